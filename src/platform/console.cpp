@@ -1,0 +1,93 @@
+#include "platform/console.h"
+
+#include <chrono>
+#include <optional>
+
+Screen ConsoleScreen;
+
+namespace {
+
+// Used until a backend is installed: no keys, no waiting.
+class QuietTerminal final : public Terminal {
+ public:
+  void present(const Screen&) override {}
+  Key waitKey(const Screen&) override { return Key{27, 0, false}; }
+  void awaitKey(const Screen&) override {}
+  bool keyWaiting() override { return false; }
+  void discardKeys() override {}
+  void delay(int) override {}
+  void tone(int, int) override {}
+  SystemDate today() override { return {}; }
+  void restore() override {}
+};
+
+QuietTerminal quietTerminal;
+Terminal* activeTerminal = &quietTerminal;
+
+std::optional<std::uint8_t> pendingScanCode;
+bool lastKeyCtrl = false;
+std::chrono::steady_clock::time_point lastPresent{};
+
+}  // namespace
+
+void InstallTerminal(Terminal* terminal) { activeTerminal = terminal ? terminal : &quietTerminal; }
+Terminal& ActiveTerminal() { return *activeTerminal; }
+
+std::uint8_t ReadKeyCode() {
+  if (pendingScanCode) {
+    std::uint8_t scan = *pendingScanCode;
+    pendingScanCode.reset();
+    return scan;
+  }
+  Key key = activeTerminal->waitKey(ConsoleScreen);
+  lastPresent = std::chrono::steady_clock::now();
+  lastKeyCtrl = key.ctrl;
+  if (key.code == 0) pendingScanCode = key.scan;
+  return key.code;
+}
+
+bool KeyWaiting() {
+  if (pendingScanCode) return true;
+  PresentScreenThrottled();
+  return activeTerminal->keyWaiting();
+}
+
+void WaitUntilKeyWaiting() {
+  if (pendingScanCode) return;
+  activeTerminal->awaitKey(ConsoleScreen);
+  lastPresent = std::chrono::steady_clock::now();
+}
+
+void DiscardWaitingKeys() {
+  pendingScanCode.reset();
+  lastKeyCtrl = false;
+  activeTerminal->discardKeys();
+}
+
+bool CtrlHeldForLastKey() { return lastKeyCtrl; }
+
+void DelayMs(int milliseconds) {
+  PresentScreen();
+  activeTerminal->delay(milliseconds);
+}
+
+void SoundTone(int hertz, int milliseconds) { activeTerminal->tone(hertz, milliseconds); }
+
+SystemDate SystemToday() { return activeTerminal->today(); }
+
+void PresentScreen() {
+  activeTerminal->present(ConsoleScreen);
+  lastPresent = std::chrono::steady_clock::now();
+}
+
+void PresentScreenThrottled() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastPresent >= std::chrono::milliseconds(33)) PresentScreen();
+}
+
+void ResetConsoleState() {
+  ConsoleScreen = Screen{};
+  pendingScanCode.reset();
+  lastKeyCtrl = false;
+  lastPresent = {};
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The console the program sees: the screen it draws into, the keyboard as
+// PC key codes (0 then the scan code for extended keys), delays, the
+// speaker and the system date, all through the installed terminal backend.
+
+#include <cstdint>
+
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+extern Screen ConsoleScreen;
+
+void InstallTerminal(Terminal* terminal);  // nullptr: none (a quiet default)
+Terminal& ActiveTerminal();
+
+std::uint8_t ReadKeyCode();  // waits; an extended key gives 0, then its scan code
+bool KeyWaiting();
+void WaitUntilKeyWaiting();  // without taking the key
+void DiscardWaitingKeys();
+bool CtrlHeldForLastKey();   // the last key read carried Ctrl
+
+void DelayMs(int milliseconds);
+void SoundTone(int hertz, int milliseconds);
+SystemDate SystemToday();
+
+void PresentScreen();           // now
+void PresentScreenThrottled();  // at most about 30 times a second
+
+void ResetConsoleState();

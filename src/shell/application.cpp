@@ -1,0 +1,75 @@
+#include "shell/application.h"
+
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "platform/fatal.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+
+// The function of an extended key of the main menu, if it has one.
+void StartMainFunction(std::uint8_t scanCode) {
+  switch (scanCode) {
+    case 59:  // F1: help, chapter 0
+    case 60:  // F2: order register
+    case 61:  // F3: code lists
+    case 62:  // F4: wages
+    case 63:  // F5: reports
+    case 64:  // F6: settings
+    case 65:  // F7: disk operations
+    default: break;
+  }
+}
+
+bool ConfirmExitEnabled() { return false; }
+
+}  // namespace
+
+void DrawMainScreen() {
+  SetColors(1, 14);
+  SetActiveWindow(1, 1, 80, 25);
+  DrawFrame(1, 1, 80, 24, " F1-Help F2-Zakázka F3-Číselníky F4-Mzdy F5-Zostavy F6-Option F7-Disk_op "_cp,
+            CreditText(), 1);
+  FillBackdrop(" Lamelio evidencia "_cp);
+}
+
+void MainMenu() {
+  std::uint8_t key = 0;
+  while (key != kEsc) {
+    MessageBeepOn = true;
+    key = ReadKeyCode();
+    if (key == 0) {
+      StartMainFunction(ReadKeyCode());
+      DrawMainScreen();
+      key = 10;  // no scan code counts as Esc
+    }
+    if (ConfirmExitEnabled() && key == kEsc) {
+      ShowMessage("Skonciť program A/.."_cp, message_mode::kStand);
+      std::uint8_t answer = ReadKeyCode();
+      key = (answer == 'A' || answer == 'a') ? kEsc : ' ';
+      ShowMessage(ShortString(), message_mode::kClear);
+    }
+  }
+}
+
+[[noreturn]] void RunLamelio() {
+  // 1. The screen is the whole window.
+  SetActiveWindow(1, 1, 80, 25);
+  // 2. A black screen.
+  SetColors(0, 15);
+  ClearWindow();
+  // 3. Blue background, yellow text.
+  SetColors(1, 14);
+  // 4. The main screen.
+  DrawMainScreen();
+  // 5. Settings are loaded here once the settings table is in place.
+  // 6.-9. Housekeeping through the command interpreter comes with it.
+  // 10. The main loop.
+  MainMenu();
+
+  SetActiveWindow(1, 1, 80, 25);
+  ShowExitBanner("   Lamelio 4.1"_cp, "1995"_cp);
+  EndProgram(0);
+}

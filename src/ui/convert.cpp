@@ -1,0 +1,190 @@
+#include "ui/convert.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/cp852.h"
+
+namespace {
+
+constexpr std::int64_t kDigitLimit = 268435456;  // a digit after this much does not fit
+
+ShortString WithoutBlanks(const ShortString& text) {
+  ShortString out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != ' ') out += text[i];
+  return out;
+}
+
+bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+int HexValue(std::uint8_t c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A reading either gives a value or the position of the first byte that
+// does not fit (the text's length when the text as a whole does not fit).
+template <typename T>
+struct Reading {
+  std::optional<T> value;
+  std::size_t badPosition = 0;
+};
+
+Reading<std::int32_t> ReadLong(const ShortString& t) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  bool hex = i < t.size() && t[i] == '$';
+  if (hex) ++i;
+  if (i == t.size()) return {std::nullopt, i};
+  std::int64_t value = 0;
+  for (; i < t.size(); ++i) {
+    int digit = hex ? HexValue(t[i]) : (IsDigit(t[i]) ? t[i] - '0' : -1);
+    if (digit < 0 || value >= kDigitLimit) return {std::nullopt, i};
+    value = value * (hex ? 16 : 10) + digit;
+  }
+  if (negative) value = -value;
+  if (hex) return {static_cast<std::int32_t>(static_cast<std::uint32_t>(value)), 0};
+  if (value > INT32_MAX || value < INT32_MIN) return {std::nullopt, t.size()};
+  return {static_cast<std::int32_t>(value), 0};
+}
+
+Reading<double> ReadReal(const ShortString& t) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    std::size_t start = i;
+    while (i < t.size() && IsDigit(t[i])) ++i;
+    return i - start;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t whole = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (digits() == 0) return {std::nullopt, i};
+  } else if (whole == 0) {
+    return {std::nullopt, i};
+  }
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (digits() == 0) return {std::nullopt, i};
+  }
+  if (i < t.size()) return {std::nullopt, i};
+  std::string_view text = t.view();
+  if (text[0] == '+') text.remove_prefix(1);
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || std::fabs(value) > 1.7e38)
+    return {std::nullopt, t.size()};
+  return {value, 0};
+}
+
+// Drops the byte that does not fit and reads again; a text that does not fit
+// as a whole loses its last byte.
+template <typename T, typename ReadFn>
+T ReadForgiving(ShortString text, ReadFn read) {
+  while (!text.empty()) {
+    auto reading = read(text);
+    if (reading.value) return *reading.value;
+    std::size_t cut = std::min(reading.badPosition, text.size() - 1);
+    text = text.substr(0, cut) + text.substr(cut + 1);
+  }
+  return T{};
+}
+
+ShortString PadLeft(const std::string& digits, int width) {
+  std::string out;
+  if (width > 0 && static_cast<int>(digits.size()) < width) out.assign(static_cast<std::size_t>(width) - digits.size(), ' ');
+  return ShortString::FromBytes(out + digits);
+}
+
+ShortString TwoDigits(int v) {
+  std::string s = std::to_string(v);
+  if (v < 10) s = "0" + s;
+  return ShortString::FromBytes(s);
+}
+
+ShortString Number(int v) { return ShortString::FromBytes(std::to_string(v)); }
+
+}  // namespace
+
+std::int32_t TextToLong(const ShortString& text) {
+  ShortString t = text;
+  if (t.size() < 2) t = "0"_cp + t;
+  return ReadForgiving<std::int32_t>(WithoutBlanks(t), ReadLong);
+}
+
+double TextToReal(const ShortString& text) { return ReadForgiving<double>(WithoutBlanks(text), ReadReal); }
+
+ShortString LongToText(std::int32_t value, int width) { return PadLeft(std::to_string(value), width); }
+
+ShortString RealToText(double value, int width, int decimals) {
+  decimals = std::clamp(decimals, 0, 20);
+  char buffer[400];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
+  // A value that rounds to zero shows no sign.
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return PadLeft(text, width);
+}
+
+ShortString LeadingWord(const ShortString& text, bool allowBlanks) {
+  std::uint8_t lowest = allowBlanks ? ' ' : '!';
+  std::size_t n = 0;
+  while (n < text.size() && text[n] >= lowest && text[n] <= 'z') ++n;
+  return text.substr(0, n);
+}
+
+ShortString RightAlignText(const ShortString& text, int width) {
+  std::size_t end = 0;
+  while (end < text.size() && text[end] >= 32 && text[end] != 255) ++end;
+  ShortString word = WithoutBlanks(text.substr(0, end));
+  return Spaces(width - static_cast<int>(word.size())) + word.substr(0, static_cast<std::size_t>(std::max(width, 0)));
+}
+
+ShortString Spaces(int n) { return ShortString::Repeat(static_cast<std::size_t>(std::clamp(n, 0, 80)), ' '); }
+
+ShortString DbfDateToDisplay(const ShortString& t) {
+  ShortString date = t;
+  while (date.size() < 8) date += ' ';
+  return date.substr(6, 2) + "."_cp + date.substr(4, 2) + "."_cp + date.substr(0, 4);
+}
+
+std::int32_t DateToDayNumber(const ShortString& t) {
+  std::int32_t year = TextToLong(t.substr(0, 4));
+  std::int32_t month = TextToLong(t.substr(4, 2));
+  std::int32_t day = TextToLong(t.substr(6, 2));
+  // An empty date reads as month 0; a month outside the year counts as its
+  // nearest month, so the table is never read outside.
+  month = std::clamp(month, 1, 12);
+  return year * 365 + DaysBeforeMonth[static_cast<std::size_t>(month)] + day;
+}
+
+ShortString DayNumberToDate(std::int32_t dayNumber) {
+  dayNumber = std::max(dayNumber, 0);
+  std::int32_t year = dayNumber / 365;
+  std::int32_t rest = dayNumber - year * 365;
+  int month = 12;
+  while (month > 1 && DaysBeforeMonth[static_cast<std::size_t>(month)] > rest) --month;
+  int day = rest - DaysBeforeMonth[static_cast<std::size_t>(month)] + 1;
+  return LongToText(year, 4) + TwoDigits(month) + TwoDigits(day);
+}
+
+ShortString DayName(int weekday) {
+  static constexpr std::array<ShortString, 7> kNames = {"Nedeľa"_cp,  "Pondelok"_cp, "Utorok"_cp, "Streda"_cp,
+                                                       "Štvrtok"_cp, "Piatok"_cp,   "Sobota"_cp};
+  return kNames[static_cast<std::size_t>(std::clamp(weekday, 0, 6))];
+}
+
+ShortString TodayText(int style) {
+  SystemDate d = SystemToday();
+  if (style == 1) return DayName(d.weekday) + "  "_cp + Number(d.day) + "/"_cp + Number(d.month) + "/"_cp + Number(d.year);
+  return TwoDigits(d.year % 100) + TwoDigits(d.month) + TwoDigits(d.day);
+}

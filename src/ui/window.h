@@ -1,0 +1,55 @@
+#pragma once
+// Text windows, frames, colours, direct cell access and the message line.
+
+#include <cstdint>
+
+#include "platform/short_string.h"
+
+struct WindowRect {
+  std::int16_t x1 = 1, y1 = 1, x2 = 80, y2 = 25;
+};
+
+// The rectangle of the latest SetActiveWindow.
+extern WindowRect CurrentWindow;
+// While true, ShowMessage sounds a short tick.
+extern bool MessageBeepOn;
+// The attribute that written text gets.
+extern std::uint8_t TextAttribute;
+
+void ShowCursor(bool on);
+void SetColors(int background, int foreground);
+void SetWindow(int x1, int y1, int x2, int y2);
+void SetActiveWindow(int x1, int y1, int x2, int y2);
+void DrawFrame(int x1, int y1, int x2, int y2, const ShortString& title, const ShortString& footer, int background);
+void FillBackdrop(const ShortString& pattern);
+void ShowMessage(const ShortString& text, int mode);
+std::uint8_t ReadScreenCell(int column, int row, std::uint8_t& attribute);
+void WriteScreenCell(int column, int row, std::uint8_t attribute, std::uint8_t character);
+void FlushKeyboard();
+bool CtrlKeyDown();
+void ShowExitBanner(const ShortString& title, const ShortString& year);
+
+// The credit texts of the main frame and of the closing banner.
+ShortString CreditText();
+ShortString BannerCreditText();
+
+// Output through the current text window (window-relative positions, 1-based).
+void GotoXY(int column, int row);  // outside the window: ignored
+int WhereX();
+int WhereY();
+void ClearWindow();                 // blanks in the current background, cursor home
+void ClearToEndOfLine();
+void WriteText(const ShortString& text);
+void WriteChar(std::uint8_t ch);  // 13 and 10 move the cursor, 7 rings, 8 steps back
+void WriteLineEnd();
+void InsertRow();  // at the cursor's row; the window's last row is lost
+void DeleteRow();  // at the cursor's row; a blank row comes in at the bottom
+
+// Message modes of ShowMessage.
+namespace message_mode {
+inline constexpr int kStand = -1;
+inline constexpr int kWaitKey = 0;
+inline constexpr int kClear = -2;
+}  // namespace message_mode
+
+void ResetWindowState();
