@@ -1,0 +1,85 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/console.h"
+#include "platform/fatal.h"
+
+extern char** environ;
+
+namespace {
+
+// Writes all of input to fd; a reader that stops early just ends the write.
+void WriteAll(int fd, std::string_view input) {
+  while (!input.empty()) {
+    ssize_t n = write(fd, input.data(), input.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    input.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view input,
+                         const std::filesystem::path& outputLog) {
+  ProcessResult result;
+  if (argv.empty() || argv[0].empty()) {
+    result.startError = dos_error::kFileNotFound;
+    return result;
+  }
+  std::string commandLine;
+  for (const auto& a : argv) commandLine += (commandLine.empty() ? "" : " ") + a;
+  ActiveTerminal().noteChildProcess(commandLine);
+
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    result.startError = DosErrorFromErrno(errno);
+    return result;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+  std::string log = outputLog.empty() ? std::string("/dev/null") : outputLog.string();
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  pid_t pid = 0;
+  int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[0]);
+  if (err != 0) {
+    close(pipeFds[1]);
+    result.startError = DosErrorFromErrno(err);
+    return result;
+  }
+  // A child that does not read all its input must not stop the program.
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  WriteAll(pipeFds[1], input);
+  close(pipeFds[1]);
+  sigaction(SIGPIPE, &previous, nullptr);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : self.parent_path();
+}

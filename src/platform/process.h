@@ -1,0 +1,21 @@
+#pragma once
+// Child processes, started without a shell and waited for.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ProcessResult {
+  int startError = 0;  // DOS error number when the program could not be started; 0 when it ran
+  int exitCode = 0;    // the program's exit code (128 + signal when killed)
+};
+
+// Runs argv[0] (a path, or a name looked up on PATH) with argv as its
+// arguments and waits for it. Its standard input is `input`; its standard
+// output and error are appended to outputLog, or discarded when that is empty.
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view input = {},
+                         const std::filesystem::path& outputLog = {});
+
+// The folder of the running program (where its companion programs live).
+std::filesystem::path ProgramFolder();

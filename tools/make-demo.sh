@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the demo working directory from the readable sources in data/.
+# Each script in tools/demo/ writes its part of the installation.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+target="${1:?usage: make-demo.sh DIR}"
+mkdir -p "$target"
+target="$(cd "$target" && pwd)"
+for part in "$here"/demo/*; do
+  [ -e "$part" ] || continue
+  case "$part" in
+    *.py) /usr/bin/python3 "$part" "$here/../data" "$target" ;;
+    *.sh) bash "$part" "$here/../data" "$target" ;;
+  esac
+done
