@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
+#include "shell/sub_menus.h"
 #include "ui/window.h"
 
 namespace {
@@ -14,11 +15,21 @@ void StartMainFunction(std::uint8_t scanCode) {
   switch (scanCode) {
     case 59:  // F1: help, chapter 0
     case 60:  // F2: order register
+      break;
     case 61:  // F3: code lists
+      CodeListMenu();
+      break;
     case 62:  // F4: wages
+      WagesMenu();
+      break;
     case 63:  // F5: reports
+      ReportsMenu();
+      break;
     case 64:  // F6: settings
+      break;
     case 65:  // F7: disk operations
+      DiskMenu();
+      break;
     default: break;
   }
 }
