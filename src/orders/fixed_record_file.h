@@ -16,6 +16,7 @@ inline constexpr int kMaxListEntries = 999;
 struct RowMap {
   std::array<std::int16_t, kMaxListEntries + 1> slot{};
   std::int16_t& operator[](int line) { return slot[static_cast<std::size_t>(line)]; }
+  std::int16_t operator[](int line) const { return slot[static_cast<std::size_t>(line)]; }
 };
 
 class FixedRecordFile {
