@@ -29,7 +29,12 @@ class MessageRecordingTerminal final : public Terminal {
   std::vector<std::string> messages;
 
   void present(const Screen& s) override { keys_.present(s); }
-  Key waitKey(const Screen& s) override { return keys_.waitKey(s); }
+  // The screen as it was when each key was read.
+  std::vector<Screen> screens;
+  Key waitKey(const Screen& s) override {
+    screens.push_back(s);
+    return keys_.waitKey(s);
+  }
   void awaitKey(const Screen& s) override {
     Note();
     keys_.awaitKey(s);
