@@ -19,5 +19,8 @@ PrinterTarget PrinterDevice();
 // The folder of drive letter A..D (either case), or nothing when unmapped.
 std::optional<std::filesystem::path> DriveFolder(char letter);
 
+// Tests: LPT1 goes to this target instead of the map's (nothing: the map again).
+void SetPrinterDeviceForTesting(std::optional<PrinterTarget> target);
+
 // Forgets what was read, so that the next call reads the map again.
 void ResetDeviceMap();
