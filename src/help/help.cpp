@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "reports/viewer.h"
+#include "settings/settings_record.h"
 #include "ui/convert.h"
 #include "ui/window.h"
 
@@ -15,6 +16,10 @@ constexpr std::uint8_t kPgUp = 73;
 constexpr std::uint8_t kPgDn = 81;
 constexpr std::uint8_t kHighlightMark = '^';
 constexpr std::uint8_t kHeaderMark = '@';
+
+struct HelpColours {
+  int textBackground, text, highlightBackground, highlight;
+};
 
 // Goes to the chapter's header: the first line whose characters 2 to 4 are
 // the number. A header on the file's last line does not count.
@@ -60,9 +65,8 @@ void ShowChapter(TextLineReader& file, std::int16_t chapter, const HelpColours& 
 
 }  // namespace
 
-void ShowHelp(std::int16_t chapter) { ShowHelp(chapter, HelpColours{}); }
-
-void ShowHelp(std::int16_t chapter, const HelpColours& colours) {
+void ShowHelp(std::int16_t chapter) {
+  const HelpColours colours{Settings.PNHELP, Settings.FNHELP, Settings.PVHELP, Settings.FVHELP};
   TextLineReader file;
   const bool open = file.Open("help.dat"_cp);
   DrawFrame(3, 3, 76, 22, " Help programu LAMELIO "_cp,

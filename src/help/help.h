@@ -4,16 +4,7 @@
 
 #include <cstdint>
 
-// The colours of the help: text and frame background, and highlighted characters.
-struct HelpColours {
-  int textBackground = 0;
-  int text = 15;
-  int highlightBackground = 7;
-  int highlight = 14;
-};
-
-// Shows the chapter (0..999) and lets the user page; the frame stays on the
-// screen after return, for the caller to redraw. The colours are the
-// installation's help colours (their defaults until the settings are read).
+// Shows the chapter (0..999) in the help colours of the settings and lets the
+// user page; the frame stays on the screen after return, for the caller to
+// redraw.
 void ShowHelp(std::int16_t chapter);
-void ShowHelp(std::int16_t chapter, const HelpColours& colours);

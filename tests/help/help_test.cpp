@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "reports/viewer.h"
+#include "settings/settings_record.h"
 #include "ui/window.h"
 
 namespace {
@@ -37,9 +38,14 @@ class HelpTest : public ::testing::Test {
     ResetConsoleState();
     ResetWindowState();
     ResetViewerState();
+    ResetSettingsState();
+    Settings.PNHELP = 0, Settings.FNHELP = 15, Settings.PVHELP = 7, Settings.FVHELP = 14;
     SetActiveWindow(1, 1, 80, 25);
   }
-  void TearDown() override { InstallTerminal(nullptr); }
+  void TearDown() override {
+    InstallTerminal(nullptr);
+    ResetSettingsState();
+  }
 
   // help.dat from UTF-8 lines, in code page 852 with CR LF ends.
   void WriteHelp(const std::vector<std::string>& lines) {
@@ -50,12 +56,11 @@ class HelpTest : public ::testing::Test {
   RecordingTerminal& Show(const std::string& keys, std::int16_t chapter = 0) {
     terminal = std::make_unique<RecordingTerminal>(keys);
     InstallTerminal(terminal.get());
-    ShowHelp(chapter, colours);
+    ShowHelp(chapter);
     return *terminal;
   }
 
   ScratchDir dir;
-  HelpColours colours{0, 15, 7, 14};
   std::unique_ptr<RecordingTerminal> terminal;
 };
 

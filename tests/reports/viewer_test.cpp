@@ -64,9 +64,11 @@ class ViewerTest : public ::testing::Test {
     ViewFile("report.txt"_cp, margin, 15, 0, "LPT1"_cp);
     return *terminal;
   }
+  // The device map of the working directory sends LPT1 to this file.
   void PrintToFile(const std::string& name) {
-    SetPrinterDeviceForTesting(PrinterTarget{PrinterTarget::Kind::File, dir.path() / name, {}});
+    dir.Write("lamelio.map", "LPT1 = file " + (dir.path() / name).string() + "\n");
   }
+  void PrintThroughCommand(const std::string& command) { dir.Write("lamelio.map", "LPT1 = command " + command + "\n"); }
 
   ScratchDir dir;
   std::unique_ptr<RecordingTerminal> terminal;
@@ -260,22 +262,19 @@ TEST_F(FlakyPrinterTest, EscAtThePrinterMessageStopsPrintingButNotTheViewer) {
 // Print commands: the lines go to the command's input as one job.
 TEST_F(ViewerTest, PrintCommandGetsTheWholeJob) {
   dir.Write("report.txt", NumberedLines(3));
-  SetPrinterDeviceForTesting(
-      PrinterTarget{PrinterTarget::Kind::Command, {}, {"tee", (dir.path() / "job.out").string()}});
+  PrintThroughCommand("tee " + (dir.path() / "job.out").string());
   RecordingTerminal& t = View("Enter Esc", 2);
   EXPECT_EQ(dir.Read("job.out"), "  riadok 1\r\n  riadok 2\r\n  riadok 3\r\n");
   EXPECT_TRUE(t.messagesAtWaits.empty());
 }
 
 TEST_F(ViewerTest, MissingOrFailingPrintCommandIsAPrinterNotReady) {
-  const std::vector<std::vector<std::string>> commands = {
-      {"false"}, {(dir.path() / "no-such-spooler").string()}, {}};
-  for (const auto& command : commands) {
+  for (const std::string& command : {std::string("false"), (dir.path() / "no-such-spooler").string()}) {
     dir.Write("report.txt", NumberedLines(3));
-    SetPrinterDeviceForTesting(PrinterTarget{PrinterTarget::Kind::Command, {}, command});
+    PrintThroughCommand(command);
     RecordingTerminal& t = View("Enter Enter Esc Esc");
     EXPECT_EQ(t.messagesAtWaits.size(), 2u) << "a retry, then Esc";
-    EXPECT_EQ(t.keysLeft(), 0u);
+    EXPECT_EQ(t.keysLeft(), 0u) << command;
   }
 }
 
