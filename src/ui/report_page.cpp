@@ -26,7 +26,7 @@ bool ReportFile::Rewrite() { return Open("wb"); }
 bool ReportFile::Append() { return Open("ab"); }
 
 void ReportFile::Write(std::string_view bytes) {
-  if (stream_ == nullptr) return;
+  if (stream_ == nullptr || bytes.empty()) return;
   if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) failed_ = true;
 }
 
