@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/recording_terminal.h"
-#include "fakes/scratch_dir.h"
+#include "support/scratch_folder.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "settings/settings_record.h"
@@ -16,8 +16,8 @@ TEST(HelpFromMainMenuTest, F1ShowsChapterZeroAndEscReturnsToTheMenu) {
   ResetWindowState();
   ResetSettingsState();
   Settings.PNHELP = 0, Settings.FNHELP = 15, Settings.PVHELP = 7, Settings.FVHELP = 14;
-  ScratchDir dir;
-  dir.Write("help.dat", cp852::FromUtf8("@  0\r\nHLAVNÉ MENU\r\n@  1\r\nZÁKAZKY\r\n@\r\n"));
+  ScratchFolder dir;
+  WriteFile(dir.work() / "help.dat", cp852::FromUtf8("@  0\r\nHLAVNÉ MENU\r\n@  1\r\nZÁKAZKY\r\n@\r\n"));
   RecordingTerminal terminal("F1 PgDn Esc Esc");
   InstallTerminal(&terminal);
   DrawMainScreen();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fakes/recording_terminal.h"
-#include "fakes/scratch_dir.h"
+#include "support/scratch_folder.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "reports/viewer.h"
@@ -51,7 +51,7 @@ class HelpTest : public ::testing::Test {
   void WriteHelp(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    dir.Write("help.dat", cp852::FromUtf8(text));
+    WriteFile(dir.work() / "help.dat", cp852::FromUtf8(text));
   }
   RecordingTerminal& Show(const std::string& keys, std::int16_t chapter = 0) {
     terminal = std::make_unique<RecordingTerminal>(keys);
@@ -60,7 +60,7 @@ class HelpTest : public ::testing::Test {
     return *terminal;
   }
 
-  ScratchDir dir;
+  ScratchFolder dir;
   std::unique_ptr<RecordingTerminal> terminal;
 };
 
@@ -118,14 +118,14 @@ TEST_F(HelpTest, CaretsHighlightTheNextCharacterAndAreNotShown) {
 
 TEST_F(HelpTest, HeaderOnTheLastLineCountsAsMissing) {
   WriteHelp({"@  0", "jediná kapitola"});
-  dir.Write("help.dat", dir.Read("help.dat") + "@  1");  // no line end after it
+  WriteFile(dir.work() / "help.dat", ReadFile(dir.work() / "help.dat") + "@  1");  // no line end after it
   RecordingTerminal& t = Show("PgDn Esc");
   ASSERT_EQ(t.delays.size(), 1u);
   EXPECT_EQ(HelpRows(t.screensAtKeys[1]), (std::vector<std::string>{"Strana 0"}));
 }
 
 TEST_F(HelpTest, TheFilesLastLineIsNeverShown) {
-  dir.Write("help.dat", "@  0\r\nprvy\r\nposledny");
+  WriteFile(dir.work() / "help.dat", "@  0\r\nprvy\r\nposledny");
   RecordingTerminal& t = Show("Esc");
   EXPECT_EQ(HelpRows(t.screensAtKeys[0]), Page(0, {"prvy"}));
 }

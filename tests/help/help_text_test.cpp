@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fakes/recording_terminal.h"
-#include "fakes/scratch_dir.h"
+#include "support/scratch_folder.h"
 #include "help/help.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
@@ -19,11 +19,6 @@
 #include "ui/window.h"
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -50,14 +45,14 @@ class HelpTextTest : public ::testing::Test {
     source = ReadFile(std::filesystem::path(LAMELIO_SOURCE_DIR) / "data" / "help.txt");
     ProcessResult made = RunProcess(
         {"bash", std::string(LAMELIO_SOURCE_DIR) + "/tools/demo/help.sh", std::string(LAMELIO_SOURCE_DIR) + "/data",
-         dir.path().string()});
+         dir.work().string()});
     ASSERT_EQ(made.startError, 0);
     ASSERT_EQ(made.exitCode, 0);
-    helpDat = dir.Read("help.dat");
+    helpDat = ReadFile(dir.work() / "help.dat");
   }
   void TearDown() override { InstallTerminal(nullptr); }
 
-  ScratchDir dir;
+  ScratchFolder dir;
   std::string source, helpDat;
 };
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fakes/recording_terminal.h"
-#include "fakes/scratch_dir.h"
+#include "support/scratch_folder.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
@@ -66,16 +66,16 @@ class ViewerTest : public ::testing::Test {
   }
   // The device map of the working directory sends LPT1 to this file.
   void PrintToFile(const std::string& name) {
-    dir.Write("lamelio.map", "LPT1 = file " + (dir.path() / name).string() + "\n");
+    WriteFile(dir.work() / "lamelio.map", "LPT1 = file " + (dir.work() / name).string() + "\n");
   }
-  void PrintThroughCommand(const std::string& command) { dir.Write("lamelio.map", "LPT1 = command " + command + "\n"); }
+  void PrintThroughCommand(const std::string& command) { WriteFile(dir.work() / "lamelio.map", "LPT1 = command " + command + "\n"); }
 
-  ScratchDir dir;
+  ScratchFolder dir;
   std::unique_ptr<RecordingTerminal> terminal;
 };
 
 TEST_F(ViewerTest, TenLinesStandOnRowsTwoToElevenAndOnlyUpMovesOnce) {
-  dir.Write("report.txt", NumberedLines(10));
+  WriteFile(dir.work() / "report.txt", NumberedLines(10));
   RecordingTerminal& t = View("Down PgDn Up Up Esc");
   ASSERT_EQ(t.screensAtKeys.size(), 5u);
 
@@ -99,7 +99,7 @@ TEST_F(ViewerTest, TenLinesStandOnRowsTwoToElevenAndOnlyUpMovesOnce) {
 }
 
 TEST_F(ViewerTest, FiftyLinesPageByTwentyThreeAndStopAtTheLastLine) {
-  dir.Write("report.txt", NumberedLines(50));
+  WriteFile(dir.work() / "report.txt", NumberedLines(50));
   RecordingTerminal& t = View("P Q H I PgDn PgDn PgUp Esc");
   ASSERT_EQ(t.screensAtKeys.size(), 8u);
   EXPECT_EQ(WindowRows(t.screensAtKeys[0]), RowsOfLines(1, 22));
@@ -111,7 +111,7 @@ TEST_F(ViewerTest, FiftyLinesPageByTwentyThreeAndStopAtTheLastLine) {
 
 TEST_F(ViewerTest, LongLineIsCutOnScreenAndPrintedWhole) {
   const std::string longLine(100, 'x');
-  dir.Write("report.txt", longLine + "\r\n" + NumberedLines(21) + longLine + "\r\n");
+  WriteFile(dir.work() / "report.txt", longLine + "\r\n" + NumberedLines(21) + longLine + "\r\n");
   PrintToFile("lpt1.out");
   RecordingTerminal& t = View("Down Enter Esc", 3);
 
@@ -123,15 +123,15 @@ TEST_F(ViewerTest, LongLineIsCutOnScreenAndPrintedWhole) {
   std::string expected = "   " + longLine + "\r\n";
   for (int i = 1; i <= 21; ++i) expected += "   " + Numbered(i) + "\r\n";
   expected += "   " + longLine + "\r\n";
-  EXPECT_EQ(dir.Read("lpt1.out"), expected);
+  EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), expected);
 }
 
 TEST_F(ViewerTest, EmptyFileShowsAndPrintsOneEmptyLine) {
-  dir.Write("report.txt", "");
+  WriteFile(dir.work() / "report.txt", "");
   PrintToFile("lpt1.out");
   RecordingTerminal& t = View("Enter Esc");
   EXPECT_EQ(WindowRows(t.screensAtKeys[0]), std::vector<std::string>(22, ""));
-  EXPECT_EQ(dir.Read("lpt1.out"), "      \r\n");
+  EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), "      \r\n");
   EXPECT_EQ(TrimRight(ScreenRowText(ConsoleScreen, 25)), "") << "the message line is cleared at the end";
 }
 
@@ -144,7 +144,7 @@ TEST_F(ViewerTest, MissingFileGivesTheMessageAndLeavesTheKeyWaiting) {
 }
 
 TEST_F(ViewerTest, ShortMemoryKeepsTheFirstLinesButPrintsTheWholeFile) {
-  dir.Write("report.txt", NumberedLines(30));
+  WriteFile(dir.work() / "report.txt", NumberedLines(30));
   PrintToFile("lpt1.out");
   // The head and five lines fit; the sixth would leave less than two nodes free.
   SetMemoryBudget(6 * kLineNodeSize + kLineNodeReserve - 1);
@@ -161,7 +161,7 @@ TEST_F(ViewerTest, ShortMemoryKeepsTheFirstLinesButPrintsTheWholeFile) {
 
   std::string expected;
   for (int i = 1; i <= 30; ++i) expected += Numbered(i) + "\r\n";
-  EXPECT_EQ(dir.Read("lpt1.out"), expected);
+  EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), expected);
 }
 
 TEST(LineNodeTest, AppendLinksAfterTheLastAndRemoveReturnsANeighbour) {
@@ -189,11 +189,11 @@ TEST(LineNodeTest, AppendLinksAfterTheLastAndRemoveReturnsANeighbour) {
 // ---- printing ----
 
 TEST_F(ViewerTest, PrintsToTheDeviceMapsFileWithTheMarginAndKeepsThePage) {
-  dir.Write("report.txt", cp852::FromUtf8("Plán montáží.\r\n\fstrana 2\r\n"));
+  WriteFile(dir.work() / "report.txt", cp852::FromUtf8("Plán montáží.\r\n\fstrana 2\r\n"));
   PrintToFile("lpt1.out");
   RecordingTerminal& t = View("Enter Esc");
   ASSERT_EQ(t.screensAtKeys.size(), 2u);
-  EXPECT_EQ(dir.Read("lpt1.out"), cp852::FromUtf8("      Plán montáží.\r\n      \fstrana 2\r\n"));
+  EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), cp852::FromUtf8("      Plán montáží.\r\n      \fstrana 2\r\n"));
   EXPECT_EQ(WindowRows(t.screensAtKeys[1]), WindowRows(t.screensAtKeys[0])) << "the viewer stays on its page";
 }
 
@@ -234,7 +234,7 @@ class FlakyPrinterTest : public ViewerTest {
 };
 
 TEST_F(FlakyPrinterTest, LineThreeIsSentAgainAfterEachEnterUntilThePrinterComesBack) {
-  dir.Write("report.txt", NumberedLines(5));
+  WriteFile(dir.work() / "report.txt", NumberedLines(5));
   UsePrinter(3);
   RecordingTerminal& t = View("Enter Enter Enter Enter Esc", 1);
   EXPECT_EQ(printerNames, std::vector<std::string>{"LPT1"});
@@ -249,7 +249,7 @@ TEST_F(FlakyPrinterTest, LineThreeIsSentAgainAfterEachEnterUntilThePrinterComesB
 }
 
 TEST_F(FlakyPrinterTest, EscAtThePrinterMessageStopsPrintingButNotTheViewer) {
-  dir.Write("report.txt", NumberedLines(5));
+  WriteFile(dir.work() / "report.txt", NumberedLines(5));
   UsePrinter(-1);
   RecordingTerminal& t = View("Enter Down Esc Esc", 0);
   // Any key but Esc retries, an extended one too; Esc stops.
@@ -261,16 +261,16 @@ TEST_F(FlakyPrinterTest, EscAtThePrinterMessageStopsPrintingButNotTheViewer) {
 
 // Print commands: the lines go to the command's input as one job.
 TEST_F(ViewerTest, PrintCommandGetsTheWholeJob) {
-  dir.Write("report.txt", NumberedLines(3));
-  PrintThroughCommand("tee " + (dir.path() / "job.out").string());
+  WriteFile(dir.work() / "report.txt", NumberedLines(3));
+  PrintThroughCommand("tee " + (dir.work() / "job.out").string());
   RecordingTerminal& t = View("Enter Esc", 2);
-  EXPECT_EQ(dir.Read("job.out"), "  riadok 1\r\n  riadok 2\r\n  riadok 3\r\n");
+  EXPECT_EQ(ReadFile(dir.work() / "job.out"), "  riadok 1\r\n  riadok 2\r\n  riadok 3\r\n");
   EXPECT_TRUE(t.messagesAtWaits.empty());
 }
 
 TEST_F(ViewerTest, MissingOrFailingPrintCommandIsAPrinterNotReady) {
-  for (const std::string& command : {std::string("false"), (dir.path() / "no-such-spooler").string()}) {
-    dir.Write("report.txt", NumberedLines(3));
+  for (const std::string& command : {std::string("false"), (dir.work() / "no-such-spooler").string()}) {
+    WriteFile(dir.work() / "report.txt", NumberedLines(3));
     PrintThroughCommand(command);
     RecordingTerminal& t = View("Enter Enter Esc Esc");
     EXPECT_EQ(t.messagesAtWaits.size(), 2u) << "a retry, then Esc";
@@ -279,11 +279,11 @@ TEST_F(ViewerTest, MissingOrFailingPrintCommandIsAPrinterNotReady) {
 }
 
 TEST_F(ViewerTest, PrinterFileThatCannotBeOpenedIsAPrinterNotReady) {
-  dir.Write("report.txt", NumberedLines(2));
+  WriteFile(dir.work() / "report.txt", NumberedLines(2));
   PrintToFile("no-such-folder/lpt1.out");
   RecordingTerminal& t = View("Enter Esc Esc");
   EXPECT_EQ(t.messagesAtWaits.size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "no-such-folder"));
+  EXPECT_FALSE(std::filesystem::exists(dir.work() / "no-such-folder"));
 }
 
 }  // namespace

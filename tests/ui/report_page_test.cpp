@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fakes/recording_terminal.h"
-#include "fakes/scratch_dir.h"
+#include "support/scratch_folder.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "ui/window.h"
@@ -21,7 +21,7 @@ class ReportPageTest : public ::testing::Test {
   }
   void TearDown() override { InstallTerminal(nullptr); }
 
-  ScratchDir dir;
+  ScratchFolder dir;
   RecordingTerminal terminal{"Esc"};
 };
 
@@ -39,7 +39,7 @@ TEST_F(ReportPageTest, FirstPageStartsTheFileWithTheHeader) {
   EXPECT_TRUE(report.Close());
   EXPECT_EQ(page, 1);
   EXPECT_EQ(lines, 2);
-  EXPECT_EQ(dir.Read("zostavy/z950301.txt"), cp852::FromUtf8("Plán montáží.") + kDate + "1\r\n\r\nriadok\r\n");
+  EXPECT_EQ(ReadFile(dir.work() / "zostavy/z950301.txt"), cp852::FromUtf8("Plán montáží.") + kDate + "1\r\n\r\nriadok\r\n");
 }
 
 TEST_F(ReportPageTest, LaterPagesEndThePreviousWithAFormFeed) {
@@ -49,7 +49,7 @@ TEST_F(ReportPageTest, LaterPagesEndThePreviousWithAFormFeed) {
   report.Close();
   EXPECT_EQ(page, 10);
   EXPECT_EQ(lines, 2);
-  EXPECT_EQ(dir.Read("mzdy.txt"), "\f\r\nMzdy" + kDate + "10\r\n\r\n");
+  EXPECT_EQ(ReadFile(dir.work() / "mzdy.txt"), "\f\r\nMzdy" + kDate + "10\r\n\r\n");
 }
 
 TEST_F(ReportPageTest, LongTitleIsNotCut) {
@@ -58,7 +58,7 @@ TEST_F(ReportPageTest, LongTitleIsNotCut) {
   std::int16_t page = 0, lines = 0;
   StartReportPage(page, lines, report, title);
   report.Close();
-  EXPECT_EQ(dir.Read("dlhy.txt"), std::string(250, 'T') + kDate + "1\r\n\r\n");
+  EXPECT_EQ(ReadFile(dir.work() / "dlhy.txt"), std::string(250, 'T') + kDate + "1\r\n\r\n");
 }
 
 TEST_F(ReportPageTest, FileThatCannotBeOpenedGivesTheDiskMessageAndChangesNothing) {
