@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "help/help.h"
 #include "orders/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
@@ -13,6 +14,11 @@ constexpr std::uint8_t kEsc = 27;
 
 namespace scan {
 constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62;
+}
+
+// F1 opens the help in every sub-menu.
+void HelpOnly(std::uint8_t code) {
+  if (code == scan::kF1) ShowHelp(0);
 }
 
 void DrawSubMenu(const ShortString& legend, const ShortString& title) {
@@ -46,7 +52,7 @@ void MaintainCodeList(const ShortString& title, const ShortString& fileName) {
 void CodeListMenu() {
   RunSubMenu(" ESC-Späť F2-Dealery F3-Merači F4-Montéri "_cp, " Číselníky 12345 "_cp, [](std::uint8_t code) {
     switch (code) {
-      case scan::kF1: break;  // the help comes with the help viewer
+      case scan::kF1: ShowHelp(0); break;
       case scan::kF2: MaintainCodeList("Dealeri   "_cp, "dealer"_cp); break;
       case scan::kF3: MaintainCodeList("Merači    "_cp, "merac"_cp); break;
       case scan::kF4: MaintainCodeList("Montážnici"_cp, "montaz"_cp); break;
@@ -57,13 +63,13 @@ void CodeListMenu() {
 
 void WagesMenu() {
   RunSubMenu(" ESC-Späť F2/F5-Dealery F3/F6-Merači F4/F7-Montéri F8-Všetci "_cp, " --- Mzdy sk+ "_cp,
-             [](std::uint8_t) {});
+             HelpOnly);
 }
 
 void ReportsMenu() {
-  RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, [](std::uint8_t) {});
+  RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, HelpOnly);
 }
 
 void DiskMenu() {
-  RunSubMenu(" ESC-Späť F2-Archiv F3-Vrat archiv F4-Redefinicia "_cp, " Diskove operacie"_cp, [](std::uint8_t) {});
+  RunSubMenu(" ESC-Späť F2-Archiv F3-Vrat archiv F4-Redefinicia "_cp, " Diskove operacie"_cp, HelpOnly);
 }

@@ -133,7 +133,7 @@ TEST_F(CodeListPickerTest, EscOnANewFileWritesNothing) {
 TEST_F(CodeListPickerTest, DownFromAnEmptyNameStays) {
   terminal.Add("Down Esc");
   EXPECT_EQ(Pick(0), 1);
-  EXPECT_TRUE(terminal.Shown(" Ďalej nemôžeš najprv vyplň priezvisko"));
+  EXPECT_TRUE(Shown(" Ďalej nemôžeš najprv vyplň priezvisko"));
   EXPECT_EQ(Bytes("dealer"), "");
 }
 
@@ -143,7 +143,7 @@ TEST_F(CodeListPickerTest, DelMarksAtOnceAndAgainUnmarks) {
   EXPECT_EQ(Pick(0), 2);
   EXPECT_EQ(EntryAt(Bytes("dealer"), 2).Deleted, 1);
   EXPECT_EQ(ScreenText(42, 4, 4), " DEL");
-  EXPECT_TRUE(terminal.Shown(" Označený na vymazanie. "));
+  EXPECT_TRUE(Shown(" Označený na vymazanie. "));
 
   terminal.Add("Down Del Esc");
   EXPECT_EQ(Pick(0), 3);  // the marked entry is gone from the list: line 2 is Horváth
@@ -155,7 +155,7 @@ TEST_F(CodeListPickerTest, DelMarksAtOnceAndAgainUnmarks) {
   WriteBytes("merac", ListFile({{1, "Novák"}}));
   Pick(0, "merac");
   EXPECT_EQ(EntryAt(Bytes("merac"), 1).Deleted, 0);
-  EXPECT_TRUE(terminal.Shown(" Vymazanie zrušené. "));
+  EXPECT_TRUE(Shown(" Vymazanie zrušené. "));
 }
 
 TEST_F(CodeListPickerTest, TwentyFiveEntriesScrollOneLineAtATime) {
@@ -235,7 +235,7 @@ TEST_F(CodeListPickerTest, FileThatCannotBeOpenedGivesCodeZero) {
   terminal.Add("x");
   EXPECT_EQ(Pick(0), 0);
   EXPECT_TRUE(IsBlankText(name));
-  EXPECT_TRUE(terminal.Shown("Chyba zápisu na disk. Pracovný disk chranený proti zápisu."));
+  EXPECT_TRUE(Shown("Chyba zápisu na disk. Pracovný disk chranený proti zápisu."));
   EXPECT_EQ(terminal.keysLeft(), 1u);  // the message waits for a key without taking it
 }
 

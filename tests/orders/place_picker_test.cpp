@@ -94,7 +94,7 @@ TEST_F(PlacePickerTest, RegionGetsSlovenskoWithoutAnotherList) {
 TEST_F(PlacePickerTest, NameWithoutAreaIsNotWritten) {
   terminal.Add("\"Ulica\" Enter Down Down Esc");
   EXPECT_EQ(Pick("miesto"), 1);
-  EXPECT_TRUE(terminal.Shown(" Dalej nemozes najprv vypln oblas, pmiesto."));
+  EXPECT_TRUE(Shown(" Dalej nemozes najprv vypln oblas, pmiesto."));
   EXPECT_EQ(Bytes("miesto"), "");
   EXPECT_EQ(Trimmed(place), "Ulica");
 }
@@ -106,11 +106,11 @@ TEST_F(PlacePickerTest, TownListPutsBackTheScreenItCovered) {
   terminal.Add("\"Hlavná\" Enter Down Enter Up Up Esc Esc");
   const std::size_t openKey = 8, afterKey = 12;
   EXPECT_EQ(Pick("miesto"), 1);
-  ASSERT_EQ(terminal.screens.size(), 13u);
+  ASSERT_EQ(terminal.screensAtKeys.size(), 13u);
 
-  const Screen& before = terminal.screens[openKey];
-  const Screen& inside = terminal.screens[openKey + 1];
-  const Screen& after = terminal.screens[afterKey];
+  const Screen& before = terminal.screensAtKeys[openKey];
+  const Screen& inside = terminal.screensAtKeys[openKey + 1];
+  const Screen& after = terminal.screensAtKeys[afterKey];
   EXPECT_NE(inside.at(4, 2).ch, before.at(4, 2).ch);  // the town list was up
   // Everything but the area field of the cursor's line is as it was.
   for (int y = 2; y <= 23; ++y)
@@ -158,7 +158,7 @@ TEST_F(PlacePickerTest, ThirtyTownsScrollToAnEmptyLine) {
   // The town list puts back what it covered: look at the screen of its last key.
   auto text = [this](int x, int y, int width) {
     std::string cp;
-    for (int c = x; c < x + width; ++c) cp += static_cast<char>(terminal.screens.back().at(c, y).ch);
+    for (int c = x; c < x + width; ++c) cp += static_cast<char>(terminal.screensAtKeys.back().at(c, y).ch);
     return cp852::ToUtf8(cp);
   };
   terminal.Add("Esc");
@@ -181,7 +181,7 @@ TEST_F(PlacePickerTest, DelMarksAndTheNextOpeningLeavesItOut) {
   EXPECT_EQ(EntryAt(Bytes("kraj"), 1).Deleted, 1);
   auto text = [this](int x, int y, int width) {
     std::string cp;
-    for (int c = x; c < x + width; ++c) cp += static_cast<char>(terminal.screens.back().at(c, y).ch);
+    for (int c = x; c < x + width; ++c) cp += static_cast<char>(terminal.screensAtKeys.back().at(c, y).ch);
     return cp852::ToUtf8(cp);
   };
   EXPECT_EQ(text(73, 3, 2), " D");
@@ -206,7 +206,7 @@ TEST_F(PlacePickerTest, FileThatCannotBeOpenedGivesCodeZero) {
   std::filesystem::create_directory("miesto");
   terminal.Add("x");
   EXPECT_EQ(Pick("miesto"), 0);
-  EXPECT_TRUE(terminal.Shown("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."));
+  EXPECT_TRUE(Shown("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."));
   EXPECT_TRUE(IsBlankText(place));
   EXPECT_TRUE(IsBlankText(area));
 }
