@@ -68,16 +68,17 @@ void Scenario::WriteFile(const std::string& name, std::string_view bytes) const 
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-ScenarioRun Scenario::Run(std::string_view keys, const std::vector<std::string>& options) const {
+ScenarioRun Scenario::Run(std::optional<std::string_view> keys, const std::vector<std::string>& options) const {
   std::filesystem::path keysFile = out_ / "keys", screen = out_ / "screen", log = out_ / "log",
                         output = out_ / "output";
-  for (const auto& p : {screen, log, output}) std::filesystem::remove(p);
-  {
+  for (const auto& p : {keysFile, screen, log, output}) std::filesystem::remove(p);
+  std::vector<std::string> argv = {LAMELIO_HEADLESS, "--dir", work_.string(), "--screen", screen.string(),
+                                    "--log", log.string()};
+  if (keys) {
     std::ofstream k(keysFile, std::ios::binary | std::ios::trunc);
-    k << keys;
+    k << *keys;
+    argv.insert(argv.end(), {"--keys-file", keysFile.string()});
   }
-  std::vector<std::string> argv = {LAMELIO_HEADLESS, "--dir",    work_.string(), "--keys-file", keysFile.string(),
-                                    "--screen",       screen.string(), "--log",   log.string()};
   argv.insert(argv.end(), options.begin(), options.end());
 
   ScenarioRun run;
@@ -85,7 +86,8 @@ ScenarioRun Scenario::Run(std::string_view keys, const std::vector<std::string>&
   run.exitCode = result.startError ? -result.startError : result.exitCode;
   run.output = ReadFile(output);
   run.log = Lines(ReadFile(log));
-  ScreenFile file = ParseScreenFile(ReadFile(screen));
+  run.screenFile = ReadFile(screen);
+  ScreenFile file = ParseScreenFile(run.screenFile);
   for (std::size_t i = 0; i < file.screens.size(); ++i) {
     if (file.headings[i] == "end") run.end = file.screens[i];
     else run.snaps.push_back(file.screens[i]);

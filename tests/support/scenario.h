@@ -16,6 +16,7 @@ struct ScenarioRun {
   std::optional<ScreenText> end;  // the last screen
   std::vector<std::string> log;   // the driver's --log lines
   std::string output;             // what the driver wrote to stdout and stderr
+  std::string screenFile;         // the --screen file as written
 };
 
 class Scenario {
@@ -28,8 +29,9 @@ class Scenario {
   const std::filesystem::path& dir() const { return work_; }
   void WriteFile(const std::string& name, std::string_view bytes) const;
 
-  // Runs the driver with the key script (and further driver options).
-  ScenarioRun Run(std::string_view keys, const std::vector<std::string>& options = {}) const;
+  // Runs the driver in the working directory with the key script (none:
+  // no --keys-file) and further driver options.
+  ScenarioRun Run(std::optional<std::string_view> keys, const std::vector<std::string>& options = {}) const;
 
  private:
   std::filesystem::path root_, work_, out_;
