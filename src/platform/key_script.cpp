@@ -18,16 +18,16 @@ struct NamedKey {
 constexpr Key Plain(std::uint8_t code) { return Key{code, 0, false}; }
 constexpr Key Extended(std::uint8_t scan, bool ctrl = false) { return Key{0, scan, ctrl}; }
 
-constexpr std::array<NamedKey, 21> kNamedKeys = {{
-    {"Up", Extended(72)},         {"Down", Extended(80)},        {"Left", Extended(75)},
-    {"Right", Extended(77)},      {"Home", Extended(71)},        {"End", Extended(79)},
-    {"PgUp", Extended(73)},       {"PgDn", Extended(81)},        {"Ins", Extended(82)},
-    {"Del", Extended(83)},        {"Enter", Plain(13)},          {"Esc", Plain(27)},
-    {"Tab", Plain(9)},            {"Bksp", Plain(8)},            {"Space", Plain(32)},
-    {"C-Up", Extended(141, true)}, {"C-Down", Extended(145, true)}, {"C-Left", Extended(115, true)},
+constexpr std::array<NamedKey, 23> kNamedKeys = {{
+    {"Up", Extended(72)},           {"Down", Extended(80)},           {"Left", Extended(75)},
+    {"Right", Extended(77)},        {"Home", Extended(71)},           {"End", Extended(79)},
+    {"PgUp", Extended(73)},         {"PgDn", Extended(81)},           {"Ins", Extended(82)},
+    {"Del", Extended(83)},          {"Enter", Plain(13)},             {"Esc", Plain(27)},
+    {"Tab", Plain(9)},              {"Bksp", Plain(8)},               {"Space", Plain(32)},
+    {"C-Up", Extended(141, true)},  {"C-Down", Extended(145, true)},  {"C-Left", Extended(115, true)},
     {"C-Right", Extended(116, true)}, {"C-PgUp", Extended(132, true)}, {"C-PgDn", Extended(118, true)},
+    {"C-Home", Extended(119, true)}, {"C-End", Extended(117, true)},
 }};
-constexpr std::array<NamedKey, 2> kCtrlEnds = {{{"C-Home", Extended(119, true)}, {"C-End", Extended(117, true)}}};
 
 // "F1".."F10" after the prefix: the key's number, or nothing.
 std::optional<int> FunctionKeyNumber(std::string_view name, std::string_view prefix) {
@@ -42,8 +42,6 @@ std::optional<int> FunctionKeyNumber(std::string_view name, std::string_view pre
 
 std::optional<Key> KeyByName(std::string_view name) {
   for (const auto& k : kNamedKeys)
-    if (k.name == name) return k.key;
-  for (const auto& k : kCtrlEnds)
     if (k.name == name) return k.key;
   if (auto n = FunctionKeyNumber(name, "F")) return Extended(static_cast<std::uint8_t>(58 + *n));
   if (auto n = FunctionKeyNumber(name, "S-F")) return Extended(static_cast<std::uint8_t>(83 + *n));
