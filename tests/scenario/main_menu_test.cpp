@@ -78,12 +78,14 @@ TEST(MainMenu, KeysRunningOutEndTheRunWith125AndTheLastScreen) {
   EXPECT_EQ(none.end, MainScreen());
 }
 
-TEST(MainMenu, NothingDelaysBeepsOrStartsAProgram) {
+TEST(MainMenu, TheLogHasTheStartUpCommandsAndNoDelay) {
   Scenario scenario;
   ScenarioRun run = scenario.Run("F8 Down \"a\" Esc");
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(run.log.empty()) << run.log.front();
-  EXPECT_TRUE(std::filesystem::is_empty(scenario.dir()));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_FALSE(run.log.empty());
+  EXPECT_NE(run.log[0].find(" /C type zaluzie.dat > nul"), std::string::npos) << run.log[0];
+  // Only child processes, all before the first key: the menu itself never waits on the clock.
+  for (const auto& line : run.log) EXPECT_EQ(line.rfind("@0 child ", 0), 0u) << line;
 }
 
 }  // namespace

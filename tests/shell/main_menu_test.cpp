@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "settings/settings_record.h"
 #include "shell/application.h"
 #include "support/reset_state.h"
 #include "ui/window.h"
@@ -39,6 +40,27 @@ TEST_F(MainMenuTest, APlainKeyIsIgnoredAndEveryPassTurnsTheTickOn) {
   ASSERT_EQ(terminal().snapshots().size(), 1u);
   EXPECT_EQ(terminal().snapshots()[0], scribbled_);
   EXPECT_TRUE(MessageBeepOn);
+  EXPECT_EQ(terminal().keysLeft(), 0u);
+}
+
+TEST_F(MainMenuTest, TheExitQuestionTakesOnlyAForYes) {
+  ConfirmExit = true;
+  PushKeys("Esc snap \"x\" snap Esc Enter Esc \"A\"");
+  MainMenu();
+  ASSERT_EQ(terminal().snapshots().size(), 2u);
+  EXPECT_EQ(terminal().snapshots()[0][24], " Skonciť program A/.." + std::string(59, ' '));
+  EXPECT_EQ(terminal().snapshots()[1][24], std::string(80, ' '));  // "x" stays and clears the line
+  EXPECT_EQ(terminal().keysLeft(), 0u);                           // Enter stayed too; "A" ended
+}
+
+TEST_F(MainMenuTest, AFunctionKeyAsTheAnswerStaysAndItsScanCodeIsIgnored) {
+  ConfirmExit = true;
+  PushKeys("Esc F9 snap Esc \"a\"");
+  MainMenu();
+  ASSERT_EQ(terminal().snapshots().size(), 1u);
+  ScreenText expected = scribbled_;  // the scan code redraws nothing
+  expected[24] = std::string(80, ' ');
+  EXPECT_EQ(terminal().snapshots()[0], expected);
   EXPECT_EQ(terminal().keysLeft(), 0u);
 }
 

@@ -6,6 +6,9 @@
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/memory.h"
+#include "reports/viewer.h"
+#include "settings/settings_record.h"
+#include "ui/shell_command.h"
 #include "ui/window.h"
 
 namespace {
@@ -17,6 +20,9 @@ ScriptedTerminal& ResetAllState() {
   ResetMemoryBudget();
   ResetDeviceMap();
   ResetWindowState();
+  ResetShellCommandState();
+  ResetSettingsState();
+  ResetViewerState();
 
   auto fresh = std::make_unique<ScriptedTerminal>();
   fresh->setDate(*MakeSystemDate(1995, 3, 6));
@@ -28,7 +34,11 @@ ScriptedTerminal& ResetAllState() {
 
 void ScreenTest::SetUp() { terminal_ = &ResetAllState(); }
 
-void ScreenTest::TearDown() { InstallTerminal(nullptr); }
+// Tests that do not reset find the state as a program's start leaves it.
+void ScreenTest::TearDown() {
+  ResetAllState();
+  InstallTerminal(nullptr);
+}
 
 void ScreenTest::PushKeys(std::string_view script) {
   ParsedKeyScript parsed = ParseKeyScript(script);
