@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "orders/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
@@ -23,6 +24,7 @@ ScriptedTerminal& ResetAllState() {
   ResetShellCommandState();
   ResetSettingsState();
   ResetViewerState();
+  ResetCodeListPickerState();
 
   auto fresh = std::make_unique<ScriptedTerminal>();
   fresh->setDate(*MakeSystemDate(1995, 3, 6));
