@@ -19,7 +19,9 @@ CodeListEntryBytes EncodeCodeListEntry(const CodeListEntry& entry) {
 }
 
 CodeListEntry DecodeCodeListEntry(const CodeListEntryBytes& b) {
-  return CodeListEntry{DecodeInt16(&b[0]), DecodeStoredText(&b[2], kCodeListNameRoom), b[35]};
+  // Any flag but 0 counts as a mark; it is written back as 1.
+  return CodeListEntry{DecodeInt16(&b[0]), DecodeStoredText(&b[2], kCodeListNameRoom),
+                       static_cast<std::uint8_t>(b[35] != 0)};
 }
 
 namespace {

@@ -20,9 +20,10 @@ PlaceEntryBytes EncodePlaceEntry(const PlaceEntry& entry) {
   return b;
 }
 
+// Any deletion flag but 0 counts as a mark; it is written back as 1.
 PlaceEntry DecodePlaceEntry(const PlaceEntryBytes& b) {
   return PlaceEntry{DecodeInt16(&b[0]), DecodeStoredText(&b[2], kPlaceTextRoom), DecodeInt16(&b[33]),
-                    DecodeStoredText(&b[35], kPlaceTextRoom), b[66]};
+                    DecodeStoredText(&b[35], kPlaceTextRoom), static_cast<std::uint8_t>(b[66] != 0)};
 }
 
 namespace {

@@ -66,11 +66,14 @@ TEST_F(CodeListPickerTest, DamagedRecordsAreReadWithinTheirRoom) {
   CodeListEntryBytes b{};
   b[0] = 0xFF, b[1] = 0x7F;  // code 32767
   b[2] = 200;                // longer than the 32-byte room
+  b[35] = 7;                 // a flag that is neither 0 nor 1
   for (int i = 3; i < 35; ++i) b[static_cast<std::size_t>(i)] = 'x';
   CodeListEntry e = DecodeCodeListEntry(b);
   EXPECT_EQ(e.Code, 32767);
   EXPECT_EQ(e.Name.size(), 32u);
+  EXPECT_EQ(e.Deleted, 1);
   EXPECT_EQ(EncodeCodeListEntry(e)[2], 32);
+  EXPECT_EQ(EncodeCodeListEntry(e)[35], 1);
 }
 
 TEST_F(CodeListPickerTest, LookUpFindsALiveEntryWithoutAWindow) {
