@@ -1,0 +1,114 @@
+#include "ui/line_editor.h"
+
+#include <algorithm>
+
+#include "platform/console.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+
+namespace scan {
+constexpr std::uint8_t kF1 = 59, kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kIns = 82,
+                       kDel = 83;
+}
+
+// Keys that end the editing when the cursor stands past the field. Scan codes
+// are tested by their value too, so Right, Del, PgDn and the like end it there.
+bool EndsAtFieldEnd(std::uint8_t k) {
+  return k == '+' || k == '-' || k == '.' || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'z');
+}
+
+// The column just past the last character that is not a blank (0 for none).
+int EndOfText(const ShortString& buffer, int width) {
+  for (int n = width; n > 0; --n) {
+    std::size_t at = static_cast<std::size_t>(n - 1);
+    if (at < buffer.size() && buffer[at] != ' ') return n;
+  }
+  return 0;
+}
+
+void WriteAt(int column, int row, const ShortString& text) {
+  GotoXY(column, row);
+  WriteText(text);
+}
+
+}  // namespace
+
+ShortString InputLine(int column, int row, std::uint8_t width, const ShortString& text, const ShortString& restoreText,
+                      std::uint8_t firstKey, std::uint8_t secondKey) {
+  int cursor = column;
+  bool insert = true;
+  ShowCursor(true);
+  bool replay = firstKey != 255;
+
+  ShortString buffer = text.substr(0, width);
+  while (buffer.size() < width) buffer += ' ';
+  WriteAt(column, row, buffer);
+  const ShortString saved = buffer;
+  if (column < 1 || column > 80 || row < 1 || row > 24 || column + width > 80) return buffer;
+  GotoXY(column, row);
+
+  for (;;) {
+    const std::size_t i = static_cast<std::size_t>(cursor - column);
+    std::uint8_t key;
+    if (!replay) {
+      key = ReadKeyCode();
+    } else if (firstKey == 0) {
+      key = 0;
+    } else {
+      replay = false;
+      key = secondKey;
+    }
+
+    std::uint8_t endTest = key;  // what the test at the field's end sees
+    bool extended = false;
+    if (key == 0) {
+      extended = true;
+      std::uint8_t code = replay ? secondKey : ReadKeyCode();
+      replay = false;
+      endTest = code;
+      switch (code) {
+        case scan::kF1: buffer = restoreText.substr(0, width); break;
+        case scan::kLeft: --cursor; break;
+        case scan::kRight: ++cursor; break;
+        case scan::kHome: cursor = column; break;
+        case scan::kEnd:
+          cursor = column + EndOfText(buffer, width);
+          endTest = 0;
+          break;
+        case scan::kDel: buffer = buffer.substr(0, i) + buffer.substr(i + 1) + ShortString::Repeat(1, ' '); break;
+        case scan::kIns: insert = !insert; break;
+        default: break;
+      }
+    } else if (key == kBackspace) {
+      if (i > 0) {
+        buffer = buffer.substr(0, i - 1) + buffer.substr(i) + ShortString::Repeat(1, ' ');
+        --cursor;
+      }
+    } else if (key == kEsc) {
+      WriteAt(column, row, saved);
+      ShowCursor(false);
+      return saved;
+    } else if (key != kEnter && i < width) {
+      buffer = buffer.substr(0, i) + ShortString::Repeat(1, key) + buffer.substr(insert ? i : i + 1);
+      ++cursor;
+    }
+
+    cursor = std::clamp(cursor, column, column + width);
+    buffer = buffer.substr(0, width);
+    WriteAt(column, row, buffer);
+    GotoXY(cursor, row);
+
+    bool ends = (!extended && key == kEnter) || (extended && (endTest == scan::kUp || endTest == scan::kDown)) ||
+                (cursor == column + width && EndsAtFieldEnd(endTest));
+    if (ends) {
+      SetColors(0, 15);
+      ShowCursor(false);
+      return buffer;
+    }
+  }
+}
