@@ -40,6 +40,7 @@ class NcursesTerminal final : public Terminal {
   void delay(int milliseconds) override;
   void tone(int hertz, int milliseconds) override;
   SystemDate today() override;
+  // Gives the terminal back for good: the program ends after it.
   void restore() override;
   // Leaves the screen and prints the last picture's non-blank rows, so that
   // the exit banner stays in the terminal.
