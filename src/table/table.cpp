@@ -88,7 +88,8 @@ void BuildOrderFile(const ShortString& name) {
   ShowMessage("Vytvaram INDEXOVY subor "_cp + name + ".ind"_cp, message_mode::kStand);
   int counter = 0;
   ClearIndexBuffer();
-  for (std::uint32_t j = 1; j <= CurrentTable.RecordCount; ++j) {
+  const std::uint32_t records = CurrentTable.RecordCount;  // the header's count; flushes change RecordCount
+  for (std::uint32_t j = 1; j <= records; ++j) {
     CurrentTable.IndexBuffer[++counter] = static_cast<std::uint16_t>(j);
     if (counter == kIndexBufferSlots) {
       FlushIndexBuffer(name);
