@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/dos_path.h"
 #include "platform/fatal.h"
@@ -22,14 +23,28 @@ int OpenDosFile(const ShortString& dosName, int flags) {
   return fd;
 }
 
+namespace {
+// The last name that resolved to itself: the resolver always takes a file of
+// exactly that name when there is one, so while it exists it is the answer
+// without resolving again.
+std::string selfResolvedName;
+}  // namespace
+
 bool StatDosFile(const ShortString& dosName, struct stat& info) {
+  if (!selfResolvedName.empty() && dosName.view() == selfResolvedName &&
+      ::stat(selfResolvedName.c_str(), &info) == 0)
+    return true;
   auto path = ResolveDosName(dosName);
   if (!path) {
     errno = ENOENT;
     return false;
   }
-  return ::stat(path->c_str(), &info) == 0;
+  if (::stat(path->c_str(), &info) != 0) return false;
+  if (path->native() == dosName.view()) selfResolvedName = path->native();
+  return true;
 }
+
+void ForgetResolvedNames() { selfResolvedName.clear(); }
 
 long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset) {
   auto* out = static_cast<unsigned char*>(data);

@@ -16,6 +16,7 @@ namespace table_io {
 int OpenDosFile(const ShortString& dosName, int flags);
 // stat(2) of a DOS name; false with errno set.
 bool StatDosFile(const ShortString& dosName, struct stat& info);
+void ForgetResolvedNames();
 
 // Reads until count bytes or the end of the file; the bytes read, or -1.
 long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset);

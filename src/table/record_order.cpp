@@ -160,4 +160,7 @@ void FlushIndexBuffer(const ShortString& name) {
   ClearIndexBuffer();
 }
 
-void ResetRecordOrderState() { orderCopy = OrderCopy{}; }
+void ResetRecordOrderState() {
+  orderCopy = OrderCopy{};
+  table_io::ForgetResolvedNames();
+}

@@ -18,7 +18,7 @@ constexpr std::size_t kHeader = 32 * 4 + 1, kRecord = 12;
 std::vector<std::string> Records(int n) {
   std::vector<std::string> out;
   for (int i = 1; i <= n; ++i) {
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "rec%03d%03dm%c", i, i % 1000, 'a' + i % 26);
     out.push_back(buf);
   }
