@@ -110,7 +110,7 @@ std::optional<fs::path> Resolve(const std::string& name, std::string& error) {
   }
   auto path = ResolveDosName(name);
   if (!path) {
-    error = "invalid drive specification: " + name;
+    error = "no such drive: " + name;
     for (const auto& problem : DeviceMapProblems()) error += "\nlamelio-cmd: " + problem;
   }
   return path;
