@@ -14,3 +14,16 @@ struct SettingsRecord {
 };
 
 inline SettingsRecord Settings;
+
+#include <array>
+
+// The 32 keys in the order they are applied.
+inline constexpr std::array<const char*, 32> kSettingKeys = {
+    "POMEST", "FOMEST", "PNMEST", "FNMEST", "PVMEST", "FVMEST", "POZALU", "FOZALU", "PNZALU", "FNZALU", "PVZALU",
+    "FVZALU", "PVHELP", "FVHELP", "PNHELP", "FNHELP", "PTLAC", "FTLAC", "DOBA_DOD", "FAX_SIR", "FAX_DLZ",
+    "ZALU_FOR", "ZOST_FOR", "KUMU_FOR", "PORADIE", "POC_FZAL", "FAX_TYP", "CEN_DEA", "CEN_MER", "CEN_MON",
+    "LAV_KRAJ", "KONIEC"};
+// Converts the stored text of key i into Settings; false when it fell back.
+bool ApplySettingText(std::size_t i, const ShortString& text);
+// The default text of key i; false for a key without a default.
+bool DefaultSettingText(std::size_t i, ShortString& text);

@@ -20,3 +20,8 @@ struct OpenTableState {
 
 inline OpenTableState CurrentTable;
 inline std::array<ShortString, 81> FieldValues;
+
+// The record operations the settings storage uses.
+void OpenTable(const ShortString& name);
+void ReadRecordAt(const ShortString& name, std::uint16_t position);
+void WriteRecordAt(const ShortString& name, std::uint16_t position);
