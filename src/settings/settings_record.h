@@ -1,8 +1,13 @@
 #pragma once
-// Stand-in for the settings record while it is being written elsewhere: only
-// the values the blind items and the forms read. Replaced at merge.
+// Stand-in for the settings record while it is being written elsewhere: the
+// values and declarations the blind items, the forms and the settings
+// storage use. Replaced at merge.
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "platform/short_string.h"
 
@@ -15,15 +20,20 @@ struct SettingsRecord {
 
 inline SettingsRecord Settings;
 
-#include <array>
+struct SettingKey {
+  std::string_view name;
+  std::optional<ShortString> defaultText;
+};
+std::span<const SettingKey> SettingKeys();
+bool ApplySettingText(const SettingKey& key, const ShortString& stored);
 
-// The 32 keys in the order they are applied.
-inline constexpr std::array<const char*, 32> kSettingKeys = {
-    "POMEST", "FOMEST", "PNMEST", "FNMEST", "PVMEST", "FVMEST", "POZALU", "FOZALU", "PNZALU", "FNZALU", "PVZALU",
-    "FVZALU", "PVHELP", "FVHELP", "PNHELP", "FNHELP", "PTLAC", "FTLAC", "DOBA_DOD", "FAX_SIR", "FAX_DLZ",
-    "ZALU_FOR", "ZOST_FOR", "KUMU_FOR", "PORADIE", "POC_FZAL", "FAX_TYP", "CEN_DEA", "CEN_MER", "CEN_MON",
-    "LAV_KRAJ", "KONIEC"};
-// Converts the stored text of key i into Settings; false when it fell back.
-bool ApplySettingText(std::size_t i, const ShortString& text);
-// The default text of key i; false for a key without a default.
-bool DefaultSettingText(std::size_t i, ShortString& text);
+template <typename StoredText>
+std::vector<std::string_view> ApplySettingTexts(StoredText&& storedText) {
+  std::vector<std::string_view> fellBack;
+  for (const SettingKey& key : SettingKeys()) {
+    std::optional<ShortString> stored = storedText(key.name);
+    if (!ApplySettingText(key, stored.value_or(key.defaultText.value_or(ShortString()))) || !stored)
+      fellBack.push_back(key.name);
+  }
+  return fellBack;
+}

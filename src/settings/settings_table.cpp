@@ -114,24 +114,18 @@ void EditSettings() {
 }
 
 void SetDefaultSettings() {
-  for (std::size_t i = 0; i < kSettingKeys.size(); ++i) {
-    ShortString text;
-    if (!DefaultSettingText(i, text)) continue;
-    FieldValueOf(FieldNumberByName(ShortString::FromBytes(kSettingKeys[i]))) = text;
-  }
+  for (const SettingKey& key : SettingKeys())
+    if (key.defaultText) FieldValueOf(FieldNumberByName(ShortString::FromBytes(key.name))) = *key.defaultText;
 }
 
 void ApplySettings() {
-  ShortString fallen;
-  for (std::size_t i = 0; i < kSettingKeys.size(); ++i) {
-    ShortString key = ShortString::FromBytes(kSettingKeys[i]);
-    int field = FieldNumberByName(key);
-    ShortString text;
-    // A key the table lacks counts as its default text (an empty one without a default).
-    bool present = field != 0;
-    if (present) text = FieldValueOf(field);
-    else DefaultSettingText(i, text);
-    if (!ApplySettingText(i, text) || !present) fallen += (fallen.empty() ? ""_cp : ", "_cp) + key;
-  }
-  if (!fallen.empty()) ShowMessage((" Nastavenie opravené na predvolené: "_cp + fallen).substr(0, 78), message_mode::kStand);
+  auto fellBack = ApplySettingTexts([](std::string_view name) -> std::optional<ShortString> {
+    int field = FieldNumberByName(ShortString::FromBytes(name));
+    if (field == 0) return std::nullopt;
+    return FieldValueOf(field);
+  });
+  if (fellBack.empty()) return;
+  ShortString names;
+  for (std::string_view name : fellBack) names += (names.empty() ? ""_cp : ", "_cp) + ShortString::FromBytes(name);
+  ShowMessage((" Nastavenie - náhradné hodnoty: "_cp + names).substr(0, 78), message_mode::kStand);
 }
