@@ -1,11 +1,20 @@
 #pragma once
-// The installation's device map, a text file in the working directory that
-// binds the printer device LPT1 and the drives A: to D:.
+// The installation's device map, the text file lamelio.map in the working
+// directory, that binds the printer device LPT1 and the drives A: to D:.
+//
+//   # comment
+//   LPT1 = file /dev/usb/lp0          a file or device path
+//   LPT1 = command lp -d office       a print command, argv split on blanks, no shell
+//   A: = /media/floppy                a drive's folder (A: to D:)
+//
+// The map is read on first use and again whenever its file changes.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+inline constexpr const char* kDeviceMapFile = "lamelio.map";
 
 struct PrinterTarget {
   enum class Kind { File, Command } kind = Kind::Command;
@@ -18,6 +27,10 @@ PrinterTarget PrinterDevice();
 
 // The folder of drive letter A..D (either case), or nothing when unmapped.
 std::optional<std::filesystem::path> DriveFolder(char letter);
+
+// The lines of the map that were not understood, one message each
+// ("lamelio.map line 3: ..."); empty when the map is sound or absent.
+std::vector<std::string> DeviceMapProblems();
 
 // Forgets what was read, so that the next call reads the map again.
 void ResetDeviceMap();

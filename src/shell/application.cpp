@@ -3,6 +3,8 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
+#include "settings/settings_record.h"
+#include "ui/shell_command.h"
 #include "ui/window.h"
 
 namespace {
@@ -22,8 +24,6 @@ void StartMainFunction(std::uint8_t scanCode) {
     default: break;
   }
 }
-
-bool ConfirmExitEnabled() { return false; }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ void MainMenu() {
       DrawMainScreen();
       key = 10;  // no scan code counts as Esc
     }
-    if (ConfirmExitEnabled() && key == kEsc) {
+    if (ConfirmExit && key == kEsc) {
       ShowMessage("Skonciť program A/.."_cp, message_mode::kStand);
       std::uint8_t answer = ReadKeyCode();
       key = (answer == 'A' || answer == 'a') ? kEsc : ' ';
@@ -55,7 +55,8 @@ void MainMenu() {
 }
 
 [[noreturn]] void RunLamelio() {
-  // 1. The screen is the whole window.
+  // 1. The screen is the whole window. The printer needs no opening here:
+  //    printing opens the device of the map each time.
   SetActiveWindow(1, 1, 80, 25);
   // 2. A black screen.
   SetColors(0, 15);
@@ -65,7 +66,13 @@ void MainMenu() {
   // 4. The main screen.
   DrawMainScreen();
   // 5. Settings are loaded here once the settings table is in place.
-  // 6.-9. Housekeeping through the command interpreter comes with it.
+  // 6.-7. The interpreter reads the blinds file and the orders table through.
+  RunShellCommand("type zaluzie.dat > nul"_cp);
+  RunShellCommand("type "_cp + Settings.ZALU_FOR + ".dbf >nul"_cp);
+  // 8. The orders table's record order is built afresh at its first opening.
+  if (FileExists(Settings.ZALU_FOR + ".ind"_cp, 0)) RunShellCommand("del "_cp + Settings.ZALU_FOR + ".ind"_cp);
+  // 9. A filter never survives a restart.
+  if (FileExists("filter.ind"_cp, 0)) RunShellCommand("del filter.ind"_cp);
   // 10. The main loop.
   MainMenu();
 

@@ -25,7 +25,7 @@ class FieldValuesTest : public ::testing::Test {
     ResetWindowState();
     ResetFormState();
     InstallTerminal(&terminal);
-    Settings = {};
+    ResetSettingsState();
     Settings.POC_FZAL = 3;
     SetActiveWindow(1, 1, 80, 25);
     UseFields({{"SUMA", 'N', 8, 2},

@@ -21,7 +21,7 @@ class FormTemplateTest : public ::testing::Test {
     ResetWindowState();
     ResetFormState();
     InstallTerminal(&terminal);
-    Settings = {};
+    ResetSettingsState();
     Settings.PORADIE = "poradie.dat"_cp;
     SetActiveWindow(2, 2, 79, 23);
     UseFields({{"MENO", 'C', 10, 0},

@@ -85,7 +85,7 @@ class BlindEditorTest : public ::testing::Test {
     ResetConsoleState();
     ResetWindowState();
     InstallTerminal(&terminal);
-    Settings = {};
+    ResetSettingsState();
     Settings.POC_FZAL = 9;
     Settings.POMEST = 7, Settings.FOMEST = 15, Settings.PNMEST = 7, Settings.FNMEST = 15;
     Settings.PVMEST = 4, Settings.FVMEST = 0, Settings.POZALU = 1, Settings.FOZALU = 3;

@@ -1,0 +1,143 @@
+#include "ui/shell_command.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "platform/device_map.h"
+#include "platform/process.h"
+#include "support/scratch_folder.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Remembers what the message line showed while the program waited for a key.
+class WatchingTerminal final : public Terminal {
+ public:
+  void present(const Screen&) override {}
+  Key waitKey(const Screen&) override {
+    ++keysTaken;
+    return Key{27, 0, false};
+  }
+  void awaitKey(const Screen& screen) override {
+    std::string row;
+    for (int x = 1; x <= Screen::kColumns; ++x) row += static_cast<char>(screen.at(x, 25).ch);
+    messageWhileWaiting = row;
+  }
+  bool keyWaiting() override { return true; }
+  void discardKeys() override {}
+  void delay(int) override {}
+  void tone(int, int) override {}
+  SystemDate today() override { return {}; }
+  void restore() override {}
+
+  std::optional<std::string> messageWhileWaiting;
+  int keysTaken = 0;
+};
+
+class ShellCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* comspec = getenv("COMSPEC");
+    if (comspec) savedComspec = comspec;
+    ResetShellCommandState();
+    ResetWindowState();
+    ResetConsoleState();
+    ResetDeviceMap();
+    InstallTerminal(&terminal);
+  }
+  void TearDown() override {
+    InstallTerminal(nullptr);
+    if (savedComspec) setenv("COMSPEC", savedComspec->c_str(), 1);
+    else unsetenv("COMSPEC");
+  }
+  void UseInterpreter(const std::string& path) { setenv("COMSPEC", path.c_str(), 1); }
+
+  ScratchFolder scratch;
+  WatchingTerminal terminal;
+  std::optional<std::string> savedComspec;
+};
+
+TEST_F(ShellCommandTest, MissingInterpreterShowsErrorTwoAndLeavesTheKey) {
+  UseInterpreter((scratch.outside() / "no-such-interpreter").string());
+  RunShellCommand("del filter.ind"_cp);
+  EXPECT_EQ(LastOsError, 2);
+  ASSERT_TRUE(terminal.messageWhileWaiting.has_value());
+  EXPECT_EQ(terminal.messageWhileWaiting->substr(1, 10), " Chyba 2  ");
+  EXPECT_EQ(terminal.keysTaken, 0);  // the key is left for the caller
+}
+
+TEST_F(ShellCommandTest, WithoutComspecTheProjectsInterpreterBesideTheProgram) {
+  unsetenv("COMSPEC");
+  EXPECT_EQ(ShellInterpreter(), ProgramFolder() / "lamelio-cmd");
+  setenv("COMSPEC", "", 1);
+  EXPECT_EQ(ShellInterpreter(), ProgramFolder() / "lamelio-cmd");
+}
+
+TEST_F(ShellCommandTest, InterpreterGetsSlashCAndTheLineAsTwoArguments) {
+  // A stand-in interpreter that writes down the arguments it was given.
+  fs::path recorder = scratch.outside() / "recorder";
+  fs::path record = scratch.outside() / "args";
+  WriteFile(recorder, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + record.string() + "'\n");
+  chmod(recorder.c_str(), 0755);
+  UseInterpreter(recorder.string());
+  RunShellCommand("copy a;b $(c) `d`  e >nul"_cp);
+  EXPECT_EQ(LastOsError, 0);
+  EXPECT_EQ(ReadFile(record), "[/C][copy a;b $(c) `d`  e >nul]");
+  EXPECT_FALSE(terminal.messageWhileWaiting.has_value());
+}
+
+TEST_F(ShellCommandTest, CommandsRunAndTheirComplaintsGoToTheLog) {
+  UseInterpreter(std::string(LAMELIO_TOOLS_DIR) + "/lamelio-cmd");
+  WriteFile("zaluzie.dat", "blinds");
+  RunShellCommand("copy zaluzie.dat zaluzie.$$$ >nul"_cp);
+  EXPECT_EQ(ReadFile("zaluzie.$$$"), "blinds");
+  RunShellCommand("type zaluzie.dat > nul"_cp);
+  EXPECT_FALSE(fs::exists(kShellLogFile));  // nothing to say, no log
+
+  RunShellCommand("del missing.ind"_cp);
+  EXPECT_EQ(LastOsError, 0);  // a command failing inside the interpreter goes unnoticed
+  EXPECT_FALSE(terminal.messageWhileWaiting.has_value());
+  EXPECT_NE(ReadFile(kShellLogFile).find("missing.ind"), std::string::npos);
+  RunShellCommand("type zaluzie.dat"_cp);
+  EXPECT_NE(ReadFile(kShellLogFile).find("blinds"), std::string::npos);  // appended, never on screen
+}
+
+TEST_F(ShellCommandTest, FileExistsFindsOnlyNormalFiles) {
+  WriteFile("filter.ind", "");
+  WriteFile("orders.dbf", "data");
+  WriteFile(".hidden", "data");
+  fs::create_directory("zostavy");
+  mkfifo("pipe", 0600);
+  struct Case {
+    const char* name;
+    bool mode0, mode1;
+  };
+  const Case cases[] = {
+      {"filter.ind", true, false}, {"FILTER.IND", true, false}, {"orders.dbf", true, true},
+      {"Orders.DBF", true, true},  {"zostavy", false, false},   {".hidden", false, false},
+      {"pipe", false, false},      {"missing", false, false},   {"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileExists(ShortString::FromBytes(c.name), 0), c.mode0);
+    EXPECT_EQ(FileExists(ShortString::FromBytes(c.name), 1), c.mode1);
+  }
+  EXPECT_TRUE(FileExists("orders.dbf"_cp, 0));
+  EXPECT_EQ(LastOsError, 0);
+  EXPECT_FALSE(FileExists("missing"_cp, 0));
+  EXPECT_NE(LastOsError, 0);
+  EXPECT_FALSE(FileExists("nowhere\\orders.dbf"_cp, 0));
+  EXPECT_EQ(LastOsError, 3);  // the folder is missing
+  EXPECT_FALSE(FileExists("A:\\orders.dbf"_cp, 0));  // no drive without a device map
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// lamelio-cmd: the command interpreter that Lamelio hands its file work to.
+//
+//   lamelio-cmd /C "COMMAND LINE"
+//
+// It knows the commands the program issues: type, del, copy (also with +)
+// and md, each optionally followed by ">nul". Names are DOS-style and go
+// through the same resolution as the program's own files. Nothing on the
+// line is ever run: a name is a name. A failing command says so in one line
+// on standard error and exits with 1.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/device_map.h"
+#include "platform/dos_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int Fail(const std::string& message) {
+  std::string line = "lamelio-cmd: " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return kFailed;
+}
+
+int FailErrno(const std::string& what, const std::string& name, int err) {
+  return Fail(what + " " + name + ": " + std::strerror(err));
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+struct CommandLine {
+  std::vector<std::string> words;  // the command and its names; "+" is a word of its own
+  bool toNul = false;              // standard output discarded
+};
+
+// Splits the line into words and its redirection. Only output to nul is
+// understood; pipes and other redirections are refused rather than guessed.
+std::optional<CommandLine> Parse(std::string_view line, std::string& error) {
+  if (line.find_first_of("<|") != std::string_view::npos) {
+    error = "pipes and input redirection are not supported";
+    return std::nullopt;
+  }
+  CommandLine parsed;
+  std::size_t arrow = line.find('>');
+  if (arrow != std::string_view::npos) {
+    std::string_view target = line.substr(arrow + 1);
+    if (!target.empty() && target.front() == '>') target.remove_prefix(1);
+    if (Upper(Trim(target)) != "NUL") {
+      error = "output can be sent only to nul";
+      return std::nullopt;
+    }
+    parsed.toNul = true;
+    line = line.substr(0, arrow);
+  }
+  std::string word;
+  auto flush = [&] {
+    if (!word.empty()) parsed.words.push_back(word);
+    word.clear();
+  };
+  for (char c : line) {
+    if (c == ' ' || c == '\t') {
+      flush();
+    } else if (c == '+') {
+      flush();
+      parsed.words.emplace_back("+");
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  return parsed;
+}
+
+// The path of a DOS name; wildcards, switches and unmapped drives are errors.
+std::optional<fs::path> Resolve(const std::string& name, std::string& error) {
+  if (name.find_first_of("*?") != std::string::npos) {
+    error = "wildcards are not supported: " + name;
+    return std::nullopt;
+  }
+  if (name.front() == '/') {
+    error = "switches are not supported: " + name;
+    return std::nullopt;
+  }
+  auto path = ResolveDosName(name);
+  if (!path) {
+    error = "invalid drive specification: " + name;
+    for (const auto& problem : DeviceMapProblems()) error += "\nlamelio-cmd: " + problem;
+  }
+  return path;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Opens a file to read; folders are refused.
+int OpenSource(const fs::path& path, int& err) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  err = errno;
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    err = EISDIR;
+  }
+  return fd;
+}
+
+// Copies everything from `from` to `to` (to < 0: read through only).
+bool Pump(int from, int to, int& err) {
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    ssize_t n = read(from, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      return false;
+    }
+    if (n == 0) return true;
+    if (to >= 0 && !WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
+      err = errno;
+      return false;
+    }
+  }
+}
+
+int Type(const std::vector<std::string>& args, bool toNul) {
+  if (args.size() != 1) return Fail("type wants one file name");
+  std::string error;
+  auto path = Resolve(args[0], error);
+  if (!path) return Fail(error);
+  int err = 0;
+  int fd = OpenSource(*path, err);
+  if (fd < 0) return FailErrno("type", args[0], err);
+  bool ok = Pump(fd, toNul ? -1 : STDOUT_FILENO, err);
+  close(fd);
+  return ok ? 0 : FailErrno("type", args[0], err);
+}
+
+int Del(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Fail("del wants one file name");
+  std::string error;
+  auto path = Resolve(args[0], error);
+  if (!path) return Fail(error);
+  struct stat st {};
+  if (lstat(path->c_str(), &st) != 0) return FailErrno("del", args[0], errno);
+  if (S_ISDIR(st.st_mode)) return Fail("del " + args[0] + ": is a folder; del removes files only");
+  if (unlink(path->c_str()) != 0) return FailErrno("del", args[0], errno);
+  return 0;
+}
+
+int MakeFolder(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Fail("md wants one folder name");
+  std::string error;
+  auto path = Resolve(args[0], error);
+  if (!path) return Fail(error);
+  if (mkdir(path->c_str(), 0777) == 0) return 0;
+  int err = errno;
+  std::error_code ec;
+  if (err == EEXIST && fs::is_directory(*path, ec)) return 0;
+  return FailErrno("md", args[0], err);
+}
+
+// The file that `copy` replaces: a folder target takes the first source's
+// name, and a link is followed so that the link itself stays.
+fs::path CopyTarget(const std::string& targetName, const fs::path& firstSource) {
+  fs::path target = *ResolveDosName(targetName);
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) target = *ResolveDosName(targetName + "\\" + firstSource.filename().string());
+  if (fs::is_symlink(target, ec)) {
+    fs::path real = fs::canonical(target, ec);
+    if (!ec) target = real;
+  }
+  return target;
+}
+
+mode_t NewFileMode(const fs::path& target) {
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// copy A [+ B ...] TARGET: the target becomes the sources one after another.
+// It is written as a temporary beside it and renamed over it at the end, so
+// an interrupted copy leaves the old target as it was.
+int Copy(const std::vector<std::string>& args) {
+  std::vector<std::string> sourceNames;
+  std::size_t i = 0;
+  if (args.empty() || args[0] == "+") return Fail("copy wants a source and a target");
+  sourceNames.push_back(args[i++]);
+  while (i + 1 < args.size() && args[i] == "+") {
+    if (args[i + 1] == "+") return Fail("copy: a name is missing between two +");
+    sourceNames.push_back(args[i + 1]);
+    i += 2;
+  }
+  if (i + 1 != args.size() || args[i] == "+") return Fail("copy wants: copy SOURCE [+ SOURCE ...] TARGET");
+  const std::string& targetName = args[i];
+
+  std::vector<fs::path> sources;
+  std::string error;
+  for (const auto& name : sourceNames) {
+    auto path = Resolve(name, error);
+    if (!path) return Fail(error);
+    sources.push_back(*path);
+  }
+  if (!Resolve(targetName, error)) return Fail(error);
+  fs::path target = CopyTarget(targetName, sources.front());
+
+  fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::string temporary = (folder / ".lamelio-cmd-XXXXXX").string();
+  int out = mkstemp(temporary.data());
+  if (out < 0) return FailErrno("copy", targetName, errno);
+  auto abandon = [&](const std::string& name, int err) {
+    close(out);
+    unlink(temporary.c_str());
+    return FailErrno("copy", name, err);
+  };
+
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    int err = 0;
+    int in = OpenSource(sources[s], err);
+    if (in < 0) return abandon(sourceNames[s], err);
+    bool ok = Pump(in, out, err);
+    close(in);
+    if (!ok) return abandon(sourceNames[s], err);
+  }
+  if (fchmod(out, NewFileMode(target)) != 0 || fsync(out) != 0) return abandon(targetName, errno);
+  if (close(out) != 0) {
+    int err = errno;
+    unlink(temporary.c_str());
+    return FailErrno("copy", targetName, err);
+  }
+  if (rename(temporary.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    unlink(temporary.c_str());
+    return FailErrno("copy", targetName, err);
+  }
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return 0;
+}
+
+int Run(std::string_view line) {
+  std::string error;
+  auto parsed = Parse(line, error);
+  if (!parsed) return Fail(error);
+  if (parsed->words.empty()) return 0;
+  std::string command = Upper(parsed->words.front());
+  std::vector<std::string> args(parsed->words.begin() + 1, parsed->words.end());
+  if (command == "TYPE") return Type(args, parsed->toNul);
+  if (command == "DEL" || command == "ERASE") return Del(args);
+  if (command == "COPY") return Copy(args);
+  if (command == "MD" || command == "MKDIR") return MakeFolder(args);
+  return Fail("bad command or file name: " + parsed->words.front());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || Upper(argv[1]) != "/C") {
+    std::fputs("usage: lamelio-cmd /C \"COMMAND LINE\"\n", stderr);
+    return kUsage;
+  }
+  std::string line;
+  for (int i = 2; i < argc; ++i) line += (i > 2 ? " " : "") + std::string(argv[i]);
+  return Run(line);
+}
