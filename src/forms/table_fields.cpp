@@ -12,7 +12,7 @@ const FieldDescriptor& Descriptor(int k) { return CurrentTable.Descriptors[stati
 
 }  // namespace
 
-int TableFieldCount() { return std::clamp<int>(CurrentTable.FieldCount, 0, kMaxFields); }
+int TableFieldCount() { return std::clamp<int>(CurrentTable.FieldCount, 0, kFieldLimit); }
 
 ShortString TableFieldName(int k) {
   const auto& b = Descriptor(k).bytes;
@@ -23,4 +23,4 @@ std::uint8_t TableFieldType(int k) { return Descriptor(k).bytes[11]; }
 int TableFieldLength(int k) { return Descriptor(k).bytes[16]; }
 int TableFieldDecimals(int k) { return Descriptor(k).bytes[17]; }
 
-ShortString& FieldValueOf(int k) { return FieldValues[static_cast<std::size_t>(std::clamp(k, 0, kMaxFields))]; }
+ShortString& FieldValueOf(int k) { return FieldValues[static_cast<std::size_t>(std::clamp(k, 0, kFieldLimit))]; }

@@ -6,7 +6,7 @@
 
 #include "platform/short_string.h"
 
-inline constexpr int kMaxFields = 80;
+inline constexpr int kFieldLimit = 80;
 
 int TableFieldCount();  // at most 80
 ShortString TableFieldName(int k);
