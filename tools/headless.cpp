@@ -1,4 +1,121 @@
-// The headless driver: the application on the scripted terminal.
+// The headless driver: the application on the scripted terminal, so that a
+// test in any language can drive it with a key script and read the screen.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/key_script.h"
+#include "platform/scripted_terminal.h"
 #include "shell/application.h"
 
-int main() { RunLamelio(); }
+namespace {
+
+constexpr int kUsageError = 2;
+
+constexpr const char* kUsage =
+    "usage: lamelio-headless [--dir DIR] [--keys \"SCRIPT\" | --keys-file FILE] [--screen FILE]\n"
+    "                        [--date YYYY-MM-DD] [--log FILE]\n";
+
+struct Options {
+  std::optional<std::string> dir, keys, keysFile, screen, date, log;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::cerr << "lamelio-headless: " << message << '\n';
+  std::exit(kUsageError);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    if (name == "-h" || name == "--help") {
+      std::cout << kUsage;
+      std::exit(0);
+    }
+    std::optional<std::string>* slot = name == "--dir"         ? &o.dir
+                                       : name == "--keys"      ? &o.keys
+                                       : name == "--keys-file" ? &o.keysFile
+                                       : name == "--screen"    ? &o.screen
+                                       : name == "--date"      ? &o.date
+                                       : name == "--log"       ? &o.log
+                                                               : nullptr;
+    if (!slot) Fail("unknown option " + name + "\n" + kUsage);
+    if (i + 1 >= argc) Fail(name + " needs a value");
+    if (slot->has_value()) Fail(name + " given twice");
+    *slot = argv[++i];
+  }
+  if (o.keys && o.keysFile) Fail("give --keys or --keys-file, not both");
+  return o;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read the key file " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+SystemDate ParseDate(const std::string& text) {
+  auto digitsAt = [&](std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  std::optional<SystemDate> date;
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+    int year = digitsAt(0, 4), month = digitsAt(5, 2), day = digitsAt(8, 2);
+    if (year >= 0 && month >= 0 && day >= 0) date = MakeSystemDate(year, month, day);
+  }
+  if (!date) Fail("--date wants a real day as YYYY-MM-DD, not " + text);
+  return *date;
+}
+
+void OpenOutput(std::ofstream& out, const std::string& path, const char* what) {
+  out.open(path, std::ios::binary | std::ios::trunc);
+  if (!out) Fail(std::string("cannot write the ") + what + " file " + path);
+}
+
+// Outlive the program's own end, which leaves through std::exit.
+ScriptedTerminal terminal;
+std::ofstream screenFile;
+std::ofstream logFile;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = ParseOptions(argc, argv);
+  // Every other path is taken relative to the working directory.
+  if (options.dir && chdir(options.dir->c_str()) != 0) Fail("cannot change into " + *options.dir);
+
+  std::string script = options.keysFile ? ReadWholeFile(*options.keysFile) : options.keys.value_or("");
+  ParsedKeyScript parsed = ParseKeyScript(script);
+  if (!parsed.ok()) Fail(parsed.error);
+  terminal.addSteps(parsed.steps);
+
+  if (options.date) terminal.setDate(ParseDate(*options.date));
+  if (options.screen) {
+    OpenOutput(screenFile, *options.screen, "screen");
+    terminal.setScreenOutput(&screenFile);
+  }
+  if (options.log) {
+    OpenOutput(logFile, *options.log, "log");
+    terminal.setLogOutput(&logFile);
+  }
+  // An end through std::exit that passed neither the fatal path nor the
+  // normal end still leaves its last screen.
+  std::atexit([] { terminal.restore(); });
+
+  InstallTerminal(&terminal);
+  RunLamelio();
+}

@@ -1,5 +1,6 @@
 #include "shell/application.h"
 
+#include "help/help.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
@@ -15,6 +16,8 @@ constexpr std::uint8_t kEsc = 27;
 void StartMainFunction(std::uint8_t scanCode) {
   switch (scanCode) {
     case 59:  // F1: help, chapter 0
+      ShowHelp(0);
+      break;
     case 60:  // F2: order register
     case 61:  // F3: code lists
     case 62:  // F4: wages

@@ -64,12 +64,11 @@ Reading<double> ReadReal(const ShortString& t) {
     return i - start;
   };
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t whole = digits();
+  // Digits must come before a decimal point: ".5" does not read as a half.
+  if (digits() == 0) return {std::nullopt, i};
   if (i < t.size() && t[i] == '.') {
     ++i;
     if (digits() == 0) return {std::nullopt, i};
-  } else if (whole == 0) {
-    return {std::nullopt, i};
   }
   if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
     ++i;

@@ -1,0 +1,81 @@
+#pragma once
+// The file viewer: a text file shown in a frame, scrolled with the arrows and
+// PgUp/PgDn, and printed on Enter. Its lines are kept as a doubly linked list
+// of LineNodes, which the FAX sheet layout uses too.
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform/short_string.h"
+
+// One line of text in memory.
+struct LineNode {
+  LineNode* previous = nullptr;
+  ShortString text;  // at most 80 characters are stored
+  LineNode* next = nullptr;
+};
+
+// What one node takes of the free memory, and what must be left before one is made.
+inline constexpr std::size_t kLineNodeSize = 149;
+inline constexpr std::size_t kLineNodeReserve = 2 * kLineNodeSize;
+
+// Makes a node with the first 80 characters of text, linked right after last
+// (nullptr starts a new list). When memory is short: the shortage message
+// stays on the message line, the tick goes off, and last comes back unchanged.
+LineNode* AppendLineNode(LineNode* last, const ShortString& text);
+
+// Unlinks and releases node; returns its predecessor, else its successor, else nullptr.
+LineNode* RemoveLineNode(LineNode* node);
+
+// Bytes held by line nodes now; they count against the free memory.
+std::size_t LineNodeBytesInUse();
+
+// Shows fileName (a DOS name) and prints it on Enter to printerName, each
+// line after leftMargin blanks.
+void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int background,
+              const ShortString& printerName);
+
+// A text file read line by line as the run time reads text: a line ends at
+// CR LF, LF or CR, and Ctrl+Z or the physical end ends the file.
+class TextLineReader {
+ public:
+  TextLineReader() = default;
+  TextLineReader(const TextLineReader&) = delete;
+  TextLineReader& operator=(const TextLineReader&) = delete;
+  ~TextLineReader() { Close(); }
+
+  bool Open(const ShortString& dosName);
+  bool IsOpen() const { return stream_ != nullptr; }
+  // The next line, at most 255 bytes (the rest of a longer line is skipped);
+  // at the end of the file the empty text.
+  ShortString ReadLine();
+  bool AtEnd();
+  void Rewind();
+  void Close();
+
+ private:
+  std::FILE* stream_ = nullptr;
+};
+
+// Where printed lines go. A line that is not taken may be offered again.
+class PrinterChannel {
+ public:
+  virtual ~PrinterChannel() = default;
+  // One line (without its line end); false: the printer did not take it.
+  virtual bool WriteLine(std::string_view bytes) = 0;
+  // Ends the job; false: it did not get through (may be called again).
+  virtual bool Finish() = 0;
+};
+
+// The channel to a printer name: LPT1 and PRN are the device map's printer,
+// any other name is a file.
+std::unique_ptr<PrinterChannel> OpenPrinterChannel(const ShortString& printerName);
+
+// Tests: printer channels come from this factory (an empty one: the real ones).
+using PrinterChannelFactory = std::function<std::unique_ptr<PrinterChannel>(const ShortString&)>;
+void SetPrinterChannelFactoryForTesting(PrinterChannelFactory factory);
+
+void ResetViewerState();

@@ -1,0 +1,59 @@
+#include "ui/report_page.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/cp852.h"
+#include "platform/dos_path.h"
+#include "ui/convert.h"
+#include "ui/window.h"
+
+namespace {
+constexpr char kFormFeed = 12;
+}  // namespace
+
+bool ReportFile::Open(const char* mode) {
+  Close();
+  std::optional<std::filesystem::path> path = ResolveDosName(name_);
+  if (!path) return false;
+  stream_ = std::fopen(path->c_str(), mode);
+  failed_ = false;
+  return stream_ != nullptr;
+}
+
+bool ReportFile::Rewrite() { return Open("wb"); }
+bool ReportFile::Append() { return Open("ab"); }
+
+void ReportFile::Write(std::string_view bytes) {
+  if (stream_ == nullptr || bytes.empty()) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) failed_ = true;
+}
+
+void ReportFile::WriteLine(std::string_view bytes) {
+  Write(bytes);
+  Write("\r\n");
+}
+
+bool ReportFile::Close() {
+  if (stream_ == nullptr) return !failed_;
+  if (std::fclose(stream_) != 0) failed_ = true;
+  stream_ = nullptr;
+  return !failed_;
+}
+
+void StartReportPage(std::int16_t& pageNumber, std::int16_t& lineCount, ReportFile& reportFile,
+                     const ShortString& title) {
+  if (!reportFile.Append()) {
+    ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
+    return;
+  }
+  if (pageNumber != 0) reportFile.WriteLine(std::string(1, kFormFeed));
+  lineCount = 2;
+  pageNumber = static_cast<std::int16_t>(pageNumber + 1);
+  // Written in pieces: the header is never cut, however long the title.
+  reportFile.Write(title.view());
+  reportFile.Write((" Zo dňa "_cp + TodayText(1)).view());
+  reportFile.WriteLine(("           strana:"_cp + LongToText(pageNumber, 0)).view());
+  reportFile.WriteLine();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The text file of a printed report, and the header that begins each page.
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/short_string.h"
+
+// A report's text file, bound to its DOS name. Lines end in CR LF, as the
+// printer and the viewer expect.
+class ReportFile {
+ public:
+  explicit ReportFile(const ShortString& dosName) : name_(dosName) {}
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  ~ReportFile() { Close(); }
+
+  const ShortString& name() const { return name_; }
+  // Creates the file empty and leaves it open; false when it cannot be created.
+  bool Rewrite();
+  // (Re)opens the file for appending, creating it when missing; false when that fails.
+  bool Append();
+  bool IsOpen() const { return stream_ != nullptr; }
+  void Write(std::string_view bytes);
+  void WriteLine(std::string_view bytes = {});
+  void WriteLine(const ShortString& text) { WriteLine(text.view()); }
+  // Closes the file; false when something written did not reach it.
+  bool Close();
+
+ private:
+  bool Open(const char* mode);
+  ShortString name_;
+  std::FILE* stream_ = nullptr;
+  bool failed_ = false;
+};
+
+// Begins a page of the report: reopens the file for appending, ends the
+// previous page with a form feed (unless pageNumber is 0), and writes the
+// header line with the title, today's date and the new page number, then an
+// empty line. lineCount becomes 2. The file stays open for the caller. When
+// the file cannot be opened the disk message waits for a key and nothing
+// changes.
+void StartReportPage(std::int16_t& pageNumber, std::int16_t& lineCount, ReportFile& reportFile,
+                     const ShortString& title);

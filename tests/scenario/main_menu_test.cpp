@@ -1,0 +1,91 @@
+// The main menu through the headless driver.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/cp852.h"
+#include "support/scenario.h"
+#include "ui/window.h"
+
+namespace {
+
+std::string Times(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+ScreenText MainScreen() {
+  const std::string legend = " F1-Help F2-Zakázka F3-Číselníky F4-Mzdy F5-Zostavy F6-Option F7-Disk_op ";
+  const std::string credit = cp852::ToUtf8(CreditText());
+  const int creditLength = static_cast<int>(CreditText().size());
+  // 79 copies of the title through a 72 x 20 inset, scrolled up once.
+  std::string backdrop = Times(" Lamelio evidencia ", 79).substr(72) + std::string(11, ' ');
+
+  ScreenText screen;
+  screen[0] = "┌──" + legend + "───┐";
+  screen[1] = screen[22] = "│" + std::string(78, ' ') + "│";
+  for (std::size_t row = 2; row <= 21; ++row) screen[row] = "│   " + backdrop.substr((row - 2) * 72, 72) + "   │";
+  screen[23] = "└" + Times("─", 76 - creditLength) + credit + "──┘";
+  screen[24] = std::string(80, ' ');
+  return screen;
+}
+
+ScreenText Banner() {
+  ScreenText screen;
+  screen.fill(std::string(80, ' '));
+  std::string line = "   Lamelio 4.1 " + cp852::ToUtf8(BannerCreditText()) + "1995.";
+  screen[1] = line + std::string(80 - cp852::FromUtf8(line).size(), ' ');
+  return screen;
+}
+
+TEST(MainMenu, StartsOnTheMainScreenAndEscEndsWithTheBanner) {
+  Scenario scenario;
+  ScenarioRun run = scenario.Run("snap Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_EQ(run.snaps[0], MainScreen());
+  ASSERT_TRUE(run.end);
+  EXPECT_EQ(*run.end, Banner());
+  EXPECT_EQ(run.output, "");
+  // The legend in columns 4 to 76 of row 1, the credit's last character in column 77 of row 24.
+  std::string top = cp852::FromUtf8(run.snaps[0][0]), bottom = cp852::FromUtf8(run.snaps[0][23]);
+  EXPECT_EQ(top.substr(2, 4), "\xC4 F1");
+  EXPECT_EQ(top.substr(73, 4), "op \xC4");
+  std::size_t credit = CreditText().size();
+  EXPECT_EQ(bottom.substr(77 - credit, credit + 1), CreditText().str() + "\xC4");
+}
+
+TEST(MainMenu, ExtendedKeysRedrawAndPlainKeysChangeNothing) {
+  Scenario scenario;
+  ScenarioRun run = scenario.Run("F8 snap F10 snap Up snap PgDn snap S-F7 snap C-Left snap \"x\" snap \"5\" snap "
+                                 "Enter snap C-a snap Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 10u);
+  for (std::size_t i = 0; i < run.snaps.size(); ++i) EXPECT_EQ(run.snaps[i], MainScreen()) << "snap " << i + 1;
+  EXPECT_EQ(run.end, Banner());
+}
+
+TEST(MainMenu, KeysRunningOutEndTheRunWith125AndTheLastScreen) {
+  Scenario scenario;
+  ScenarioRun run = scenario.Run("F8 \"q\"");
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  EXPECT_TRUE(run.snaps.empty());
+  EXPECT_EQ(run.end, MainScreen());
+
+  ScenarioRun none = scenario.Run(std::nullopt);
+  EXPECT_EQ(none.exitCode, 125) << none.output;
+  EXPECT_EQ(none.end, MainScreen());
+}
+
+TEST(MainMenu, TheLogHasTheStartUpCommandsAndNoDelay) {
+  Scenario scenario;
+  ScenarioRun run = scenario.Run("F8 Down \"a\" Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_FALSE(run.log.empty());
+  EXPECT_NE(run.log[0].find(" /C type zaluzie.dat > nul"), std::string::npos) << run.log[0];
+  // Only child processes, all before the first key: the menu itself never waits on the clock.
+  for (const auto& line : run.log) EXPECT_EQ(line.rfind("@0 child ", 0), 0u) << line;
+}
+
+}  // namespace

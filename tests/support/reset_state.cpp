@@ -1,0 +1,58 @@
+#include "reset_state.h"
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "platform/device_map.h"
+#include "platform/memory.h"
+#include "reports/viewer.h"
+#include "settings/settings_record.h"
+#include "ui/shell_command.h"
+#include "ui/window.h"
+
+namespace {
+std::unique_ptr<ScriptedTerminal> installed;
+}
+
+ScriptedTerminal& ResetAllState() {
+  ResetConsoleState();
+  ResetMemoryBudget();
+  ResetDeviceMap();
+  ResetWindowState();
+  ResetShellCommandState();
+  ResetSettingsState();
+  ResetViewerState();
+
+  auto fresh = std::make_unique<ScriptedTerminal>();
+  fresh->setDate(*MakeSystemDate(1995, 3, 6));
+  fresh->setOnKeysRanOut([] { throw KeysRanOut{}; });
+  InstallTerminal(fresh.get());
+  installed = std::move(fresh);
+  return *installed;
+}
+
+void ScreenTest::SetUp() { terminal_ = &ResetAllState(); }
+
+// Tests that do not reset find the state as a program's start leaves it.
+void ScreenTest::TearDown() {
+  ResetAllState();
+  InstallTerminal(nullptr);
+}
+
+void ScreenTest::PushKeys(std::string_view script) {
+  ParsedKeyScript parsed = ParseKeyScript(script);
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  terminal_->addSteps(parsed.steps);
+}
+
+std::string ScreenTest::Row(int row) const { return ScreenRowUtf8(ConsoleScreen, row); }
+
+std::string ScreenTest::Text(int column, int row, int length) const {
+  std::string text;
+  for (int x = column; x < column + length && x <= Screen::kColumns; ++x)
+    cp852::AppendUtf8(text, cp852::ScreenGlyph(ConsoleScreen.at(x, row).ch));
+  return text;
+}
+
+const Cell& ScreenTest::At(int column, int row) const { return ConsoleScreen.at(column, row); }

@@ -1,0 +1,36 @@
+#pragma once
+// One call that puts every room's state back to a program's start, and the
+// fixture of in-process screen tests on a fresh scripted terminal.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+#include "platform/scripted_terminal.h"
+
+// Resets every room and installs a fresh scripted terminal: no keys, the
+// date Monday 6 March 1995, and running out of keys throws KeysRanOut.
+ScriptedTerminal& ResetAllState();
+
+// Thrown when an in-process test's program waits for a key and has none.
+struct KeysRanOut {};
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  ScriptedTerminal& terminal() { return *terminal_; }
+  // Appends keys in the key script syntax; a bad script fails the test.
+  void PushKeys(std::string_view script);
+
+  // Screen positions are 1-based columns and rows of the whole screen.
+  std::string Row(int row) const;                              // 80 characters, UTF-8
+  std::string Text(int column, int row, int length) const;    // length cells from there
+  const Cell& At(int column, int row) const;
+
+ private:
+  ScriptedTerminal* terminal_ = nullptr;
+};
