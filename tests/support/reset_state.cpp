@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "forms/form_template.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
@@ -22,6 +23,7 @@ ScriptedTerminal& ResetAllState() {
   ResetWindowState();
   ResetShellCommandState();
   ResetSettingsState();
+  ResetFormState();
   ResetViewerState();
 
   auto fresh = std::make_unique<ScriptedTerminal>();
