@@ -1,5 +1,18 @@
 // The program for people: the application on the real terminal.
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "platform/console.h"
+#include "platform/ncurses_terminal.h"
 #include "shell/application.h"
 
-int main() { RunLamelio(); }
+int main() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("lamelio: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+  static NcursesTerminal terminal;
+  InstallTerminal(&terminal);
+  RunLamelio();
+}

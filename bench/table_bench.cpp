@@ -1,0 +1,118 @@
+// The table engine over a table of 65,535 records of 350 bytes (23 MB):
+// opening without an order file, reading every position up and down, and
+// appending 10,000 records.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/cp852.h"
+#include "table/record_access.h"
+#include "table/table.h"
+
+namespace {
+
+constexpr int kRecords = 65535;
+constexpr int kFieldWidth = 349 / 7;  // seven text fields of 49 bytes, one unused byte
+
+std::string MakeTable(int records) {
+  const int fields = 7, length = 350;
+  std::string header(32 * (fields + 1) + 1, '\0');
+  header[0] = 0x03;
+  auto word = [&](std::size_t at, unsigned v) {
+    header[at] = static_cast<char>(v & 0xFF);
+    header[at + 1] = static_cast<char>(v >> 8);
+  };
+  word(4, static_cast<unsigned>(records));
+  word(8, static_cast<unsigned>(header.size()));
+  word(10, length);
+  for (int f = 0; f < fields; ++f) {
+    std::size_t at = 32u * static_cast<std::size_t>(f + 1);
+    header[at] = 'F', header[at + 1] = static_cast<char>('0' + f);
+    header[at + 11] = 'C';
+    header[at + 16] = static_cast<char>(kFieldWidth);
+  }
+  header.back() = 0x0D;
+  std::string out = header;
+  out.reserve(out.size() + std::size_t{length} * static_cast<std::size_t>(records) + 1);
+  std::string record(length, ' ');
+  for (int r = 1; r <= records; ++r) {
+    std::string number = std::to_string(r);
+    record.replace(1, number.size(), number);
+    out += record;
+  }
+  out += '\x1A';
+  return out;
+}
+
+// A working directory holding the generated table, removed at the end.
+struct Folder {
+  std::filesystem::path previous = std::filesystem::current_path(), dir;
+  Folder() {
+    char pattern[] = "/tmp/lamelio-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+    std::filesystem::current_path(dir);
+    std::ofstream("big.dbf", std::ios::binary) << MakeTable(kRecords);
+  }
+  ~Folder() {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+const ShortString kName = "big"_cp;
+
+void OpenBuildingTheOrder(benchmark::State& state) {
+  Folder folder;
+  for (auto _ : state) {
+    std::filesystem::remove("big.ind");
+    OpenTable(kName);
+  }
+}
+BENCHMARK(OpenBuildingTheOrder)->Unit(benchmark::kMillisecond);
+
+void ReadAscending(benchmark::State& state) {
+  Folder folder;
+  OpenTable(kName);
+  for (auto _ : state)
+    for (int p = 1; p <= kRecords; ++p) ReadRecordAt(kName, static_cast<std::uint16_t>(p));
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(ReadAscending)->Unit(benchmark::kMillisecond);
+
+void ReadDescending(benchmark::State& state) {
+  Folder folder;
+  OpenTable(kName);
+  for (auto _ : state)
+    for (int p = kRecords; p >= 1; --p) ReadRecordAt(kName, static_cast<std::uint16_t>(p));
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(ReadDescending)->Unit(benchmark::kMillisecond);
+
+void Append10000(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::path previous = std::filesystem::current_path();
+    char pattern[] = "/tmp/lamelio-bench-XXXXXX";
+    std::filesystem::path dir = mkdtemp(pattern);
+    std::filesystem::current_path(dir);
+    std::ofstream("small.dbf", std::ios::binary) << MakeTable(50000);
+    const ShortString name = "small"_cp;
+    OpenTable(name);
+    state.ResumeTiming();
+    for (int i = 1; i <= 10000; ++i) {
+      FieldValues[1] = ShortString::FromBytes(std::to_string(i));
+      WriteRecordAt(name, static_cast<std::uint16_t>(50000 + i));
+    }
+    state.PauseTiming();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(Append10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// The terminal for people: ncursesw draws the 80 x 25 screen at the top left
+// of the terminal; keys are read as raw bytes from standard input and decoded
+// by the key decoder, so they do not depend on terminfo.
+//
+// The terminal's state (modes, alternate screen, standard error) belongs to
+// one guard inside this backend. Its restore is idempotent and safe in a
+// signal handler, and runs on every way out: normal end, the fatal path,
+// std::terminate, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals
+// (which are raised again afterwards). SIGTSTP gives the terminal back and
+// stops; SIGCONT takes it again and repaints. What the program writes to
+// standard error while the screen is up is kept in a temporary file and
+// written to the real standard error at the end.
+//
+// A terminal smaller than 80 x 25 is asked to grow; until it does, a notice
+// names the size needed and the size there is, and keys typed meanwhile are
+// discarded.
+
+#include <chrono>
+#include <deque>
+#include <string>
+
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+class NcursesTerminal final : public Terminal {
+ public:
+  // Takes over the terminal on standard input and output; ends the program
+  // with a message when the terminal type is unusable.
+  NcursesTerminal();
+  ~NcursesTerminal() override;
+  NcursesTerminal(const NcursesTerminal&) = delete;
+  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+  void present(const Screen& screen) override;
+  Key waitKey(const Screen& screen) override;
+  void awaitKey(const Screen& screen) override;
+  bool keyWaiting() override;
+  void discardKeys() override;
+  void delay(int milliseconds) override;
+  void tone(int hertz, int milliseconds) override;
+  SystemDate today() override;
+  // Gives the terminal back for good: the program ends after it.
+  void restore() override;
+  // Leaves the screen and prints the last picture's non-blank rows, so that
+  // the exit banner stays in the terminal.
+  void finish(const Screen& screen, int exitCode) override;
+
+ private:
+  void setUpColours();
+  void serviceSignals();
+  void takeNewSize();
+  void draw();
+  void drawNotice();
+  void drawCell(int column, int row, const Cell& cell);
+  void showCursor(bool visible);
+  // Reads what has arrived (waiting up to timeoutMs, -1 for ever, for input
+  // or a signal) and decodes it into keys.
+  void pump(int timeoutMs);
+  void decodePending(bool noMoreBytes);
+  bool fits() const;
+
+  Screen latest_{};     // the program's screen as last presented
+  Screen shown_{};      // what ncurses holds
+  bool repaintAll_ = true;
+  bool noticeShown_ = false;
+  int cursorVisible_ = -1;  // as last told to ncurses; -1 unknown
+  int rows_ = 0;
+  int columns_ = 0;
+  int colourMode_ = 0;  // 0 none, 8 or 16 text colours
+
+  std::string pending_;  // bytes read, not yet a key
+  std::chrono::steady_clock::time_point pendingSince_{};
+  std::deque<Key> keys_;
+};

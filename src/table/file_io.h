@@ -1,0 +1,35 @@
+#pragma once
+// Plain file access for the table engine: DOS names, reads and writes at an
+// offset that go on until done. Each caller opens, works and closes.
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/short_string.h"
+
+namespace table_io {
+
+// A file descriptor, or -1 with errno set (a name whose drive is not mapped
+// gives ENOENT). flags as for open(2); files are created with mode 0666.
+int OpenDosFile(const ShortString& dosName, int flags);
+// stat(2) of a DOS name; false with errno set.
+bool StatDosFile(const ShortString& dosName, struct stat& info);
+void ForgetResolvedNames();
+
+// Reads until count bytes or the end of the file; the bytes read, or -1.
+long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset);
+// Writes until count bytes or a failure; the bytes written, or -1 when
+// nothing was written.
+long WriteAt(int fd, const void* data, std::size_t count, std::uint64_t offset);
+
+// A full disk shows as a short write, not as an error of its own.
+bool IsDiskFull(int err);
+
+// Closes, ending the program with the run-time error report when closing fails.
+void CloseOrEnd(int fd);
+// Ends the program with the run-time error report of errno.
+[[noreturn]] void EndWithOsError();
+
+}  // namespace table_io

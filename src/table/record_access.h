@@ -1,0 +1,25 @@
+#pragma once
+// Moving records between the open table's file and FieldValues, by display
+// position, through the window of the record cache.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/short_string.h"
+
+// Fills FieldValues with the record shown at the position; a position
+// without a record, or a record the file does not hold, leaves them as they were.
+void ReadRecordAt(const ShortString& name, std::uint16_t position);
+// Writes FieldValues as the record shown at the position, appending a new
+// record when the position shows none.
+void WriteRecordAt(const ShortString& name, std::uint16_t position);
+
+// The steps underneath. file is the table name with ".dbf"; k is the record
+// number minus 1.
+bool LoadRecordFields(const ShortString& file, std::uint32_t k);  // false: FieldValues untouched
+// recordsBefore: for a record that is new to the file, the table's record
+// count before it was added.
+void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<std::uint16_t> recordsBefore);
+bool LoadCacheWindow(const ShortString& file, std::uint32_t offset);  // false: window unchanged
+void FlushCacheWindow(const ShortString& file);
+void ResizeTableFile(const ShortString& name, std::uint16_t n);

@@ -1,0 +1,23 @@
+#pragma once
+// Record-order files (name + ".ind"): unsigned 16-bit words, low byte first.
+// Word 0 is reserved; word p is the record number shown at position p, 0 for
+// none. Each operation opens the file, works and closes it, and sets
+// CurrentTable.RecordCount from the file it used.
+
+#include <cstdint>
+
+#include "platform/short_string.h"
+
+// The record number at the position, 0 for none (missing file, position past
+// the end). Reading an entry sets RecordCount.
+std::uint16_t RecordNumberAt(const ShortString& name, std::uint16_t position);
+// Stores n at the position, filling the words in between with 0; creates the file.
+void SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uint16_t n);
+// Empties the 5000 slots of CurrentTable.IndexBuffer.
+void ClearIndexBuffer();
+// Appends the non-zero slots, in slot order, to the order file (creating it),
+// then empties the buffer.
+void FlushIndexBuffer(const ShortString& name);
+
+// Forgets the in-memory copy of the last order file read.
+void ResetRecordOrderState();

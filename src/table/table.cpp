@@ -1,0 +1,201 @@
+#include "table/table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "platform/cp852.h"
+#include "platform/fatal.h"
+#include "platform/memory.h"
+#include "table/file_io.h"
+#include "table/record_order.h"
+#include "ui/convert.h"
+#include "ui/window.h"
+
+TableState CurrentTable;
+std::array<ShortString, kMaxFields + 1> FieldValues;
+
+namespace {
+
+constexpr std::size_t kDefaultCacheBudget = 64 * 1024;
+std::size_t cacheBudget = kDefaultCacheBudget;
+
+std::uint16_t Word(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+[[noreturn]] void EndWithTableMissing() {
+  ShortString text = "Subor bud nejestvuje, alebo nieje spravna cesta."_cp;
+  WriteText(text);
+  WriteLineEnd();
+  EndWithMessage(cp852::ToUtf8(text), 0);
+}
+
+[[noreturn]] void EndWithBadTable(const ShortString& file, const std::string& what, int exitCode) {
+  EndWithMessage("Subor " + cp852::ToUtf8(file) + " " + what, exitCode);
+}
+
+// Reads the header and descriptors into CurrentTable; ends the program when
+// the file is missing or unusable.
+void ReadHeader(const ShortString& file) {
+  int fd = table_io::OpenDosFile(file, O_RDONLY);
+  if (fd < 0) EndWithTableMissing();
+  struct stat st {};
+  if (fstat(fd, &st) != 0) table_io::EndWithOsError();
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    EndWithTableMissing();
+  }
+  std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  CurrentTable.TableFileSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX));
+
+  std::vector<std::uint8_t> head(std::min<std::uint64_t>(size, kHeaderBytesToCheck));
+  long got = table_io::ReadAt(fd, head.data(), head.size(), 0);
+  if (got < 0) table_io::EndWithOsError();
+  head.resize(static_cast<std::size_t>(got));
+  table_io::CloseOrEnd(fd);
+
+  std::int16_t fieldCount = 0;
+  if (auto problem = CheckTableHeader(head, size, fieldCount)) EndWithBadTable(file, *problem, kBadTableExitCode);
+
+  CurrentTable.RecordCount = CurrentTable.LastRecordNumber = Word(head, 4);
+  CurrentTable.HeaderLength = Word(head, 8);
+  CurrentTable.RecordLength = Word(head, 10);
+  CurrentTable.FieldCount = fieldCount;
+  for (int i = 1; i <= fieldCount; ++i)
+    std::copy_n(head.begin() + 32 * i, 32, CurrentTable.Descriptors[i].bytes.begin());
+}
+
+void SetInitialValues() {
+  for (int i = 1; i <= CurrentTable.FieldCount; ++i) {
+    const FieldDescriptor& d = CurrentTable.Descriptors[i];
+    switch (d.Type()) {
+      case 'C':
+      case 'N': FieldValues[i] = Spaces(d.Length()); break;
+      case 'L': FieldValues[i] = Spaces(1); break;
+      case 'D': FieldValues[i] = Spaces(8); break;
+      default: break;  // carried through records, never set up
+    }
+  }
+}
+
+// The identity order: position p shows record p.
+void BuildOrderFile(const ShortString& name) {
+  ShowMessage("Vytvaram INDEXOVY subor "_cp + name + ".ind"_cp, message_mode::kStand);
+  int counter = 0;
+  ClearIndexBuffer();
+  const std::uint32_t records = CurrentTable.RecordCount;  // the header's count; flushes change RecordCount
+  for (std::uint32_t j = 1; j <= records; ++j) {
+    CurrentTable.IndexBuffer[++counter] = static_cast<std::uint16_t>(j);
+    if (counter == kIndexBufferSlots) {
+      FlushIndexBuffer(name);
+      counter = 0;
+    }
+  }
+  FlushIndexBuffer(name);
+  ShowMessage(Spaces(37), message_mode::kStand);
+}
+
+void OpenOrderFile(const ShortString& name) {
+  struct stat st {};
+  if (!table_io::StatDosFile(name + ".ind"_cp, st)) {
+    if (errno != ENOENT) table_io::EndWithOsError();
+    BuildOrderFile(name);
+    return;
+  }
+  if (S_ISDIR(st.st_mode)) RuntimeError(dos_error::kAccessDenied);
+  std::uint64_t words = static_cast<std::uint64_t>(st.st_size) / 2;
+  CurrentTable.RecordCount = static_cast<std::uint16_t>(std::min<std::uint64_t>(words == 0 ? 0 : words - 1, 65535));
+}
+
+// Half the largest free block, at most 65535 bytes.
+std::uint32_t CacheSizeNow() {
+  double largest = static_cast<double>(std::min(LargestFreeBlock(), cacheBudget));
+  return static_cast<std::uint32_t>(std::min(std::nearbyint(largest / 2), 65535.0));
+}
+
+// A window must hold a record's field bytes and the byte after them.
+void CheckCacheRoom(const ShortString& file) {
+  std::uint32_t size = CacheSizeNow();
+  if (size < std::uint32_t{CurrentTable.RecordLength} + 1)
+    EndWithBadTable(file,
+                    "ma vetu dlzky " + std::to_string(CurrentTable.RecordLength) + " bajtov, pamat stacila len na " +
+                        std::to_string(size),
+                    kNoCacheMemoryExitCode);
+}
+
+void SizeCache() {
+  RecordCache& cache = CurrentTable.Cache;
+  cache.CacheFileEnd = CurrentTable.TableFileSize;
+  cache.CacheSize = CacheSizeNow();
+  cache.buffer.assign(cache.CacheSize, 0);
+  cache.CacheStart = cache.CacheEnd = 0;
+}
+
+}  // namespace
+
+ShortString FieldDescriptor::Name() const {
+  std::size_t n = 0;
+  while (n < 11 && bytes[n] != 0) ++n;
+  return ShortString::FromBytes({reinterpret_cast<const char*>(bytes.data()), n});
+}
+
+std::optional<std::string> CheckTableHeader(const std::vector<std::uint8_t>& head, std::uint64_t fileSize,
+                                            std::int16_t& fieldCount) {
+  if (fileSize < 32 || head.size() < 32) return "je kratsi ako hlavicka tabulky (32 bajtov)";
+  std::uint16_t headerLength = Word(head, 8), recordLength = Word(head, 10);
+  if (headerLength < 32) return "ma dlzku hlavicky " + std::to_string(headerLength) + ", menej ako 32 bajtov";
+  if (headerLength > fileSize)
+    return "ma dlzku hlavicky " + std::to_string(headerLength) + " za koncom suboru (" + std::to_string(fileSize) +
+           " bajtov)";
+  if (Word(head, 6) != 0) return "ma viac ako 65535 viet";
+
+  // Half-way lengths go to the even neighbour.
+  int formula = static_cast<int>(std::nearbyint(headerLength / 32.0)) - 1;
+  int count = formula;
+  for (int i = 1; i <= formula; ++i) {
+    std::size_t at = 32u * static_cast<std::size_t>(i);
+    if (at < head.size() && head[at] == 0x0D) {  // the descriptors end at the terminator
+      count = i - 1;
+      break;
+    }
+    if (i > kMaxFields) return "ma viac ako 80 poli";
+    if (at + 32 > headerLength) return "ma popis pola " + std::to_string(i) + " za koncom hlavicky";
+  }
+
+  long widths = 0;
+  for (int i = 1; i <= count; ++i) widths += head[32u * static_cast<std::size_t>(i) + 16];
+  if (widths > long{recordLength} - 1)
+    return "ma polia sirky " + std::to_string(widths) + " bajtov vo vete dlzky " + std::to_string(recordLength);
+  fieldCount = static_cast<std::int16_t>(count);
+  return std::nullopt;
+}
+
+void OpenTable(const ShortString& name) {
+  if (CurrentTable.Cache.CacheSize > 0) ReleaseRecordCache();
+  ShortString file = name + ".dbf"_cp;
+  ReadHeader(file);
+  CheckCacheRoom(file);
+  SetInitialValues();
+  OpenOrderFile(name);
+  SizeCache();
+}
+
+void ReleaseRecordCache() {
+  RecordCache& cache = CurrentTable.Cache;
+  std::vector<std::uint8_t>().swap(cache.buffer);
+  cache.CacheSize = 0;
+}
+
+void SetRecordCacheBudget(std::size_t bytes) { cacheBudget = bytes; }
+
+void ResetTableState() {
+  CurrentTable = TableState{};
+  FieldValues = {};
+  cacheBudget = kDefaultCacheBudget;
+  ResetRecordOrderState();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The table engine: one open dBASE III table at a time, its record-order
+// file and a window of raw record bytes. No file stays open between calls,
+// so shell commands may copy, replace or delete the files in between.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/short_string.h"
+
+// One field descriptor, 32 bytes exactly as read from the header.
+struct FieldDescriptor {
+  std::array<std::uint8_t, 32> bytes{};
+
+  ShortString Name() const;  // up to the first zero byte, at most 11 bytes
+  std::uint8_t Type() const { return bytes[11]; }
+  std::uint8_t Length() const { return bytes[16]; }
+  std::uint8_t Decimals() const { return bytes[17]; }
+};
+
+// The window of raw table-file bytes [CacheStart, CacheEnd), held at the
+// start of the buffer. Every change of it is written through at once.
+struct RecordCache {
+  std::vector<std::uint8_t> buffer;
+  std::uint32_t CacheSize = 0;
+  std::uint32_t CacheStart = 0;
+  std::uint32_t CacheEnd = 0;
+  std::uint32_t CacheFileEnd = 0;  // the table file's length as the cache knows it
+};
+
+inline constexpr int kMaxFields = 80;
+inline constexpr int kIndexBufferSlots = 5000;
+
+// The state of the one open table.
+struct TableState {
+  std::uint16_t RecordCount = 0;       // entries of the order file
+  std::uint16_t LastRecordNumber = 0;  // records of the table file
+  std::uint16_t HeaderLength = 0;
+  std::uint16_t RecordLength = 0;
+  std::int16_t FieldCount = 0;
+  std::array<FieldDescriptor, kMaxFields + 1> Descriptors{};  // 1..FieldCount
+  std::uint32_t TableFileSize = 0;
+  std::uint16_t CurrentPosition = 0;
+  std::uint16_t CurrentRecordNumber = 0;  // 0 when the position showed none
+  RecordCache Cache;
+  std::array<std::uint16_t, kIndexBufferSlots + 1> IndexBuffer{};  // slots 1..5000, 0 = empty
+};
+
+extern TableState CurrentTable;
+// The current record: entry i for field i; entry 0 belongs to no field.
+extern std::array<ShortString, kMaxFields + 1> FieldValues;
+
+// Opens the table (name without extension): header, descriptors, initial
+// values, the order file (built when missing) and the cache. A missing or
+// unusable table file ends the program with a message.
+void OpenTable(const ShortString& name);
+void ReleaseRecordCache();
+
+// The memory the record cache is sized from: the cache takes half of it, at
+// most 65535 bytes. 64 KiB by default (a 32 KiB cache); the platform's
+// largest free block caps it.
+void SetRecordCacheBudget(std::size_t bytes);
+
+// How many leading bytes of a table file CheckTableHeader needs at most.
+inline constexpr std::size_t kHeaderBytesToCheck = 32 * (kMaxFields + 2);
+
+// What makes a table file unusable, judged from its first bytes (up to
+// kHeaderBytesToCheck of them) and its size: a text for the user, or nothing
+// when the table can be used; then fieldCount is its number of fields.
+std::optional<std::string> CheckTableHeader(const std::vector<std::uint8_t>& headBytes, std::uint64_t fileSize,
+                                            std::int16_t& fieldCount);
+
+// Exit codes when a table file is there but cannot be used.
+inline constexpr int kBadTableExitCode = 11;     // DOS "invalid format"
+inline constexpr int kNoCacheMemoryExitCode = 8;  // DOS "not enough memory"
+
+void ResetTableState();

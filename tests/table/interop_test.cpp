@@ -1,0 +1,100 @@
+// Tables made and read back by Debian's independent dBASE modules.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/cp852.h"
+#include "table/record_access.h"
+#include "table/table.h"
+#include "table_fixture.h"
+
+namespace {
+
+const std::string kTool = std::string(LAMELIO_SOURCE_DIR) + "/tests/table/dbf_tool.py";
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << command;
+  return out;
+}
+
+std::string Raw(int field) {
+  const auto& d = CurrentTable.Descriptors[static_cast<std::size_t>(field)];
+  return {reinterpret_cast<const char*>(FieldValues[static_cast<std::size_t>(field)].data()), d.Length()};
+}
+
+std::string Padded(const std::string& utf8, std::size_t width) {
+  std::string s = cp852::FromUtf8(utf8);
+  s.resize(width, ' ');
+  return s;
+}
+
+enum class Variant { kAsMade, kWithoutEndMark, kZeroDates };
+
+class InteropTest : public TableTest, public ::testing::WithParamInterface<Variant> {};
+
+TEST_P(InteropTest, ReadsAndAppendsTablesOfAnotherImplementation) {
+  RunCommand("/usr/bin/python3 " + kTool + " make .");
+  std::string table = ReadFile("people.dbf");
+  ASSERT_EQ(table.back(), '\x1A');
+  std::size_t header = static_cast<unsigned char>(table[8]) | (static_cast<unsigned char>(table[9]) << 8);
+  std::size_t record = static_cast<unsigned char>(table[10]) | (static_cast<unsigned char>(table[11]) << 8);
+  if (GetParam() == Variant::kWithoutEndMark) table.pop_back();
+  if (GetParam() == Variant::kZeroDates) table.replace(header + record + 1 + 20 + 10, 8, "00000000");
+  WriteFile("people.dbf", table);
+  std::string memo = ReadFile("people.dbt");
+
+  OpenTable("PEOPLE"_cp);
+  ASSERT_EQ(CurrentTable.FieldCount, 5);
+  EXPECT_EQ(CurrentTable.RecordCount, 3);
+  ReadRecordAt("people"_cp, 1);
+  EXPECT_EQ(Raw(1), Padded("Žalúzia Okno", 20));
+  EXPECT_EQ(Raw(2), "     12.50");
+  EXPECT_EQ(Raw(3), "20240506");
+  EXPECT_EQ(Raw(4), "T");
+  std::string memoReference = Raw(5);
+  EXPECT_EQ(memoReference, table.substr(header + 1 + 39, 10));
+  ReadRecordAt("people"_cp, 2);
+  EXPECT_EQ(Raw(3), GetParam() == Variant::kZeroDates ? "00000000" : "        ");
+  ReadRecordAt("people"_cp, 3);
+  EXPECT_EQ(Raw(2), "1234567.25");
+
+  // Edit the second record, append a fourth that copies the first one's memo reference.
+  ReadRecordAt("people"_cp, 2);
+  FieldValues[1] = ShortString::FromBytes(Padded("Dvere zmenené", 20));
+  WriteRecordAt("people"_cp, 2);
+  FieldValues[1] = ShortString::FromBytes(Padded("Štvrtý", 20));
+  FieldValues[2] = ShortString::FromBytes("     42.00");
+  FieldValues[3] = ShortString::FromBytes("20250131");
+  FieldValues[4] = ShortString::FromBytes("F");
+  FieldValues[5] = ShortString::FromBytes(memoReference);
+  WriteRecordAt("people"_cp, 4);
+  EXPECT_EQ(ReadFile("people.dbt"), memo);
+
+  EXPECT_EQ(RunCommand("/usr/bin/python3 " + kTool + " dump people.dbf"),
+            "4 4\n"
+            "Žalúzia Okno|12.5|2024-05-06|True|memo text\n"
+            "Dvere zmenené|3.0||False|\n"
+                "Tretí|1234567.25|1999-12-31||another memo\n"
+                "Štvrtý|42.0|2025-01-31|False|memo text\n");
+  std::string after = ReadFile("people.dbf");
+  EXPECT_EQ(after.back() == '\x1A', GetParam() != Variant::kWithoutEndMark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, InteropTest,
+                         ::testing::Values(Variant::kAsMade, Variant::kWithoutEndMark, Variant::kZeroDates),
+                         [](const auto& caseInfo) {
+                           switch (caseInfo.param) {
+                             case Variant::kAsMade: return std::string("AsMade");
+                             case Variant::kWithoutEndMark: return std::string("WithoutEndMark");
+                             default: return std::string("ZeroDates");
+                           }
+                         });
+
+}  // namespace

@@ -1,0 +1,26 @@
+// A small program on the real terminal backend for the terminal tests: it
+// shows one line, writes to standard error while the screen is up, waits
+// for a key and then ends the way its argument names.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "platform/fatal.h"
+#include "platform/ncurses_terminal.h"
+
+int main(int argc, char** argv) {
+  const char* ending = argc > 1 ? argv[1] : "normal";
+  static NcursesTerminal terminal;
+  InstallTerminal(&terminal);
+  ShortString text = "Skúška terminálu: stlač kláves"_cp;
+  for (std::size_t i = 0; i < text.size(); ++i) ConsoleScreen.at(static_cast<int>(i) + 1, 1) = Cell{text[i], 0x1E};
+  std::fputs("a line written to standard error meanwhile\n", stderr);
+  std::uint8_t key = ReadKeyCode();
+  if (std::strcmp(ending, "crash") == 0) std::raise(SIGSEGV);
+  if (std::strcmp(ending, "fatal") == 0) RuntimeError(5);
+  if (std::strcmp(ending, "throw") == 0) throw 42;
+  ConsoleScreen.at(1, 3) = Cell{static_cast<std::uint8_t>(key == 0 ? 'X' : key), 0x07};
+  EndProgram(0);
+}

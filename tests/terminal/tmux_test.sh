@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Runs a program on the real terminal backend in a tmux pane, sends keys and
+# signals, and checks what the pane shows and how the terminal is left.
+#
+# Usage: tmux_test.sh PROGRAM SCENARIO
+# Exit code 77 (skipped) when tmux is missing.
+set -uo pipefail
+
+program=$1
+scenario=$2
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+export LANG=C.UTF-8
+
+work=$(mktemp -d)
+mkdir "$work/dir"
+socket="lamelio-$scenario-$$"
+tm() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+pane() { tm capture-pane -p -t test 2>/dev/null; }
+pane_with_colours() { tm capture-pane -p -e -t test 2>/dev/null; }
+row() { pane | sed -n "${1}p"; }
+fail() {
+  echo "FAIL ($scenario): $*"
+  echo "--- pane:"
+  pane
+  exit 1
+}
+
+# Polls until the command succeeds; a bounded wait, not a measurement.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 150); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "gave up waiting for $what"
+}
+pane_shows() { pane | grep -qF -- "$1"; }
+pane_lacks() { ! pane_shows "$1"; }
+ended() { [ -s "$work/rc" ]; }
+exit_code() { cat "$work/rc"; }
+# The terminal modes after the program are the ones before it.
+modes_restored() {
+  diff <(grep -v '^speed' "$work/modes-before") <(grep -v '^speed' "$work/modes-after") >/dev/null ||
+    fail "terminal modes not restored: $(diff "$work/modes-before" "$work/modes-after")"
+}
+program_pid() { pgrep -P "$(tm display -p -t test '#{pane_pid}')" | head -1; }
+
+# start TERM ROWS [PROGRAM ARGUMENTS...]: the program in a pane of 80 x ROWS.
+# With job control on, a stopped program lets the script go on; it then
+# records the modes and brings the program back with fg.
+start() {
+  local term=$1 rows=$2
+  shift 2
+  printf 'set -g default-terminal "%s"\nset -g status off\n' "$term" >"$work/tmux.conf"
+  {
+    echo "set -m"
+    echo "cd '$work/dir'"
+    echo "stty -a > '$work/modes-before'"
+    printf "'%s'" "$program"
+    printf " '%s'" "$@"
+    echo
+    echo "echo \$? > '$work/rc-first'"
+    echo "stty -a > '$work/modes-after'"
+    echo "[ \"\$(cat '$work/rc-first')\" = 148 ] && { touch '$work/stopped'; fg; echo \$? > '$work/rc'; stty -a > '$work/modes-after'; }"
+    echo "[ -s '$work/rc' ] || cp '$work/rc-first' '$work/rc'"
+    echo "exec sleep 600"
+  } >"$work/inner.sh"
+  tm new-session -d -s test -x 80 -y "$rows" "bash '$work/inner.sh'"
+}
+
+legend_row() {
+  [ "$(row 1)" = "┌── F1-Help F2-Zakázka F3-Číselníky F4-Mzdy F5-Zostavy F6-Option F7-Disk_op ───┐" ]
+}
+
+main_screen_is_up() {
+  legend_row || return 1
+  # The backdrop: the title repeated inside the frame.
+  [ "$(row 5 | grep -o ' Lamelio evidencia ' | wc -l)" -ge 3 ] || return 1
+  [[ "$(row 24)" == └*┘ ]] || return 1
+  [[ "$(row 10)" == │*│ ]] || return 1
+}
+
+# Esc ends the program; the exit question, when asked, is answered yes.
+end_with_esc() {
+  tm send-keys -t test Escape
+  for _ in $(seq 150); do
+    ended && return 0
+    pane_shows "Skonciť program A/.." && tm send-keys -t test a
+    sleep 0.1
+  done
+  fail "the program did not end on Esc"
+}
+
+banner_left_behind() {
+  wait_for "the exit banner" pane_shows "Lamelio 4.1"
+  pane_lacks "F1-Help" || fail "the main screen is still on the terminal"
+}
+
+case $scenario in
+  main-screen)
+    start tmux-256color 25
+    wait_for "the main screen" main_screen_is_up
+    # Yellow on blue: PC colours 14 on 1 are ANSI's bright 3 on 4.
+    pane_with_colours | head -1 | grep -qF $'\e[93m' || fail "legend not in bright yellow"
+    pane_with_colours | head -1 | grep -qF $'\e[44m' || fail "legend not on blue"
+    tm send-keys -t test F8
+    wait_for "the redrawn main screen" main_screen_is_up
+    # Raw mode: these reach the program as keys, which the main menu ignores.
+    tm send-keys -t test C-c C-z C-s C-q C-v F8
+    wait_for "the main screen after control keys" main_screen_is_up
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    banner_left_behind
+    modes_restored
+    ;;
+  small-terminal)
+    start screen 24
+    wait_for "the size notice" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 80 x 24."
+    # Keys are discarded while the screen does not fit: Esc does not end it.
+    tm send-keys -t test Escape
+    tm send-keys -t test F8
+    sleep 0.5  # time to read them; nothing on the screen tells they were dropped
+    ! ended || fail "a key was taken while the terminal was too small"
+    pane_shows "Lamelio potrebuje" || fail "the notice went away"
+    tm resize-window -t test -x 80 -y 25
+    wait_for "the main screen after growing" main_screen_is_up
+    tm resize-window -t test -x 80 -y 24
+    wait_for "the notice after shrinking" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 80 x 24."
+    tm resize-window -t test -x 100 -y 30
+    wait_for "the main screen in a larger terminal" main_screen_is_up
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    banner_left_behind
+    ;;
+  suspend-resume)
+    start tmux-256color 25
+    wait_for "the main screen" main_screen_is_up
+    kill -TSTP "$(program_pid)"
+    wait_for "the stop" test -e "$work/stopped"
+    [ "$(cat "$work/rc-first")" = 148 ] || fail "not stopped"
+    modes_restored
+    wait_for "the main screen after fg" main_screen_is_up
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    banner_left_behind
+    modes_restored
+    ;;
+  terminate)
+    start tmux-256color 25
+    wait_for "the main screen" main_screen_is_up
+    kill -TERM "$(program_pid)"
+    wait_for "the end" ended
+    [ "$(exit_code)" = 143 ] || fail "exit code $(exit_code)"
+    wait_for "the screen given back" pane_lacks "F1-Help"
+    modes_restored
+    ;;
+  probe-stderr | probe-crash | probe-fatal | probe-throw)
+    ending=${scenario#probe-}
+    [ "$ending" = stderr ] && ending=normal
+    start screen 25 "$ending"
+    wait_for "the probe's screen" pane_shows "Skúška terminálu: stlač kláves"
+    pane_lacks "standard error meanwhile" || fail "standard error reached the screen while it was up"
+    tm send-keys -t test k
+    wait_for "the end" ended
+    case $ending in
+      normal) [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+        wait_for "the last screen left behind" pane_shows "Skúška terminálu: stlač kláves"
+        [ "$(pane | grep -c '^k$')" = 1 ] || fail "the key's row is missing" ;;
+      crash) [ "$(exit_code)" = 139 ] || fail "exit code $(exit_code)" ;;
+      fatal) [ "$(exit_code)" = 5 ] || fail "exit code $(exit_code)"
+        wait_for "the runtime error" pane_shows "Runtime error 5" ;;
+      throw) [ "$(exit_code)" = 134 ] || fail "exit code $(exit_code)"
+        wait_for "the terminate message" pane_shows "terminate called" ;;
+    esac
+    wait_for "the kept standard error" pane_shows "a line written to standard error meanwhile"
+    [ "$ending" = normal ] || pane_lacks "Skúška terminálu" || fail "the screen was not given back"
+    modes_restored
+    ;;
+  *)
+    echo "unknown scenario $scenario"
+    exit 2
+    ;;
+esac
+echo "ok ($scenario)"
