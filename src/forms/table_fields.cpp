@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "table/table_stand_in.h"
+#include "table/table.h"
 #include "ui/convert.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "settings/settings_record.h"
-#include "table/table_stand_in.h"
+#include "table/table.h"
+#include "table/record_access.h"
 #include "ui/convert.h"
 #include "ui/window.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "table/table_stand_in.h"
+#include "table/table.h"
 
 struct FieldSpec {
   const char* name;
