@@ -5,6 +5,7 @@
 #include "platform/cp852.h"
 #include "platform/fatal.h"
 #include "settings/settings_record.h"
+#include "settings/settings_table.h"
 #include "ui/shell_command.h"
 #include "ui/window.h"
 
@@ -23,6 +24,8 @@ void StartMainFunction(std::uint8_t scanCode) {
     case 62:  // F4: wages
     case 63:  // F5: reports
     case 64:  // F6: settings
+      EditSettings();
+      break;
     case 65:  // F7: disk operations
     default: break;
   }
@@ -68,7 +71,8 @@ void MainMenu() {
   SetColors(1, 14);
   // 4. The main screen.
   DrawMainScreen();
-  // 5. Settings are loaded here once the settings table is in place.
+  // 5. The settings; a missing option.dbf ends the program here.
+  LoadSettings();
   // 6.-7. The interpreter reads the blinds file and the orders table through.
   RunShellCommand("type zaluzie.dat > nul"_cp);
   RunShellCommand("type "_cp + Settings.ZALU_FOR + ".dbf >nul"_cp);
