@@ -4,12 +4,13 @@
 
 #include <string>
 
-#include "fakes/key_feed_terminal.h"
-#include "fakes/open_fields.h"
-#include "fakes/temp_dir.h"
+#include "forms/open_fields.h"
 #include "forms/form_template.h"
 #include "orders/blind_items.h"
 #include "platform/console.h"
+#include "platform/cp852.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
 #include "settings/settings_record.h"
 #include "ui/convert.h"
 #include "ui/window.h"
@@ -18,14 +19,10 @@ namespace {
 
 enum Field { kAmount = 1, kCount, kOneDecimal, kDate, kFlag, kText, kWide, kBlinds };
 
-class FieldValuesTest : public ::testing::Test {
+class FieldValuesTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ResetConsoleState();
-    ResetWindowState();
-    ResetFormState();
-    InstallTerminal(&terminal);
-    ResetSettingsState();
+    ScreenTest::SetUp();
     Settings.POC_FZAL = 3;
     SetActiveWindow(1, 1, 80, 25);
     UseFields({{"SUMA", 'N', 8, 2},
@@ -37,10 +34,8 @@ class FieldValuesTest : public ::testing::Test {
                {"POZNAMKA", 'C', 100, 0},
                {"ZALUZIA", 'C', 6, 0}});
   }
-  void TearDown() override { InstallTerminal(nullptr); }
 
-  TempWorkingDir dir;
-  KeyFeedTerminal terminal;
+  ScratchFolder folder;
 };
 
 struct NormalCase {
@@ -73,7 +68,7 @@ class DateEditTest : public FieldValuesTest {
  protected:
   void SetUp() override {
     FieldValuesTest::SetUp();
-    dir.Write("f.frm", "Datum $(:DATUM)\n");
+    WriteFile("f.frm", "Datum $(:DATUM)\n");
     ASSERT_TRUE(LoadFormTemplate("f"_cp));
   }
   static std::string Row(int row, int from, int width) {
@@ -87,29 +82,29 @@ TEST_F(DateEditTest, UnchangedBoxesGiveTheSameDate) {
   FieldValues[kDate] = "19951231"_cp;
   ShowFormItem(1);
   EXPECT_EQ(Row(1, 7, 10), "31.12.1995");
-  terminal.Add("Enter Enter Enter");
+  PushKeys("Enter Enter Enter");
   EXPECT_EQ(EditFieldValue(1, FieldValues[kDate], FieldValues[kDate], 255, 0), "19951231"_cp);
   EXPECT_EQ(Row(1, 7, 10), "31.12.1995");  // the dots stay between the boxes
 }
 
 TEST_F(DateEditTest, TypedDigitStartsTheDayBox) {
-  terminal.Add("Enter \"3\" Enter \"1996\"");
+  PushKeys("Enter \"3\" Enter \"1996\"");
   ShortString value = EditFieldValue(1, ShortString::Repeat(8, ' '), ShortString(), 13, '5');
   EXPECT_EQ(value, "19960305"_cp);
-  EXPECT_EQ(terminal.keysLeft(), 0u);
+  EXPECT_EQ(terminal().keysLeft(), 0u);
 }
 
 TEST_F(DateEditTest, EscInTheDayBoxStillOpensTheMonth) {
-  terminal.Add("\"2\" Esc Del Del \"7\" Enter Enter");
+  PushKeys("\"2\" Esc Del Del \"7\" Enter Enter");
   EXPECT_EQ(EditFieldValue(1, "19950314"_cp, "19950314"_cp, 255, 0), "19950714"_cp);
 }
 
 TEST_F(DateEditTest, OtherTypesEditInOneBoxOfTheFieldWidth) {
-  dir.Write("g.frm", "Meno $(:MENO)\n");
+  WriteFile("g.frm", "Meno $(:MENO)\n");
   ASSERT_TRUE(LoadFormTemplate("g"_cp));
-  terminal.Add("\"xyz\" Enter");
+  PushKeys("\"xyz\" Enter");
   EXPECT_EQ(EditFieldValue(1, "ab"_cp, ShortString(), 255, 0), "xyzab "_cp);
-  terminal.Add("F1 Enter");
+  PushKeys("F1 Enter");
   EXPECT_EQ(EditFieldValue(1, "ab"_cp, "old"_cp, 255, 0), "old"_cp);
 }
 
@@ -126,8 +121,8 @@ TEST_F(FieldValuesTest, PaintsEveryItemAndTheBlindSummary) {
     BlindItemBytes b = EncodeBlindItem(item);
     bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
   }
-  dir.Write("zaluzie.dat", bytes);
-  dir.Write("p.frm", "Meno $(:MENO) Datum $(:DATUM)\n");
+  WriteFile("zaluzie.dat", bytes);
+  WriteFile("p.frm", "Meno $(:MENO) Datum $(:DATUM)\n");
   ASSERT_TRUE(LoadFormTemplate("p"_cp));
   FieldValues[kText] = "Novak "_cp;
   FieldValues[kDate] = "19950301"_cp;
@@ -140,12 +135,12 @@ TEST_F(FieldValuesTest, PaintsEveryItemAndTheBlindSummary) {
   EXPECT_EQ(row, "Meno Novak    Datum 01.03.1995");
   EXPECT_EQ(area, 18000);
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(dir.Read("zaluzie.dat"), bytes);
+  EXPECT_EQ(ReadFile("zaluzie.dat"), bytes);
 
   FieldValues[kBlinds] = "      "_cp;
   PaintFormValues(true, area, count);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(dir.Read("zaluzie.dat"), bytes);  // no chain is started by painting
+  EXPECT_EQ(ReadFile("zaluzie.dat"), bytes);  // no chain is started by painting
 }
 
 }  // namespace

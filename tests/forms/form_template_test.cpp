@@ -4,24 +4,20 @@
 
 #include <string>
 
-#include "fakes/key_feed_terminal.h"
-#include "fakes/open_fields.h"
-#include "fakes/temp_dir.h"
+#include "forms/open_fields.h"
 #include "platform/console.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
 #include "platform/cp852.h"
 #include "settings/settings_record.h"
 #include "ui/window.h"
 
 namespace {
 
-class FormTemplateTest : public ::testing::Test {
+class FormTemplateTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ResetConsoleState();
-    ResetWindowState();
-    ResetFormState();
-    InstallTerminal(&terminal);
-    ResetSettingsState();
+    ScreenTest::SetUp();
     Settings.PORADIE = "poradie.dat"_cp;
     SetActiveWindow(2, 2, 79, 23);
     UseFields({{"MENO", 'C', 10, 0},
@@ -31,11 +27,10 @@ class FormTemplateTest : public ::testing::Test {
                {"DATUM", 'D', 8, 0},
                {"XM1", 'C', 3, 0}});
   }
-  void TearDown() override { InstallTerminal(nullptr); }
 
   // Writes the template (UTF-8 here, code page 852 on disk) and loads it.
   bool Load(const std::string& utf8) {
-    dir.Write("test.frm", cp852::FromUtf8(utf8));
+    WriteFile("test.frm", cp852::FromUtf8(utf8));
     return LoadFormTemplate("test"_cp);
   }
   // A row of the window as UTF-8, trailing blanks dropped.
@@ -52,8 +47,7 @@ class FormTemplateTest : public ::testing::Test {
   }
   static const FormItem& Item(int i) { return FormItems[static_cast<std::size_t>(i)]; }
 
-  TempWorkingDir dir;
-  KeyFeedTerminal terminal;
+  ScratchFolder folder;
 };
 
 TEST_F(FormTemplateTest, CommentsOnlyPaintNothing) {
@@ -122,7 +116,11 @@ TEST_F(FormTemplateTest, UnclosedPlaceholderEndsWithItsLine) {
 }
 
 TEST_F(FormTemplateTest, MissingTemplateIsReported) {
+  PushKeys("snap Esc");
   EXPECT_FALSE(LoadFormTemplate("nie"_cp));
+  ASSERT_EQ(terminal().snapshots().size(), 1u);
+  EXPECT_EQ(terminal().snapshots()[0][24].substr(0, 39), "  Neexistuje subor s formularom nie.frm");
+  EXPECT_EQ(terminal().keysLeft(), 1u);  // the message waits for the key without taking it
   EXPECT_EQ(ItemCount(), 0);
   EXPECT_EQ(WindowRow(1), "");
 }
@@ -139,7 +137,7 @@ TEST_F(FormTemplateTest, ExcessPlaceholdersAreIgnored) {
 }
 
 TEST_F(FormTemplateTest, FieldOrderFileExchangesItems) {
-  dir.Write("poradie.dat", "DEALER\r\nNIC\nMENO\n");
+  WriteFile("poradie.dat", "DEALER\r\nNIC\nMENO\n");
   EXPECT_TRUE(Load("A $(:MENO) B $(:NAKL_M) C $(:DATUM) D $(:DEALER)"));
   // Line 1 makes DEALER item 2 (NAKL_M goes to slot 4); line 2 names no
   // field; line 3 moves MENO from slot 1 to item 4, NAKL_M back to slot 1.
@@ -151,7 +149,7 @@ TEST_F(FormTemplateTest, FieldOrderFileExchangesItems) {
 }
 
 TEST_F(FormTemplateTest, FieldOrderLineNeedsATargetWithAField) {
-  dir.Write("poradie.dat", "DEALER\n");
+  WriteFile("poradie.dat", "DEALER\n");
   EXPECT_TRUE(Load("$(:MENO) $(:NIC) $(:DEALER)"));
   EXPECT_EQ(FormItemIndexOf("DEALER"_cp), 3);
 }
@@ -159,7 +157,7 @@ TEST_F(FormTemplateTest, FieldOrderLineNeedsATargetWithAField) {
 TEST_F(FormTemplateTest, LongFieldOrderFileUsesItsFirstLines) {
   std::string order;
   for (int n = 0; n < 200; ++n) order += "MENO\n";
-  dir.Write("poradie.dat", order);
+  WriteFile("poradie.dat", order);
   EXPECT_TRUE(Load("$(:MENO) $(:DEALER)"));
   EXPECT_EQ(FormItemIndexOf("MENO"_cp), 2);  // exchanged once, then back and forth with itself
 }

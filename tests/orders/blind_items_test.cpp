@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fakes/key_feed_terminal.h"
-#include "fakes/temp_dir.h"
 #include "platform/console.h"
+#include "platform/cp852.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
 #include "settings/settings_record.h"
 #include "ui/convert.h"
 #include "ui/window.h"
@@ -79,29 +80,25 @@ struct Blind {
   const char* colour;
 };
 
-class BlindEditorTest : public ::testing::Test {
+class BlindEditorTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ResetConsoleState();
-    ResetWindowState();
-    InstallTerminal(&terminal);
-    ResetSettingsState();
+    ScreenTest::SetUp();
     Settings.POC_FZAL = 9;
     Settings.POMEST = 7, Settings.FOMEST = 15, Settings.PNMEST = 7, Settings.FNMEST = 15;
     Settings.PVMEST = 4, Settings.FVMEST = 0, Settings.POZALU = 1, Settings.FOZALU = 3;
     SetActiveWindow(2, 2, 79, 23);
   }
-  void TearDown() override { InstallTerminal(nullptr); }
 
   // Appends records to zaluzie.dat (a new file gets the reserved record 0).
   void AddRecords(const std::vector<BlindItem>& items) {
-    std::string bytes = dir.Read("zaluzie.dat");
+    std::string bytes = ReadFile("zaluzie.dat");
     if (bytes.empty()) bytes.assign(kBlindItemSize, '\0');
     for (const BlindItem& item : items) {
       BlindItemBytes b = EncodeBlindItem(item);
       bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
     }
-    dir.Write("zaluzie.dat", bytes);
+    WriteFile("zaluzie.dat", bytes);
   }
   // A chain of these blinds and its entry line; returns its first index.
   std::int32_t AddChain(const std::vector<Blind>& blinds) {
@@ -122,9 +119,9 @@ class BlindEditorTest : public ::testing::Test {
     AddRecords(items);
     return first;
   }
-  std::int32_t Count() const { return static_cast<std::int32_t>(dir.Read("zaluzie.dat").size() / kBlindItemSize); }
+  std::int32_t Count() const { return static_cast<std::int32_t>(ReadFile("zaluzie.dat").size() / kBlindItemSize); }
   BlindItem Record(std::int32_t index) const {
-    std::string bytes = dir.Read("zaluzie.dat");
+    std::string bytes = ReadFile("zaluzie.dat");
     BlindItemBytes b{};
     std::copy_n(bytes.begin() + index * static_cast<std::int32_t>(kBlindItemSize), kBlindItemSize, b.begin());
     return DecodeBlindItem(b);
@@ -135,15 +132,18 @@ class BlindEditorTest : public ::testing::Test {
     return out;
   }
   std::int32_t Edit(std::int32_t head, const std::string& keys) {
-    terminal.Add(keys);
+    PushKeys(keys);
     return BlindItemsEditor(LongToText(head, 0), false, area, pieces);
   }
   std::int32_t Summary(std::int32_t head) { return BlindItemsEditor(LongToText(head, 0), true, area, pieces); }
-  // The row-25 message shown at any time during the call shows up as a delay.
-  bool MessageShown() const { return terminal.delays > 0; }
+  // A timed message on row 25 shows up in the log as a delay.
+  bool MessageShown() {
+    for (const std::string& line : terminal().log())
+      if (line.find(" delay ") != std::string::npos) return true;
+    return false;
+  }
 
-  TempWorkingDir dir;
-  KeyFeedTerminal terminal;
+  ScratchFolder folder;
   double area = -1, pieces = -1;
 };
 
@@ -155,25 +155,25 @@ TEST_F(BlindEditorTest, TotalsLineShowsSquareMetresAndPieces) {
 TEST_F(BlindEditorTest, SummaryShowsAsManyLinesAsSetAndCountsAll) {
   Settings.POC_FZAL = 2;
   std::int32_t head = AddChain({{120, 150, "B1"}, {50, 60, "W"}, {0, 80, "C"}});
-  std::string before = dir.Read("zaluzie.dat");
+  std::string before = ReadFile("zaluzie.dat");
   EXPECT_EQ(Summary(head), head);
   EXPECT_EQ(Row(21), " 120.00 x 150.00   B1     ");
   EXPECT_EQ(Row(22), "  50.00 x  60.00   W      ");
   EXPECT_EQ(area, 23000);
   EXPECT_EQ(pieces, 3);
   EXPECT_EQ(Row(23), " Plocha =  2.300 poc=  3  ");
-  EXPECT_EQ(dir.Read("zaluzie.dat"), before);
+  EXPECT_EQ(ReadFile("zaluzie.dat"), before);
   EXPECT_EQ(CurrentWindow.x1, 2);  // the caller's window is current again
   EXPECT_FALSE(MessageShown());
 }
 
 TEST_F(BlindEditorTest, SummaryOfAnOrderWithoutBlindsStartsNoChain) {
   AddChain({{120, 150, "B1"}});
-  std::string before = dir.Read("zaluzie.dat");
+  std::string before = ReadFile("zaluzie.dat");
   EXPECT_EQ(Summary(0), 0);
   EXPECT_EQ(area, 0);
   EXPECT_EQ(pieces, 0);
-  EXPECT_EQ(dir.Read("zaluzie.dat"), before);
+  EXPECT_EQ(ReadFile("zaluzie.dat"), before);
 }
 
 TEST_F(BlindEditorTest, NewOrderGetsAChainOfOneEntryLine) {
@@ -204,7 +204,8 @@ TEST_F(BlindEditorTest, MovingDownFromTheEntryLineAppendsAnItem) {
 }
 
 TEST_F(BlindEditorTest, BlindTypedOnTheEntryLineStaysTheEntryLine) {
-  std::int32_t head = Edit(0, "\"120\" Enter \"150\" Esc");
+  std::int32_t head = Edit(0, "\"120\" Enter \"150\" Enter Esc");
+  EXPECT_EQ(Record(head).Height, 150);
   EXPECT_EQ(Record(head).Width, 120);
   EXPECT_EQ(Record(head).Next, 0);
   Summary(head);
@@ -257,10 +258,11 @@ TEST_F(BlindEditorTest, DeletingTheOnlyRecordLeavesAFreshEntryLine) {
 
 TEST_F(BlindEditorTest, CtrlTabEscAndUpOnTheFirstFieldEnd) {
   std::int32_t head = AddChain({{120, 150, "B1"}});
-  for (const char* keys : {"C-d x", "Tab x", "Esc x", "Up x"}) {
-    terminal = KeyFeedTerminal(keys);
+  for (const char* keys : {"C-d \"x\"", "Tab \"x\"", "Esc \"x\"", "Up \"x\""}) {
+    PushKeys(keys);
     EXPECT_EQ(BlindItemsEditor(LongToText(head, 0), false, area, pieces), head) << keys;
-    EXPECT_EQ(terminal.keysLeft(), 1u) << keys;
+    EXPECT_EQ(terminal().keysLeft(), 1u) << keys;
+    ReadKeyCode();  // the key after the end
   }
   EXPECT_EQ(Count(), 3);
 }
@@ -269,16 +271,16 @@ TEST_F(BlindEditorTest, LoopingChainIsFollowedOnceAndReported) {
   std::int32_t head = AddChain({{120, 150, "B1"}, {50, 60, "W"}});
   BlindItem second = Record(head + 1);
   second.Next = head;  // back to the start instead of the entry line
-  std::string bytes = dir.Read("zaluzie.dat");
+  std::string bytes = ReadFile("zaluzie.dat");
   BlindItemBytes b = EncodeBlindItem(second);
   bytes.replace(static_cast<std::size_t>(head + 1) * kBlindItemSize, kBlindItemSize,
                 std::string(reinterpret_cast<const char*>(b.data()), b.size()));
-  dir.Write("zaluzie.dat", bytes);
+  WriteFile("zaluzie.dat", bytes);
 
   Summary(head);
   EXPECT_TRUE(MessageShown());
   EXPECT_LE(pieces, Count());
-  EXPECT_EQ(dir.Read("zaluzie.dat"), bytes);
+  EXPECT_EQ(ReadFile("zaluzie.dat"), bytes);
 
   // The editor opens the order and pages round the loop without end.
   EXPECT_EQ(Edit(head, "Down*12 Esc"), head);
@@ -288,11 +290,11 @@ TEST_F(BlindEditorTest, LinkPastTheEndOfTheFileEndsTheChainThere) {
   std::int32_t head = AddChain({{120, 150, "B1"}, {50, 60, "W"}});
   BlindItem first = Record(head);
   first.Next = 999;
-  std::string bytes = dir.Read("zaluzie.dat");
+  std::string bytes = ReadFile("zaluzie.dat");
   BlindItemBytes b = EncodeBlindItem(first);
   bytes.replace(static_cast<std::size_t>(head) * kBlindItemSize, kBlindItemSize,
                 std::string(reinterpret_cast<const char*>(b.data()), b.size()));
-  dir.Write("zaluzie.dat", bytes);
+  WriteFile("zaluzie.dat", bytes);
 
   Summary(head);
   EXPECT_TRUE(MessageShown());
@@ -315,13 +317,13 @@ TEST_F(BlindEditorTest, ChainStartOutsideTheFile) {
 }
 
 TEST_F(BlindEditorTest, FileThatCannotBeOpenedIsReportedAndTheStartKept) {
-  std::filesystem::create_directory(dir.path() / "zaluzie.dat");
-  terminal.Add("x");
+  std::filesystem::create_directory(folder.work() / "zaluzie.dat");
+  PushKeys("\"x\"");
   EXPECT_EQ(BlindItemsEditor("7"_cp, false, area, pieces), 7);
   EXPECT_EQ(area, -1);
   EXPECT_EQ(pieces, -1);
-  EXPECT_EQ(terminal.keysLeft(), 1u);  // the message waits for a key without taking it
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "zaluzie.dat"));
+  EXPECT_EQ(terminal().keysLeft(), 1u);  // the message waits for a key without taking it
+  EXPECT_TRUE(std::filesystem::is_directory(folder.work() / "zaluzie.dat"));
 }
 
 }  // namespace
