@@ -6,14 +6,14 @@
 
 #include "table/table.h"
 
-struct FieldSpec {
+struct FormFieldSpec {
   const char* name;
   char type;
   int length;
   int decimals;
 };
 
-inline void UseFields(const std::vector<FieldSpec>& fields) {
+inline void UseFields(const std::vector<FormFieldSpec>& fields) {
   CurrentTable = {};
   CurrentTable.FieldCount = static_cast<std::int16_t>(fields.size());
   for (std::size_t i = 0; i < fields.size() && i < 80; ++i) {
