@@ -6,6 +6,7 @@
 #include "platform/fatal.h"
 #include "settings/settings_record.h"
 #include "settings/settings_table.h"
+#include "shell/sub_menus.h"
 #include "ui/shell_command.h"
 #include "ui/window.h"
 
@@ -20,13 +21,22 @@ void StartMainFunction(std::uint8_t scanCode) {
       ShowHelp(0);
       break;
     case 60:  // F2: order register
+      break;
     case 61:  // F3: code lists
+      CodeListMenu();
+      break;
     case 62:  // F4: wages
+      WagesMenu();
+      break;
     case 63:  // F5: reports
+      ReportsMenu();
+      break;
     case 64:  // F6: settings
       EditSettings();
       break;
     case 65:  // F7: disk operations
+      DiskMenu();
+      break;
     default: break;
   }
 }

@@ -39,6 +39,7 @@ class RecordingTerminal final : public Terminal {
   std::vector<Delay> delays;
 
   std::size_t keysLeft() const { return keys_.keysLeft(); }
+  void Add(const std::string& script) { keys_.Add(script); }
 
   void present(const Screen&) override {}
   Key waitKey(const Screen& s) override {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "forms/form_template.h"
+#include "orders/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
@@ -25,6 +26,7 @@ ScriptedTerminal& ResetAllState() {
   ResetSettingsState();
   ResetFormState();
   ResetViewerState();
+  ResetCodeListPickerState();
 
   auto fresh = std::make_unique<ScriptedTerminal>();
   fresh->setDate(*MakeSystemDate(1995, 3, 6));

@@ -1,0 +1,252 @@
+#include "orders/code_list_picker.h"
+
+#include "orders/fixed_record_file.h"
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "settings/settings_record.h"
+#include "ui/line_editor.h"
+#include "ui/window.h"
+
+ShortString CodeListSecondText;
+ShortString CodeListNameText;
+
+CodeListEntryBytes EncodeCodeListEntry(const CodeListEntry& entry) {
+  CodeListEntryBytes b{};
+  EncodeInt16(entry.Code, &b[0]);
+  EncodeStoredText(entry.Name, kCodeListNameRoom, &b[2]);
+  b[35] = entry.Deleted;
+  return b;
+}
+
+CodeListEntry DecodeCodeListEntry(const CodeListEntryBytes& b) {
+  // Any flag but 0 counts as a mark; it is written back as 1.
+  return CodeListEntry{DecodeInt16(&b[0]), DecodeStoredText(&b[2], kCodeListNameRoom),
+                       static_cast<std::uint8_t>(b[35] != 0)};
+}
+
+namespace {
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanDel = 0x53;
+constexpr int kListRows = 19;
+constexpr int kNameColumn = 6;
+
+// Starts an edit in the window: Enter, a blank, or "A".."z".
+bool StartsTyping(std::uint8_t key) { return key == kEnter || key == ' ' || (key >= 'A' && key <= 'z'); }
+
+class CodeListWindow {
+ public:
+  CodeListWindow(FixedRecordFile& file, bool pickMode) : file_(file), pickMode_(pickMode) {}
+
+  std::int16_t Run(const ShortString& title, std::int16_t startLine, ShortString& nameText);
+
+ private:
+  CodeListEntry ReadEntry(int index) {
+    CodeListEntryBytes b;
+    file_.Read(index, b.data());
+    return DecodeCodeListEntry(b);
+  }
+  CodeListEntry NewEntry() const {
+    return CodeListEntry{static_cast<std::int16_t>(file_.Count() + 1), ShortString::Repeat(kCodeListNameRoom, ' '), 0};
+  }
+  int Line() const { return row_ + offset_; }
+  bool Editable() const { return !pickMode_ || rows_[Line()] > openedWith_; }
+
+  void DrawWindow(const ShortString& title);
+  void PaintLine(int row, const CodeListEntry& entry, bool withMark);
+  void HandleExtended(std::uint8_t scan);
+  void MoveUp();
+  void MoveDown();
+  void ShowCurrentLine();
+  void EditName(std::uint8_t firstKey, std::uint8_t secondKey);
+
+  FixedRecordFile& file_;
+  bool pickMode_;
+  int openedWith_ = 0;  // entries in the file when the window opened
+  RowMap rows_;
+  CodeListEntry current_;
+  int currentLine_ = 0;  // the list line current_ belongs to
+  int row_ = 1;
+  int offset_ = 0;
+  int autoMoves_ = 0;
+};
+
+void CodeListWindow::DrawWindow(const ShortString& title) {
+  SetColors(Settings.POMEST, Settings.FOMEST);
+  DrawFrame(4, 2, 48, 23, " "_cp + title + " ───── Priezvisko ─────"_cp, "ESC-Opusti ENTER-výber Pohyb šípkami"_cp,
+            Settings.POMEST);
+  // The list scrolls within its 19 rows; the frame's last inside row stays clear.
+  WindowRect inside = CurrentWindow;
+  SetActiveWindow(inside.x1, inside.y1, inside.x2, inside.y1 + kListRows - 1);
+  SetColors(Settings.PNMEST, Settings.FNMEST);
+}
+
+void CodeListWindow::PaintLine(int row, const CodeListEntry& entry, bool withMark) {
+  SetColors(Settings.PNMEST, Settings.FNMEST);
+  GotoXY(2, row);
+  ShortString line = CodeText(entry.Code) + "-"_cp + PadText(entry.Name, kCodeListNameRoom);
+  if (withMark) line += entry.Deleted ? " DEL"_cp : "    "_cp;
+  WriteText(line);
+}
+
+void CodeListWindow::MoveUp() {
+  if (--row_ >= 1) return;
+  row_ = 1;
+  if (offset_ == 0) return;  // at the top: nothing moves
+  GotoXY(1, 1);
+  InsertRow();
+  --offset_;
+}
+
+void CodeListWindow::MoveDown() {
+  if (IsBlankText(current_.Name)) {
+    ShowMessage(" Ďalej nemôžeš najprv vyplň priezvisko"_cp, 70);
+    autoMoves_ = 0;
+    return;
+  }
+  int next = Line() + 1;
+  // A full list has no line for a new entry.
+  if (next > kMaxListEntries || (rows_[next] == 0 && file_.Count() >= kMaxListEntries)) {
+    autoMoves_ = 0;
+    return;
+  }
+  if (++row_ > kListRows) {
+    GotoXY(1, 1);
+    DeleteRow();
+    row_ = kListRows;
+    ++offset_;
+  }
+  if (rows_[Line()] == 0) {
+    rows_[Line()] = static_cast<std::int16_t>(file_.Count() + 1);
+    current_ = NewEntry();
+    currentLine_ = Line();
+  }
+}
+
+void CodeListWindow::EditName(std::uint8_t firstKey, std::uint8_t secondKey) {
+  SetColors(Settings.PVMEST, Settings.FVMEST);
+  current_.Name = InputLine(kNameColumn, row_, kCodeListNameRoom, current_.Name, ShortString(), firstKey, secondKey)
+                      .substr(0, kCodeListNameRoom);
+}
+
+void CodeListWindow::HandleExtended(std::uint8_t scan) {
+  PaintLine(row_, current_, false);
+  switch (scan) {
+    case kScanDel: {
+      current_.Deleted = current_.Deleted ? 0 : 1;
+      ShowMessage(current_.Deleted ? " Označený na vymazanie. "_cp : " Vymazanie zrušené. "_cp, 70);
+      // Only an entry already in the file is marked there; a new line has nothing to mark yet.
+      int index = rows_[Line()];
+      if (index >= 1 && index <= file_.Count()) file_.Write(index, EncodeCodeListEntry(current_).data());
+      break;
+    }
+    case kScanUp: MoveUp(); break;
+    case kScanDown: MoveDown(); break;
+    default: EditName(0, scan); break;
+  }
+}
+
+void CodeListWindow::ShowCurrentLine() {
+  int index = rows_[Line()];
+  int count = file_.Count();
+  bool inFile = index >= 1 && index <= count;
+  if (!inFile) rows_[Line()] = static_cast<std::int16_t>(count + 1);
+  // The entry is read when the cursor comes to its line; an edit in progress on
+  // this line is kept until it is written.
+  if (Line() != currentLine_) {
+    current_ = inFile ? ReadEntry(index) : NewEntry();
+    currentLine_ = Line();
+  }
+  PaintLine(row_, current_, true);
+  SetColors(Settings.PVMEST, Settings.FVMEST);
+  GotoXY(kNameColumn, row_);
+  WriteText(PadText(current_.Name, kCodeListNameRoom));
+  GotoXY(kNameColumn + 1, row_);
+}
+
+std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLine, ShortString& nameText) {
+  openedWith_ = file_.Count();
+  DrawWindow(title);
+  int lines = 0;
+  for (int i = 1; i <= file_.Count() && lines < kMaxListEntries; ++i) {
+    CodeListEntry entry = ReadEntry(i);
+    if (entry.Deleted) continue;
+    rows_[++lines] = static_cast<std::int16_t>(i);
+    if (lines <= kListRows - 1) PaintLine(lines, entry, true);
+  }
+  currentLine_ = 1;
+  current_ = lines > 0 ? ReadEntry(rows_[1]) : NewEntry();
+  autoMoves_ = std::max(0, startLine - 1);
+
+  bool firstRound = true;
+  for (;;) {
+    std::uint8_t key = 0;
+    bool extended = false;
+    if (!firstRound) {
+      ShowCursor(false);
+      std::uint8_t scan = 0;
+      if (autoMoves_ > 0) {
+        --autoMoves_;
+        scan = kScanDown;
+        extended = true;
+      } else {
+        key = ReadKeyCode();
+        if (key == 0) {
+          extended = true;
+          scan = ReadKeyCode();
+        }
+      }
+      if (extended) HandleExtended(scan);
+    }
+    firstRound = false;
+
+    ShowCurrentLine();
+    bool editStarted = false;
+    if (!extended && StartsTyping(key) && Editable()) {
+      EditName(13, key);
+      editStarted = true;
+      ++autoMoves_;
+      SetColors(Settings.PNMEST, Settings.FVMEST);
+      GotoXY(kNameColumn, row_);
+      WriteText(PadText(current_.Name, kCodeListNameRoom));
+    }
+    if (!IsBlankText(current_.Name)) file_.Write(rows_[Line()], EncodeCodeListEntry(current_).data());
+    nameText = current_.Name;
+    if (!extended && (key == kEsc || (key == kEnter && !editStarted))) return current_.Code;
+  }
+}
+
+}  // namespace
+
+std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileName, ShortString& secondText,
+                            ShortString& nameText, bool pickMode, std::int16_t lookupCode, std::int16_t startLine) {
+  if (lookupCode == -1) {
+    secondText = ShortString::Repeat(80, ' ');
+    nameText = ShortString::Repeat(80, ' ');
+    return 0;
+  }
+  FixedRecordFile file(kCodeListEntrySize);
+  if (!file.Open(fileName)) {
+    // Without its file the picker cannot go on: nothing is shown or written.
+    ShowMessage("Chyba zápisu na disk. Pracovný disk chranený proti zápisu."_cp, message_mode::kWaitKey);
+    nameText = ShortString::Repeat(80, ' ');
+    return 0;
+  }
+  for (int i = 1; i <= file.Count(); ++i) {
+    CodeListEntryBytes b;
+    file.Read(i, b.data());
+    CodeListEntry entry = DecodeCodeListEntry(b);
+    if (!entry.Deleted && entry.Code == lookupCode) {
+      nameText = entry.Name;
+      return entry.Code;
+    }
+  }
+  CodeListWindow window(file, pickMode);
+  return window.Run(title, startLine, nameText);
+}
+
+void ResetCodeListPickerState() {
+  CodeListSecondText = ShortString();
+  CodeListNameText = ShortString();
+}

@@ -1,0 +1,334 @@
+#include "orders/place_picker.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "orders/fixed_record_file.h"
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "settings/settings_record.h"
+#include "ui/line_editor.h"
+#include "ui/window.h"
+
+PlaceEntryBytes EncodePlaceEntry(const PlaceEntry& entry) {
+  PlaceEntryBytes b{};
+  EncodeInt16(entry.Code, &b[0]);
+  EncodeStoredText(entry.Name, kPlaceTextRoom, &b[2]);
+  EncodeInt16(entry.RegionCode, &b[33]);
+  EncodeStoredText(entry.Region, kPlaceTextRoom, &b[35]);
+  b[66] = entry.Deleted;
+  return b;
+}
+
+// Any deletion flag but 0 counts as a mark; it is written back as 1.
+PlaceEntry DecodePlaceEntry(const PlaceEntryBytes& b) {
+  return PlaceEntry{DecodeInt16(&b[0]), DecodeStoredText(&b[2], kPlaceTextRoom), DecodeInt16(&b[33]),
+                    DecodeStoredText(&b[35], kPlaceTextRoom), static_cast<std::uint8_t>(b[66] != 0)};
+}
+
+namespace {
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanDel = 0x53;
+constexpr int kListRows = 19;
+constexpr int kNameColumn = 6;
+constexpr int kAreaColumn = 37;
+
+enum class Level { Place, Town, Region };
+
+Level LevelOf(const ShortString& level) {
+  if (level.size() >= 2 && level[1] == 'e') return Level::Town;
+  if (level.size() >= 2 && level[1] == 'r') return Level::Region;
+  return Level::Place;
+}
+
+struct LevelLook {
+  const char* file;
+  int x1, x2;
+  ShortString title;
+};
+
+LevelLook LookOf(Level level) {
+  switch (level) {
+    case Level::Town: return {"mesto", 4, 78, "  Mesto         ─────────   Jeho oblast "_cp};
+    case Level::Region: return {"kraj", 6, 80, "  Kraj - oblast ─────────   Jeho oblast "_cp};
+    case Level::Place: break;
+  }
+  return {"miesto", 2, 76, "  Miesto -ulica ─────────   Jeho oblasť "_cp};
+}
+
+// The cells a town or region list covers, put back when it closes.
+class ScreenCopy {
+ public:
+  void Save() {
+    SetActiveWindow(1, 1, 80, 25);
+    for (int y = 2; y <= 23; ++y)
+      for (int x = 2; x <= 80; ++x) {
+        std::uint8_t attribute = 0;
+        std::uint8_t ch = ReadScreenCell(x, y, attribute);
+        cells_.push_back({ch, attribute});
+      }
+  }
+  void Restore() const {
+    SetActiveWindow(1, 1, 80, 25);
+    std::size_t i = 0;
+    for (int y = 2; y <= 23; ++y)
+      for (int x = 2; x <= 80; ++x, ++i) WriteScreenCell(x, y, cells_[i].attr, cells_[i].ch);
+  }
+
+ private:
+  std::vector<Cell> cells_;
+};
+
+class PlaceWindow {
+ public:
+  PlaceWindow(FixedRecordFile& file, Level level, bool pickMode) : file_(file), level_(level), pickMode_(pickMode) {}
+
+  std::int16_t Run(ShortString& placeText, ShortString& areaText);
+
+ private:
+  PlaceEntry ReadEntry(int index) {
+    PlaceEntryBytes b;
+    file_.Read(index, b.data());
+    return DecodePlaceEntry(b);
+  }
+  PlaceEntry NewEntry() const {
+    // Codes start at 1: a look-up code of 0 means none, so no entry may have it.
+    return PlaceEntry{static_cast<std::int16_t>(file_.Count() + 1), ShortString::Repeat(kPlaceTextRoom, ' '), 0,
+                      ShortString::Repeat(kPlaceTextRoom, ' '), 0};
+  }
+  int Line() const { return row_ + offset_; }
+
+  void DrawWindow();
+  void PaintLine(int row, const PlaceEntry& entry, bool withMark);
+  void PaintField(int background, int foreground);
+  void HandleExtended(std::uint8_t scan);
+  void MoveUp();
+  void MoveDown();
+  void ShowCurrentLine();
+  void ChooseArea();
+
+  FixedRecordFile& file_;
+  Level level_;
+  bool pickMode_;
+  RowMap rows_;
+  PlaceEntry current_;
+  int currentLine_ = 0;  // the list line current_ belongs to
+  int row_ = 1;
+  int offset_ = 0;
+  int column_ = 1;  // 1: the name, 2: the area
+  bool autoMove_ = false;
+};
+
+void PlaceWindow::DrawWindow() {
+  LevelLook look = LookOf(level_);
+  SetColors(Settings.POMEST, Settings.FOMEST);
+  DrawFrame(look.x1, 2, look.x2, 23, look.title, "ESC-Opusti ENTER [prvý] Označ-ENTER [druhý]-Výber Pohyb-Šípkami"_cp,
+            Settings.POMEST);
+  // The list scrolls within its 19 rows; the frame's last inside row stays clear.
+  WindowRect inside = CurrentWindow;
+  SetActiveWindow(inside.x1, inside.y1, inside.x2, inside.y1 + kListRows - 1);
+  SetColors(Settings.PNMEST, Settings.FNMEST);
+}
+
+void PlaceWindow::PaintLine(int row, const PlaceEntry& entry, bool withMark) {
+  SetColors(Settings.PNMEST, Settings.FNMEST);
+  GotoXY(2, row);
+  ShortString line = CodeText(entry.Code) + "-"_cp + PadText(entry.Name, kPlaceTextRoom) + " "_cp +
+                     PadText(entry.Region, kPlaceTextRoom);
+  if (withMark) line += entry.Deleted ? " D"_cp : "  "_cp;
+  WriteText(line);
+}
+
+void PlaceWindow::PaintField(int background, int foreground) {
+  SetColors(background, foreground);
+  if (column_ == 1) {
+    GotoXY(kNameColumn, row_);
+    WriteText(PadText(current_.Name, kPlaceTextRoom));
+    GotoXY(kNameColumn, row_);
+  } else {
+    GotoXY(kAreaColumn, row_);
+    WriteText(PadText(current_.Region, kPlaceTextRoom));
+    GotoXY(kAreaColumn + 1, row_);
+  }
+}
+
+void PlaceWindow::MoveUp() {
+  if (column_ == 2) {
+    column_ = 1;
+    return;
+  }
+  if (row_ > 1) {
+    --row_;
+  } else if (offset_ > 0) {
+    GotoXY(1, 1);
+    InsertRow();
+    --offset_;
+  } else {
+    return;  // at the very top the cursor stays on the name
+  }
+  column_ = 2;
+}
+
+void PlaceWindow::MoveDown() {
+  if (column_ == 1) {
+    column_ = 2;
+    return;
+  }
+  if (IsBlankText(current_.Name) || IsBlankText(current_.Region)) {
+    ShowMessage(" Dalej nemozes najprv vypln oblas, pmiesto."_cp, 70);
+    autoMove_ = false;
+    return;
+  }
+  int next = Line() + 1;
+  // A full list has no line for a new entry.
+  if (next > kMaxListEntries || (rows_[next] == 0 && file_.Count() >= kMaxListEntries)) return;
+  column_ = 1;
+  if (++row_ > kListRows) {
+    GotoXY(1, 1);
+    DeleteRow();
+    row_ = kListRows;
+    ++offset_;
+  }
+  if (rows_[Line()] == 0) {
+    rows_[Line()] = static_cast<std::int16_t>(file_.Count() + 1);
+    current_ = NewEntry();
+    currentLine_ = Line();
+  }
+}
+
+void PlaceWindow::HandleExtended(std::uint8_t scan) {
+  PaintLine(row_, current_, false);
+  switch (scan) {
+    case kScanDel: {
+      current_.Deleted = current_.Deleted ? 0 : 1;
+      ShowMessage(current_.Deleted ? " Označený na vymazanie. "_cp : " Vymazanie zrušené. "_cp, 70);
+      // Only an entry already in the file is marked there; a new line has nothing to mark yet.
+      int index = rows_[Line()];
+      if (index >= 1 && index <= file_.Count()) file_.Write(index, EncodePlaceEntry(current_).data());
+      break;
+    }
+    case kScanUp: MoveUp(); break;
+    case kScanDown: MoveDown(); break;
+    default: break;
+  }
+}
+
+void PlaceWindow::ShowCurrentLine() {
+  int index = rows_[Line()];
+  int count = file_.Count();
+  bool inFile = index >= 1 && index <= count;
+  if (!inFile) rows_[Line()] = static_cast<std::int16_t>(count + 1);
+  // The entry is read when the cursor comes to its line; a line being filled
+  // keeps what was typed until it is written.
+  if (Line() != currentLine_) {
+    current_ = inFile ? ReadEntry(index) : NewEntry();
+    currentLine_ = Line();
+  }
+  PaintLine(row_, current_, true);
+  PaintField(Settings.PVMEST, Settings.FVMEST);
+}
+
+void PlaceWindow::ChooseArea() {
+  if (level_ == Level::Region) {
+    current_.RegionCode = 1;
+    current_.Region = "Slovensko"_cp;
+    return;
+  }
+  ShortString name, area;
+  ShortString upper = level_ == Level::Place ? "mesto"_cp : "kraj"_cp;
+  std::int16_t code = PlacePicker(upper, name, area, true, 0);
+  current_.RegionCode = code;
+  current_.Region = name.substr(0, kPlaceTextRoom);
+}
+
+std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
+  DrawWindow();
+  int lines = 0;
+  for (int i = 1; i <= file_.Count() && lines < kMaxListEntries; ++i) {
+    PlaceEntry entry = ReadEntry(i);
+    if (entry.Deleted) continue;
+    rows_[++lines] = static_cast<std::int16_t>(i);
+    if (lines <= kListRows - 1) PaintLine(lines, entry, true);
+  }
+  int painted = std::min(lines, kListRows - 1);
+  row_ = std::max(1, pickMode_ ? painted : painted + 1);
+
+  bool firstRound = true;
+  for (;;) {
+    std::uint8_t key = 0;
+    bool extended = false;
+    if (!firstRound) {
+      std::uint8_t scan = 0;
+      if (autoMove_) {
+        autoMove_ = false;
+        scan = kScanDown;
+        extended = true;
+      } else {
+        key = ReadKeyCode();
+        if (key == 0) {
+          extended = true;
+          scan = ReadKeyCode();
+        }
+      }
+      if (extended) HandleExtended(scan);
+    }
+    firstRound = false;
+
+    ShowCurrentLine();
+    if (!extended && (key == kEnter || (key >= 'A' && key <= 'z'))) {
+      if (column_ == 1) {
+        SetColors(Settings.PVMEST, Settings.FVMEST);
+        current_.Name = PadText(InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), 13, key),
+                                kPlaceTextRoom);
+      } else {
+        ChooseArea();
+      }
+      PaintField(Settings.PNMEST, Settings.FVMEST);
+      if (!pickMode_) autoMove_ = true;
+    }
+    if (!IsBlankText(current_.Region) && rows_[Line()] <= kMaxListEntries)
+      file_.Write(rows_[Line()], EncodePlaceEntry(current_).data());
+    placeText = current_.Name;
+    areaText = current_.Region;
+    if (!extended && (key == kEsc || (pickMode_ && key == kEnter && column_ == 1))) return current_.Code;
+  }
+}
+
+}  // namespace
+
+std::int16_t PlacePicker(const ShortString& level, ShortString& placeText, ShortString& areaText, bool pickMode,
+                         std::int16_t lookupCode) {
+  Level which = LevelOf(level);
+  FixedRecordFile file(kPlaceEntrySize);
+  if (!file.Open(ShortString::FromBytes(LookOf(which).file))) {
+    // Without its file the list cannot go on: nothing is shown or written.
+    ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
+    placeText = ShortString::Repeat(kPlaceTextRoom, ' ');
+    areaText = ShortString::Repeat(kPlaceTextRoom, ' ');
+    return 0;
+  }
+  if (lookupCode != 0) {
+    for (int i = 1; i <= file.Count(); ++i) {
+      PlaceEntryBytes b;
+      file.Read(i, b.data());
+      PlaceEntry entry = DecodePlaceEntry(b);
+      if (!entry.Deleted && entry.Code == lookupCode) {
+        placeText = entry.Name;
+        areaText = entry.Region;
+        return entry.Code;
+      }
+    }
+  }
+  WindowRect caller = CurrentWindow;
+  ScreenCopy copy;
+  bool nested = which != Level::Place;
+  if (nested) copy.Save();
+  PlaceWindow window(file, which, pickMode);
+  std::int16_t code = window.Run(placeText, areaText);
+  file.Close();
+  if (nested) copy.Restore();
+  SetActiveWindow(caller.x1, caller.y1, caller.x2, caller.y2);
+  return code;
+}

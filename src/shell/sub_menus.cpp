@@ -1,0 +1,75 @@
+#include "shell/sub_menus.h"
+
+#include <cstdint>
+
+#include "help/help.h"
+#include "orders/code_list_picker.h"
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+
+namespace scan {
+constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62;
+}
+
+// F1 opens the help in every sub-menu.
+void HelpOnly(std::uint8_t code) {
+  if (code == scan::kF1) ShowHelp(0);
+}
+
+void DrawSubMenu(const ShortString& legend, const ShortString& title) {
+  DrawFrame(2, 2, 80, 24, legend, CreditText(), 1);
+  FillBackdrop(title);
+}
+
+// The loop every sub-menu shares: a plain key other than Esc is ignored; an
+// extended key runs its action (if any) and the menu is drawn again.
+template <typename Action>
+void RunSubMenu(const ShortString& legend, const ShortString& title, Action action) {
+  DrawSubMenu(legend, title);
+  for (;;) {
+    MessageBeepOn = true;
+    std::uint8_t key = ReadKeyCode();
+    if (key == kEsc) return;
+    if (key != 0) continue;
+    action(ReadKeyCode());
+    SetColors(1, 14);
+    SetActiveWindow(1, 1, 80, 25);
+    DrawSubMenu(legend, title);
+  }
+}
+
+void MaintainCodeList(const ShortString& title, const ShortString& fileName) {
+  CodeListPicker(title, fileName, CodeListSecondText, CodeListNameText, false, 0, 0);
+}
+
+}  // namespace
+
+void CodeListMenu() {
+  RunSubMenu(" ESC-Späť F2-Dealery F3-Merači F4-Montéri "_cp, " Číselníky 12345 "_cp, [](std::uint8_t code) {
+    switch (code) {
+      case scan::kF1: ShowHelp(0); break;
+      case scan::kF2: MaintainCodeList("Dealeri   "_cp, "dealer"_cp); break;
+      case scan::kF3: MaintainCodeList("Merači    "_cp, "merac"_cp); break;
+      case scan::kF4: MaintainCodeList("Montážnici"_cp, "montaz"_cp); break;
+      default: break;
+    }
+  });
+}
+
+void WagesMenu() {
+  RunSubMenu(" ESC-Späť F2/F5-Dealery F3/F6-Merači F4/F7-Montéri F8-Všetci "_cp, " --- Mzdy sk+ "_cp,
+             HelpOnly);
+}
+
+void ReportsMenu() {
+  RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, HelpOnly);
+}
+
+void DiskMenu() {
+  RunSubMenu(" ESC-Späť F2-Archiv F3-Vrat archiv F4-Redefinicia "_cp, " Diskove operacie"_cp, HelpOnly);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A working directory of its own, a recording terminal and the default
+// colours of the pickers, for the code-list and place picker tests.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/recording_terminal.h"
+#include "orders/code_list_picker.h"
+#include "orders/fixed_record_file.h"
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "settings/settings_record.h"
+#include "support/scratch_folder.h"
+#include "ui/window.h"
+
+class PickerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsoleState();
+    ResetWindowState();
+    ResetSettingsState();
+    ResetCodeListPickerState();
+    InstallTerminal(&terminal);
+    SetActiveWindow(1, 1, 80, 25);
+    Settings.POMEST = 7, Settings.FOMEST = 15, Settings.PNMEST = 7, Settings.FNMEST = 15;
+    Settings.PVMEST = 4, Settings.FVMEST = 0;
+  }
+  void TearDown() override { InstallTerminal(nullptr); }
+
+  static std::string Bytes(const std::string& name) { return ReadFile(name); }
+  static void WriteBytes(const std::string& name, const std::string& bytes) { WriteFile(name, bytes); }
+
+  // Screen text in UTF-8, columns x..x+width-1 of screen row y.
+  static std::string ScreenText(int x, int y, int width) { return ScreenRowText(ConsoleScreen, y, x, x + width - 1); }
+  static std::string ScreenRow(int y) { return ScreenText(1, y, 80); }
+
+  // Whether a message was on row 25 while the program waited or delayed.
+  // (The recorded lines have their trailing blanks removed.)
+  bool Shown(const std::string& message) const {
+    std::string utf8 = TrimRight(message);
+    for (const auto& d : terminal.delays)
+      if (d.messageLine.find(utf8) != std::string::npos) return true;
+    for (const std::string& m : terminal.messagesAtWaits)
+      if (m.find(utf8) != std::string::npos) return true;
+    return false;
+  }
+
+  ScratchFolder scratch;
+  RecordingTerminal terminal;
+};

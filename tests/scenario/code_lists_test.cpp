@@ -1,0 +1,50 @@
+// The code-list menu and its lists through the headless driver.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/scenario.h"
+
+namespace {
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CodeListMenu, AddsADealerAndReturnsThroughBothMenus) {
+  Scenario scenario;
+  ScenarioRun run = scenario.Run(
+      "F3 snap F2 \"Nováková\" Enter snap Up snap Esc snap Esc snap Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 5u);
+  EXPECT_NE(run.snaps[0][1].find(" ESC-Späť F2-Dealery F3-Merači F4-Montéri "), std::string::npos);
+  EXPECT_NE(run.snaps[1][1].find(" Dealeri    ───── Priezvisko ─────"), std::string::npos);
+  EXPECT_EQ(run.snaps[1][2].rfind("││ │   1-Nováková" + std::string(24 + 6, ' ') + "│", 0), 0u) << run.snaps[1][2];
+  EXPECT_EQ(run.snaps[1][3].rfind("││ │   2-" + std::string(32 + 6, ' ') + "│", 0), 0u) << run.snaps[1][3];
+  EXPECT_EQ(run.snaps[0], run.snaps[3]) << "the code-list menu is drawn again";
+  EXPECT_NE(run.snaps[4][0].find(" F1-Help F2-Zakázka "), std::string::npos) << "back in the main menu";
+
+  std::string file = FileBytes(scenario.dir() / "dealer");
+  ASSERT_EQ(file.size(), 36u);
+  EXPECT_EQ(file.substr(0, 3), std::string("\x01\x00\x20", 3));
+  EXPECT_EQ(file.substr(3, 8), "Nov\xA0kov\xA0");
+  EXPECT_EQ(file[35], 0);
+}
+
+TEST(CodeListMenu, OtherMenusOnlyRedrawForNow) {
+  Scenario scenario;
+  ScenarioRun run = scenario.Run("F4 snap F2 snap F8 snap Esc F5 snap F4 snap Esc F7 snap F2 snap Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 7u);
+  EXPECT_EQ(run.snaps[0], run.snaps[1]);
+  EXPECT_EQ(run.snaps[0], run.snaps[2]);
+  EXPECT_EQ(run.snaps[3], run.snaps[4]);
+  EXPECT_EQ(run.snaps[5], run.snaps[6]);
+  EXPECT_NE(run.snaps[3][1].find(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "), std::string::npos);
+  EXPECT_NE(run.snaps[5][1].find(" ESC-Späť F2-Archiv F3-Vrat archiv F4-Redefinicia "), std::string::npos);
+}
+
+}  // namespace
