@@ -40,6 +40,16 @@ int FieldByPrefix(const ShortString& placeholder) {
   return 0;
 }
 
+// A cell of the current window; outside it nothing is painted, and the last
+// cell of the last row does not scroll the window.
+void PaintCell(int column, int row, std::uint8_t ch) {
+  int x = WhereX(), y = WhereY();
+  GotoXY(column, row);
+  bool inside = WhereX() == column && WhereY() == row;
+  GotoXY(x, y);
+  if (inside) WriteScreenCell(column, row, TextAttribute, ch);
+}
+
 // Paints one row and places its placeholders; item counts the items so far.
 void ScanRow(const ShortString& line, int row, int& item) {
   bool inside = false;
@@ -68,8 +78,7 @@ void ScanRow(const ShortString& line, int row, int& item) {
       n += 2;
       continue;
     }
-    GotoXY(static_cast<int>(n) + 1, row);
-    WriteChar(ch);
+    PaintCell(static_cast<int>(n) + 1, row, ch);
   }
 }
 

@@ -115,6 +115,17 @@ TEST_F(FormTemplateTest, UnclosedPlaceholderEndsWithItsLine) {
   EXPECT_EQ(FormItemIndexOf("DEALER"_cp), 2);
 }
 
+TEST_F(FormTemplateTest, TextOutsideTheWindowIsNotPaintedAndNothingScrolls) {
+  std::string text;
+  for (int r = 1; r <= 21; ++r) text += "Row" + std::to_string(r) + "\n";
+  text += "Last" + std::string(74, '.') + "XYZ\n";  // 81 characters in a 78-column window
+  SetActiveWindow(2, 2, 79, 23);
+  EXPECT_TRUE(Load(text));
+  EXPECT_EQ(WindowRow(1), "Row1");
+  EXPECT_EQ(WindowRow(22), "Last" + std::string(74, '.'));
+  EXPECT_EQ(ConsoleScreen.at(80, 23).ch, ' ');
+}
+
 TEST_F(FormTemplateTest, MissingTemplateIsReported) {
   PushKeys("snap Esc");
   EXPECT_FALSE(LoadFormTemplate("nie"_cp));
