@@ -5,6 +5,7 @@
 #include "platform/cp852.h"
 #include "platform/fatal.h"
 #include "settings/settings_record.h"
+#include "settings/settings_table.h"
 #include "shell/sub_menus.h"
 #include "ui/shell_command.h"
 #include "ui/window.h"
@@ -31,6 +32,7 @@ void StartMainFunction(std::uint8_t scanCode) {
       ReportsMenu();
       break;
     case 64:  // F6: settings
+      EditSettings();
       break;
     case 65:  // F7: disk operations
       DiskMenu();
@@ -79,7 +81,8 @@ void MainMenu() {
   SetColors(1, 14);
   // 4. The main screen.
   DrawMainScreen();
-  // 5. Settings are loaded here once the settings table is in place.
+  // 5. The settings; a missing option.dbf ends the program here.
+  LoadSettings();
   // 6.-7. The interpreter reads the blinds file and the orders table through.
   RunShellCommand("type zaluzie.dat > nul"_cp);
   RunShellCommand("type "_cp + Settings.ZALU_FOR + ".dbf >nul"_cp);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "support/scenario.h"
 #include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +21,7 @@ TEST(StartupCommands, EveryStartDropsTheFilter) {
   std::optional<std::string> saved = comspec ? std::optional<std::string>(comspec) : std::nullopt;
   unsetenv("COMSPEC");
 
+  InstallSettingsTable(scratch.work());
   WriteFile("filter.ind", "");
   WriteFile("zaluzie.dat", "blinds");
   for (int run = 1; run <= 2; ++run) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "forms/form_template.h"
 #include "orders/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
@@ -23,6 +24,7 @@ ScriptedTerminal& ResetAllState() {
   ResetWindowState();
   ResetShellCommandState();
   ResetSettingsState();
+  ResetFormState();
   ResetViewerState();
   ResetCodeListPickerState();
 

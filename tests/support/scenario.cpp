@@ -56,6 +56,18 @@ Scenario::Scenario() {
   out_ = root_ / "out";
   std::filesystem::create_directories(work_);
   std::filesystem::create_directories(out_);
+  InstallSettingsTable(work_);
+}
+
+void InstallSettingsTable(const std::filesystem::path& dir, bool exitQuestion) {
+  std::string source = LAMELIO_SOURCE_DIR;
+  std::string command = "/usr/bin/python3 '" + source + "/tools/demo/option.py' '" + source + "/data' '" +
+                        dir.string() + "'";
+  if (!exitQuestion)
+    command += " && cd '" + dir.string() +
+               "' && /usr/bin/python3 -c \"import dbf; t = dbf.Table('option.dbf'); t.open(dbf.READ_WRITE); "
+               "r = t[0]; dbf.write(r, koniec='n'); t.close()\"";
+  if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot install the settings table";
 }
 
 Scenario::~Scenario() {

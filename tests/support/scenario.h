@@ -37,6 +37,11 @@ class Scenario {
   std::filesystem::path root_, work_, out_;
 };
 
+// The demo installation's settings table and form in dir; without the exit
+// question unless asked for, so that Esc in the main menu ends the program.
+// Every scenario's working directory starts with them.
+void InstallSettingsTable(const std::filesystem::path& dir, bool exitQuestion = false);
+
 // The 25 rows of every snapshot in a screen file, in order; "--- end" comes last.
 struct ScreenFile {
   std::vector<std::string> headings;

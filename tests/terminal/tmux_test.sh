@@ -13,6 +13,9 @@ export LANG=C.UTF-8
 
 work=$(mktemp -d)
 mkdir "$work/dir"
+# The program needs its settings table to start.
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+/usr/bin/python3 "$source_dir/tools/demo/option.py" "$source_dir/data" "$work/dir"
 socket="lamelio-$scenario-$$"
 tm() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
 cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }

@@ -4,29 +4,25 @@
 
 #include <string>
 
-#include "fakes/key_feed_terminal.h"
+#include "platform/cp852.h"
+#include "support/reset_state.h"
 #include "platform/console.h"
 #include "ui/window.h"
 
 namespace {
 
-class LineEditorTest : public ::testing::Test {
+class LineEditorTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ResetConsoleState();
-    ResetWindowState();
-    InstallTerminal(&terminal);
+    ScreenTest::SetUp();
     SetActiveWindow(1, 1, 80, 25);
   }
-  void TearDown() override { InstallTerminal(nullptr); }
 
   static std::string ScreenText(int column, int row, int width) {
     std::string out;
     for (int x = column; x < column + width; ++x) out += static_cast<char>(ConsoleScreen.at(x, row).ch);
     return out;
   }
-
-  KeyFeedTerminal terminal;
 };
 
 struct EditCase {
@@ -43,34 +39,34 @@ struct EditCase {
 };
 
 const EditCase kCases[] = {
-    {"EndThenTypeAppends", "ab", 5, "", 255, 0, "End c Enter", "abc  ", 0, nullptr},
-    {"InsertPushesLastOff", "abcde", 5, "", 255, 0, "x Enter", "xabcd", 0, nullptr},
-    {"OverwriteReplaces", "abcde", 5, "", 255, 0, "Ins x Enter", "xbcde", 0, nullptr},
+    {"EndThenTypeAppends", "ab", 5, "", 255, 0, "End \"c\" Enter", "abc  ", 0, nullptr},
+    {"InsertPushesLastOff", "abcde", 5, "", 255, 0, "\"x\" Enter", "xabcd", 0, nullptr},
+    {"OverwriteReplaces", "abcde", 5, "", 255, 0, "Ins \"x\" Enter", "xbcde", 0, nullptr},
     {"FillingTheFieldEnds", "", 5, "", 255, 0, "\"hello\" Esc", "hello", 1, nullptr},
     {"EscGivesTheFirstText", "ab", 5, "", 255, 0, "\"xy\" Del Esc", "ab   ", 0, nullptr},
     {"BackspaceOnFirstColumn", "abc", 5, "", 255, 0, "Bksp Enter", "abc  ", 0, nullptr},
     {"BackspaceInside", "abcd", 5, "", 255, 0, "Right*2 Bksp Enter", "acd  ", 0, nullptr},
     {"DelOnLastColumn", "abcde", 5, "", 255, 0, "Right*4 Del Enter", "abcd ", 0, nullptr},
     {"DelPullsTheRestLeft", "abcde", 5, "", 255, 0, "Right Del Enter", "acde ", 0, nullptr},
-    {"RightPastTheEndEnds", "abcde", 5, "", 255, 0, "Right*5 x", "abcde", 1, nullptr},
-    {"EndOnFullFieldWaits", "abcde", 5, "", 255, 0, "End z Esc", "abcde", 1, nullptr},
-    {"EndOnBlankFieldGoesHome", "", 3, "", 255, 0, "Right End q Enter", "q  ", 0, nullptr},
-    {"HomeReturnsToStart", "abc", 5, "", 255, 0, "End Home x Enter", "xabc ", 0, nullptr},
-    {"LeftAtFirstColumnStays", "abc", 5, "", 255, 0, "Left x Enter", "xabc ", 0, nullptr},
+    {"RightPastTheEndEnds", "abcde", 5, "", 255, 0, "Right*5 \"x\"", "abcde", 1, nullptr},
+    {"EndOnFullFieldWaits", "abcde", 5, "", 255, 0, "End \"z\" Esc", "abcde", 1, nullptr},
+    {"EndOnBlankFieldGoesHome", "", 3, "", 255, 0, "Right End \"q\" Enter", "q  ", 0, nullptr},
+    {"HomeReturnsToStart", "abc", 5, "", 255, 0, "End Home \"x\" Enter", "xabc ", 0, nullptr},
+    {"LeftAtFirstColumnStays", "abc", 5, "", 255, 0, "Left \"x\" Enter", "xabc ", 0, nullptr},
     {"F1RestoresShortText", "abcde", 5, "xy", 255, 0, "F1 Enter", "xy", 0, "xycde"},
     {"F1CutsRestoreToWidth", "a", 3, "wxyz", 255, 0, "F1 Enter", "wxy", 0, nullptr},
-    {"UpEnds", "ab", 5, "", 255, 0, "x Up", "xab  ", 0, nullptr},
+    {"UpEnds", "ab", 5, "", 255, 0, "\"x\" Up", "xab  ", 0, nullptr},
     {"DownEnds", "ab", 5, "", 255, 0, "Down Esc", "ab   ", 1, nullptr},
     {"TabAtTheEndDoesNotEnd", "ab", 2, "", 255, 0, "End Tab Enter", "ab", 0, nullptr},
     {"TypedLetterWithUpsCodeDoesNotEnd", "", 5, "", 255, 0, "\"H\" Enter", "H    ", 0, nullptr},
     {"AccentedLetterIsTyped", "", 3, "", 255, 0, "\"ž\" Enter", "\xa7  ", 0, nullptr},
-    {"OverwriteFillsLastPosition", "abc", 3, "", 255, 0, "Ins Right*2 z Esc", "abz", 1, nullptr},
+    {"OverwriteFillsLastPosition", "abc", 3, "", 255, 0, "Ins Right*2 \"z\" Esc", "abz", 1, nullptr},
     {"LeftAtFieldEndDoesNotEnd", "abc", 3, "", 255, 0, "End Left Bksp Enter", "ac ", 0, nullptr},
     {"ReplayedEnterReturnsAtOnce", "ab", 5, "", 13, 13, "Esc", "ab   ", 1, nullptr},
     {"ReplayedDigitIsFirstKeystroke", "", 5, "", 13, '7', "Enter", "7    ", 0, nullptr},
     {"ReplayedEscKeepsText", "ab", 5, "", 13, 27, "Enter", "ab   ", 1, nullptr},
-    {"ReplayedScanCode", "ab", 5, "", 0, 79, "c Enter", "abc  ", 0, nullptr},
-    {"ReplayedScanCodeZeroIsNoKey", "ab", 5, "", 0, 0, "x Enter", "xab  ", 0, nullptr},
+    {"ReplayedScanCode", "ab", 5, "", 0, 79, "\"c\" Enter", "abc  ", 0, nullptr},
+    {"ReplayedScanCodeZeroIsNoKey", "ab", 5, "", 0, 0, "\"x\" Enter", "xab  ", 0, nullptr},
     {"ReplayedRightOnLastPositionEnds", "a", 1, "", 0, 77, "Esc", "a", 1, nullptr},
     {"TextLongerThanWidthIsCut", "abcdefg", 4, "", 255, 0, "Enter", "abcd", 0, nullptr},
 };
@@ -81,11 +77,11 @@ class LineEditorCases : public LineEditorTest, public ::testing::WithParamInterf
 
 TEST_P(LineEditorCases, EditsAsTheKeysSay) {
   const EditCase& c = GetParam();
-  terminal.Add(c.keys);
+  PushKeys(c.keys);
   ShortString result = InputLine(10, 5, static_cast<std::uint8_t>(c.width), ShortString::FromBytes(c.text),
                                  ShortString::FromBytes(c.restore), c.firstKey, c.secondKey);
   EXPECT_EQ(result.str(), c.result);
-  EXPECT_EQ(terminal.keysLeft(), c.keysLeft);
+  EXPECT_EQ(terminal().keysLeft(), c.keysLeft);
   EXPECT_EQ(ScreenText(10, 5, c.width), c.screen ? c.screen : c.result);
   EXPECT_TRUE(ConsoleScreen.cursorHidden);
 }
@@ -95,34 +91,34 @@ INSTANTIATE_TEST_SUITE_P(Keys, LineEditorCases, ::testing::ValuesIn(kCases),
 
 TEST_F(LineEditorTest, EnterLeavesWhiteOnBlackWhileEscKeepsColours) {
   SetColors(1, 14);
-  terminal.Add("Enter");
+  PushKeys("Enter");
   InputLine(1, 1, 3, ShortString(), ShortString(), 255, 0);
   EXPECT_EQ(TextAttribute, 0x0F);
 
   SetColors(1, 14);
-  terminal.Add("Esc");
+  PushKeys("Esc");
   InputLine(1, 1, 3, ShortString(), ShortString(), 255, 0);
   EXPECT_EQ(TextAttribute, 0x1E);
 }
 
 TEST_F(LineEditorTest, FieldIsPlacedInTheCurrentWindow) {
   SetActiveWindow(11, 6, 40, 20);
-  terminal.Add("x Enter");
+  PushKeys("\"x\" Enter");
   InputLine(2, 3, 4, "ab"_cp, ShortString(), 255, 0);
   EXPECT_EQ(ScreenText(12, 8, 4), "xab ");
 }
 
 TEST_F(LineEditorTest, FieldOutsideTheAllowedAreaIsShownButNotEdited) {
-  terminal.Add("x Enter");
+  PushKeys("\"x\" Enter");
   ShortString result = InputLine(78, 3, 5, "ab"_cp, ShortString(), 255, 0);
   EXPECT_EQ(result.str(), "ab   ");
-  EXPECT_EQ(terminal.keysLeft(), 2u);
+  EXPECT_EQ(terminal().keysLeft(), 2u);
   EXPECT_FALSE(ConsoleScreen.cursorHidden);
 }
 
 TEST_F(LineEditorTest, CursorFollowsTheEdit) {
   // Ends on Enter; the cursor stood after "ab" + "c" typed after End.
-  terminal.Add("End c Enter");
+  PushKeys("End \"c\" Enter");
   InputLine(10, 5, 5, "ab"_cp, ShortString(), 255, 0);
   EXPECT_EQ(ConsoleScreen.cursorColumn, 13);
   EXPECT_EQ(ConsoleScreen.cursorRow, 5);

@@ -1,0 +1,26 @@
+#include "forms/table_fields.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "table/table.h"
+#include "ui/convert.h"
+
+namespace {
+
+const FieldDescriptor& Descriptor(int k) { return CurrentTable.Descriptors[static_cast<std::size_t>(k)]; }
+
+}  // namespace
+
+int TableFieldCount() { return std::clamp<int>(CurrentTable.FieldCount, 0, kFieldLimit); }
+
+ShortString TableFieldName(int k) {
+  const auto& b = Descriptor(k).bytes;
+  return LeadingWord(ShortString::FromBytes(std::string_view(reinterpret_cast<const char*>(b.data()), 11)), true);
+}
+
+std::uint8_t TableFieldType(int k) { return Descriptor(k).bytes[11]; }
+int TableFieldLength(int k) { return Descriptor(k).bytes[16]; }
+int TableFieldDecimals(int k) { return Descriptor(k).bytes[17]; }
+
+ShortString& FieldValueOf(int k) { return FieldValues[static_cast<std::size_t>(std::clamp(k, 0, kFieldLimit))]; }

@@ -1,0 +1,465 @@
+#include "orders/blind_items.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "platform/dos_path.h"
+#include "platform/fatal.h"
+#include "settings/settings_record.h"
+#include "ui/convert.h"
+#include "ui/line_editor.h"
+#include "ui/window.h"
+
+// ---------------------------------------------------------------- records
+
+std::array<std::uint8_t, 6> EncodeReal6(double value) {
+  std::array<std::uint8_t, 6> out{};
+  if (value == 0 || !std::isfinite(value)) return out;
+  bool negative = value < 0;
+  int exponent = 0;
+  double mantissa = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)
+  auto fraction = static_cast<std::uint64_t>(std::llround((mantissa * 2 - 1) * 0x1p39));
+  if (fraction >> 39) fraction = 0, ++exponent;  // rounded up to the next power of two
+  int biased = exponent - 1 + 129;
+  if (biased < 1) return out;  // too small: 0
+  if (biased > 255) biased = 255, fraction = (std::uint64_t{1} << 39) - 1;
+  out[0] = static_cast<std::uint8_t>(biased);
+  for (int i = 0; i < 5; ++i) out[static_cast<std::size_t>(1 + i)] = static_cast<std::uint8_t>(fraction >> (8 * i));
+  if (negative) out[5] |= 0x80;
+  return out;
+}
+
+double DecodeReal6(const std::uint8_t* bytes) {
+  if (bytes[0] == 0) return 0;
+  std::uint64_t fraction = 0;
+  for (int i = 4; i >= 0; --i) fraction = (fraction << 8) | bytes[1 + i];
+  fraction &= (std::uint64_t{1} << 39) - 1;
+  double value = std::ldexp(1.0 + static_cast<double>(fraction) * 0x1p-39, bytes[0] - 129);
+  return (bytes[5] & 0x80) ? -value : value;
+}
+
+namespace {
+
+void PutInt32(std::uint8_t* at, std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+std::int32_t GetInt32(const std::uint8_t* at) {
+  std::uint32_t u = 0;
+  for (int i = 3; i >= 0; --i) u = (u << 8) | at[i];
+  return static_cast<std::int32_t>(u);
+}
+
+}  // namespace
+
+BlindItemBytes EncodeBlindItem(const BlindItem& item) {
+  BlindItemBytes b{};
+  PutInt32(&b[0], item.Prev);
+  PutInt32(&b[4], item.Next);
+  auto w = EncodeReal6(item.Width), h = EncodeReal6(item.Height);
+  std::copy(w.begin(), w.end(), b.begin() + 8);
+  std::copy(h.begin(), h.end(), b.begin() + 14);
+  std::size_t n = std::min<std::size_t>(item.Colour.size(), 5);
+  b[20] = static_cast<std::uint8_t>(n);
+  for (std::size_t i = 0; i < n; ++i) b[21 + i] = item.Colour[i];
+  b[26] = item.Deleted;
+  return b;
+}
+
+BlindItem DecodeBlindItem(const BlindItemBytes& b) {
+  BlindItem item;
+  item.Prev = GetInt32(&b[0]);
+  item.Next = GetInt32(&b[4]);
+  item.Width = DecodeReal6(&b[8]);
+  item.Height = DecodeReal6(&b[14]);
+  std::size_t n = std::min<std::size_t>(b[20], 5);
+  item.Colour = ShortString::FromBytes(std::string_view(reinterpret_cast<const char*>(&b[21]), n));
+  item.Deleted = b[26];
+  return item;
+}
+
+double ItemArea(double width, double height) {
+  if (width == 0 || height == 0) return 0;
+  return std::max(width * height, 5000.0);
+}
+
+// ---------------------------------------------------------------- screen
+
+namespace {
+
+constexpr int kItemsLeft = 53, kItemsRight = 78;
+
+int ItemLines() { return std::clamp<int>(Settings.POC_FZAL, 1, 22); }
+
+void MakeItemsWindowCurrent() { SetWindow(kItemsLeft, 23 - ItemLines(), kItemsRight, 22); }
+
+}  // namespace
+
+void ShowBlindTotals(double areaTotal, double pieceCount) {
+  SetWindow(kItemsLeft, 23, kItemsRight, 24);
+  SetColors(Settings.POZALU, Settings.FOZALU);
+  GotoXY(1, 1);
+  WriteText(" Plocha ="_cp + RealToText(areaTotal / 10000, 7, 3) + " poc="_cp + RealToText(pieceCount, 3, 0));
+  MakeItemsWindowCurrent();
+}
+
+namespace {
+
+// ---------------------------------------------------------------- the file
+
+class BlindFile {
+ public:
+  // Opens zaluzie.dat, creating it with its reserved record 0 when missing.
+  bool Open() {
+    auto path = ResolveDosName(std::string_view("zaluzie.dat"));
+    if (!path) return false;
+    std::error_code ec;
+    bool exists = std::filesystem::exists(*path, ec);
+    file_ = std::fopen(path->c_str(), exists ? "r+b" : "w+b");
+    if (!file_) return false;
+    if (std::fseek(file_, 0, SEEK_END) != 0) Fail();
+    long size = std::ftell(file_);
+    if (size < 0) Fail();
+    count_ = static_cast<std::int32_t>(size / static_cast<long>(kBlindItemSize));
+    if (count_ == 0) Append(BlindItem{});
+    return true;
+  }
+  void Close() {
+    if (file_ && std::fclose(file_) != 0) Fail();
+    file_ = nullptr;
+  }
+  ~BlindFile() {
+    if (file_) std::fclose(file_);
+  }
+
+  std::int32_t Count() const { return count_; }
+  // A link that names a record of the file (0 is "none", never a record of a chain).
+  bool Holds(std::int32_t index) const { return index > 0 && index < count_; }
+
+  BlindItem Read(std::int32_t index) {
+    BlindItemBytes bytes{};
+    Seek(index);
+    if (std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(dos_error::kDiskRead);
+    return DecodeBlindItem(bytes);
+  }
+  void Write(std::int32_t index, const BlindItem& item) {
+    BlindItemBytes bytes = EncodeBlindItem(item);
+    Seek(index);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(dos_error::kDiskWrite);
+    if (std::fflush(file_) != 0) Fail(dos_error::kDiskWrite);
+    count_ = std::max(count_, index + 1);
+  }
+  std::int32_t Append(const BlindItem& item) {
+    std::int32_t index = count_;
+    Write(index, item);
+    return index;
+  }
+
+ private:
+  void Seek(std::int32_t index) {
+    if (std::fseek(file_, static_cast<long>(index) * static_cast<long>(kBlindItemSize), SEEK_SET) != 0) Fail();
+  }
+  [[noreturn]] void Fail(int fallback = 0) {
+    int err = errno ? DosErrorFromErrno(errno) : fallback;
+    RuntimeError(err ? err : dos_error::kDiskRead);
+  }
+
+  std::FILE* file_ = nullptr;
+  std::int32_t count_ = 0;
+};
+
+// Damaged links end the chain where they stand; the user hears of it once per call.
+void ReportDamagedChain(bool& reported) {
+  if (reported) return;
+  reported = true;
+  ShowMessage(" Poškodený zoznam žalúzií v súbore zaluzie.dat"_cp, 150);
+  MakeItemsWindowCurrent();
+}
+
+ShortString SizeText(double value) { return RealToText(value, 6, 2); }
+
+ShortString ColourText(const ShortString& colour) {
+  ShortString text = colour.substr(0, 5);
+  while (text.size() < 5) text += ' ';
+  return text;
+}
+
+bool IsBlank(const ShortString& text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != ' ') return false;
+  return true;
+}
+
+// Window columns of the width, the height and the colour.
+constexpr std::array<int, 3> kFieldColumn = {2, 11, 20};
+constexpr std::array<std::uint8_t, 3> kFieldWidth = {6, 6, 5};
+
+ShortString FieldText(const BlindItem& item, int field) {
+  if (field == 0) return SizeText(item.Width);
+  if (field == 1) return SizeText(item.Height);
+  return ColourText(item.Colour);
+}
+
+void PaintLine(int line, const BlindItem& item) {
+  SetColors(Settings.PNMEST, Settings.FNMEST);
+  GotoXY(kFieldColumn[0], line);
+  WriteText(SizeText(item.Width) + " x "_cp + SizeText(item.Height) + "   "_cp + ColourText(item.Colour));
+}
+
+void PaintField(int line, const BlindItem& item, int field) {
+  SetColors(Settings.PVMEST, Settings.FVMEST);
+  GotoXY(kFieldColumn[static_cast<std::size_t>(field)], line);
+  WriteText(FieldText(item, field));
+  GotoXY(kFieldColumn[static_cast<std::size_t>(field)], line);
+}
+
+// Paints the items of the chain from head (as many as there are lines) and
+// counts all of them. A loop is followed no further than the file is long.
+void SummariseChain(BlindFile& file, std::int32_t head, double& area, double& pieces, bool& reported) {
+  int shown = 0;
+  std::int32_t index = head;
+  // A chain holds at most every record but the reserved one; a walk longer
+  // than that has come round to a record it has seen.
+  for (std::int32_t steps = 0; index != 0; ++steps) {
+    if (steps == file.Count() - 1) {
+      ReportDamagedChain(reported);
+      break;
+    }
+    BlindItem item = file.Read(index);
+    if (item.Next != 0 && !file.Holds(item.Next)) ReportDamagedChain(reported);
+    if (item.Next == 0 || !file.Holds(item.Next)) break;  // the entry line
+    if (item.Deleted == 0) {
+      if (shown < ItemLines()) PaintLine(++shown, item);
+      area += ItemArea(item.Width, item.Height);
+      pieces += 1;
+    }
+    index = item.Next;
+  }
+}
+
+// The interactive part: one round per key until Tab, Esc or Ctrl.
+class ChainEditor {
+ public:
+  ChainEditor(BlindFile& file, std::int32_t head, double& area, double& pieces, bool& reported)
+      : file_(file), head_(head), current_(head), area_(area), pieces_(pieces), reported_(reported) {}
+
+  std::int32_t Run() {
+    constexpr std::uint8_t kTab = 9, kEsc = 27;
+    std::uint8_t key = 0;
+    bool pendingDown = false;
+    while (key != kTab && key != kEsc) {
+      key = 0;
+      if (!pendingDown) {
+        key = ReadKeyCode();
+        if (CtrlKeyDown()) {
+          if (key == 0) ReadKeyCode();
+          key = kEsc;
+        }
+      }
+      if (key == 0 || pendingDown) {
+        PaintLine(line_, item_);
+        std::uint8_t scan = pendingDown ? 0x50 : ReadKeyCode();
+        pendingDown = false;
+        if (!HandleMove(scan, pendingDown)) key = kEsc;
+      }
+      item_ = file_.Read(current_);
+      area_ -= ItemArea(item_.Width, item_.Height);
+      pieces_ -= 1;
+      PaintLine(line_, item_);
+      PaintField(line_, item_, field_);
+      if (StartsEditing(key)) {
+        EditField(key);
+        pendingDown = true;
+        PaintLine(line_, item_);
+      }
+      area_ += ItemArea(item_.Width, item_.Height);
+      pieces_ += 1;
+      ShowBlindTotals(area_, pieces_);
+      file_.Write(current_, item_);
+    }
+    PaintLine(line_, item_);
+    return head_;
+  }
+
+  void Start() { item_ = file_.Read(current_); }
+
+ private:
+  static bool StartsEditing(std::uint8_t k) {
+    return k == 13 || k == ' ' || k == '+' || k == '-' || k == '.' || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'z');
+  }
+
+  void EditField(std::uint8_t key) {
+    auto f = static_cast<std::size_t>(field_);
+    ShortString text = InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), 13, key);
+    MakeItemsWindowCurrent();
+    if (field_ == 0) item_.Width = TextToReal(text);
+    else if (field_ == 1) item_.Height = TextToReal(text);
+    else item_.Colour = text.substr(0, 5);
+  }
+
+  // False when the move leaves the editor (Up on the chain's first field).
+  bool HandleMove(std::uint8_t scan, bool& pendingDown) {
+    switch (scan) {
+      case 0x53: DeleteCurrent(); return true;
+      case 0x48: return MoveUp();
+      case 0x50: MoveDown(); return true;
+      default: pendingDown = true; return true;
+    }
+  }
+
+  std::int32_t ValidLink(std::int32_t link) {
+    if (link == 0 || file_.Holds(link)) return link;
+    ReportDamagedChain(reported_);
+    return 0;
+  }
+
+  bool MoveUp() {
+    if (field_ > 0) {
+      --field_;
+      return true;
+    }
+    std::int32_t prev = ValidLink(item_.Prev);
+    if (prev == 0) return false;
+    current_ = prev;
+    field_ = 2;
+    if (line_ > 1) {
+      --line_;
+    } else {
+      GotoXY(1, 1);
+      InsertRow();
+    }
+    return true;
+  }
+
+  void MoveDown() {
+    if (field_ < 2) {
+      ++field_;
+      return;
+    }
+    if (IsBlank(item_.Colour)) {
+      ShowMessage(" Ďalej nemôžeš najprv vyplň farbu"_cp, 70);
+      MakeItemsWindowCurrent();
+      return;
+    }
+    field_ = 0;
+    if (line_ < ItemLines()) {
+      ++line_;
+    } else {
+      GotoXY(1, 1);
+      DeleteRow();
+    }
+    std::int32_t next = ValidLink(item_.Next);
+    if (next != 0) {
+      current_ = next;
+      return;
+    }
+    // The entry line becomes an item; a new entry line follows it.
+    BlindItem fresh;
+    fresh.Prev = current_;
+    item_.Next = file_.Count();
+    file_.Write(current_, item_);
+    current_ = file_.Append(fresh);
+    pieces_ += 1;
+  }
+
+  void DeleteCurrent() {
+    std::int32_t p = ValidLink(item_.Prev), n = ValidLink(item_.Next);
+    area_ -= ItemArea(item_.Width, item_.Height);
+    pieces_ -= 1;
+    item_.Deleted = 1;
+    item_.Prev = item_.Next = 0;
+    file_.Write(current_, item_);
+    GotoXY(1, line_);
+    DeleteRow();
+    if (p != 0) {
+      BlindItem before = file_.Read(p);
+      before.Next = n;
+      file_.Write(p, before);
+    }
+    if (n != 0) {
+      BlindItem after = file_.Read(n);
+      after.Prev = p;
+      file_.Write(n, after);
+    }
+    if (p == 0 && n == 0) {
+      // The chain is empty now: the order gets a fresh entry line.
+      head_ = current_ = file_.Append(BlindItem{});
+      area_ = 0;
+      pieces_ = 0;
+    } else if (n != 0) {
+      current_ = n;
+      if (p == 0) head_ = n;
+      RepaintBottomLine();
+    } else {
+      current_ = p;
+      if (line_ > 1) --line_;
+    }
+    field_ = 0;
+  }
+
+  // After a line was removed, the item that moves into the window's last line.
+  void RepaintBottomLine() {
+    std::int32_t index = current_;
+    for (int l = line_; l < ItemLines() && index != 0; ++l) index = ValidLink(file_.Read(index).Next);
+    if (index == 0) return;
+    BlindItem bottom = file_.Read(index);
+    if (bottom.Next != 0) PaintLine(ItemLines(), bottom);
+  }
+
+  BlindFile& file_;
+  std::int32_t head_;
+  std::int32_t current_;
+  double& area_;
+  double& pieces_;
+  bool& reported_;
+  BlindItem item_;
+  int line_ = 1;
+  int field_ = 0;
+};
+
+}  // namespace
+
+std::int32_t BlindItemsEditor(const ShortString& chainStart, bool summaryOnly, double& areaTotal, double& pieceCount) {
+  std::int32_t head = TextToLong(chainStart);
+  MakeItemsWindowCurrent();
+  SetColors(Settings.POZALU, 16);
+  ClearWindow();
+  SetColors(Settings.POMEST, Settings.FOMEST);
+
+  BlindFile file;
+  if (!file.Open()) {
+    ShowMessage("Chyba zápisu na disk. Pracovný disk chranený proti zápisu."_cp, message_mode::kWaitKey);
+    SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
+    return head;
+  }
+  SetColors(Settings.PNMEST, Settings.FNMEST);
+  areaTotal = 0;
+  pieceCount = 0;
+  bool reported = false;
+
+  if (head != 0 && !file.Holds(head)) {
+    ReportDamagedChain(reported);
+    if (!summaryOnly) head = 0;  // the order starts over with a chain of its own
+  }
+  if (head == 0 && !summaryOnly) {
+    head = file.Append(BlindItem{});
+  } else if (file.Holds(head)) {
+    SummariseChain(file, head, areaTotal, pieceCount, reported);
+  }
+  ShowBlindTotals(areaTotal, pieceCount);
+
+  if (!summaryOnly) {
+    ChainEditor editor(file, head, areaTotal, pieceCount, reported);
+    editor.Start();
+    head = editor.Run();
+  }
+  file.Close();
+  SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
+  return head;
+}

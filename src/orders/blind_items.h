@@ -1,0 +1,42 @@
+#pragma once
+// The blinds of an order: zaluzie.dat holds one doubly linked chain of
+// 27-byte records per order; the order's ZALUZIA field holds the index of
+// its chain's first record. The chain's last record is the entry line for
+// the next blind and is never shown or counted as an item.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/short_string.h"
+
+struct BlindItem {
+  std::int32_t Prev = 0;  // 0: first record of its chain
+  std::int32_t Next = 0;  // 0: last record (the entry line)
+  double Width = 0;       // centimetres
+  double Height = 0;
+  ShortString Colour = ShortString::Repeat(5, ' ');  // at most 5 characters
+  std::uint8_t Deleted = 0;                          // 1: deleted and unlinked
+};
+
+inline constexpr std::size_t kBlindItemSize = 27;
+using BlindItemBytes = std::array<std::uint8_t, kBlindItemSize>;
+
+// The 6-byte real of the stored records: exponent biased by 129 (0 means 0),
+// a 39-bit fraction low byte first, the sign in bit 7 of the last byte.
+std::array<std::uint8_t, 6> EncodeReal6(double value);
+double DecodeReal6(const std::uint8_t* bytes);
+
+BlindItemBytes EncodeBlindItem(const BlindItem& item);
+BlindItem DecodeBlindItem(const BlindItemBytes& bytes);
+
+// The area one blind counts, in square centimetres: 0 without a size,
+// otherwise the product, but at least 5000.
+double ItemArea(double width, double height);
+
+// The totals line under the items window.
+void ShowBlindTotals(double areaTotal, double pieceCount);
+
+// Shows the chain that chainStart names, with its totals; unless summaryOnly,
+// lets the user add, change and delete blinds. Returns the chain's first
+// record, which the caller keeps in ZALUZIA.
+std::int32_t BlindItemsEditor(const ShortString& chainStart, bool summaryOnly, double& areaTotal, double& pieceCount);

@@ -1,0 +1,132 @@
+#include "settings/settings_table.h"
+
+#include "forms/field_values.h"
+#include "forms/form_template.h"
+#include "forms/table_fields.h"
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "settings/settings_record.h"
+#include "table/table.h"
+#include "table/record_access.h"
+#include "ui/convert.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr std::uint8_t kEnter = 13, kEsc = 27;
+constexpr std::uint8_t kF4 = 62, kUp = 72, kDown = 80;
+
+const ShortString kOption = "option"_cp;
+
+ShortString Blanks(int field) { return ShortString::Repeat(static_cast<std::size_t>(TableFieldLength(field)), ' '); }
+
+void OpenAndReadFirstRecord() {
+  OpenTable(kOption);
+  ReadRecordAt(kOption, 1);
+}
+
+void NormalColours() { SetColors(Settings.PNZALU, Settings.FNZALU); }
+
+void PaintAll() {
+  double area = 0, count = 0;
+  NormalColours();
+  PaintFormValues(false, area, count);
+}
+
+int FieldOfItem(int item) { return FormItems[static_cast<std::size_t>(item)].field; }
+
+// An empty table gets its first record: blanks, and 1 in the first form field.
+std::uint16_t EnsureRecord() {
+  if (CurrentTable.RecordCount != 0) return CurrentTable.RecordCount;
+  CurrentTable.RecordCount = 1;
+  for (int k = 1; k <= TableFieldCount(); ++k) FieldValueOf(k) = Blanks(k);
+  int first = FieldOfItem(1);
+  if (first != 0) FieldValueOf(first) = LongToText(1, TableFieldLength(first));
+  WriteRecordAt(kOption, 1);
+  return 1;
+}
+
+void EditItem(int item, const ShortString& start, std::uint8_t firstKey, std::uint8_t secondKey) {
+  int field = FieldOfItem(item);
+  ShortString current = FieldValueOf(field);
+  ShortString value = EditFieldValue(item, start, current, firstKey, secondKey);
+  FieldValueOf(field) = NormalizeFieldValue(field, value);
+}
+
+bool StartsTyping(std::uint8_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'z'); }
+
+void RunForm(int& item) {
+  std::uint8_t key = 0;
+  while (key != kEsc) {
+    SetColors(Settings.PVZALU, Settings.FVZALU);
+    ShowFormItem(item);
+    ShowCursor(false);
+    key = ReadKeyCode();
+    if (CtrlKeyDown()) {
+      if (key == 0) ReadKeyCode();  // a Ctrl+cursor key: its scan code is no key of its own
+      NormalColours();
+      ShowFormItem(item);
+      auto letter = static_cast<std::uint8_t>(key + 64);
+      if (letter >= 'a' && letter <= 'z') letter = static_cast<std::uint8_t>(letter - 32);
+      if (int target = HotKeyItem(letter); target != 0) item = target;
+      key = 0xFF;
+    } else if (key == 0) {
+      std::uint8_t scan = ReadKeyCode();
+      if (scan == kF4) {
+        SetDefaultSettings();
+        PaintAll();
+      } else if (scan == kUp || scan == kDown) {
+        NormalColours();
+        ShowFormItem(item);
+        item = scan == kUp ? std::max(item - 1, 1) : item + 1;
+      } else {
+        EditItem(item, FieldValueOf(FieldOfItem(item)), 0, scan);
+        NormalColours();
+        ShowFormItem(item);
+      }
+    } else if (key == kEnter || key == ' ' || StartsTyping(key)) {
+      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), kEnter, key);
+      else if (key != kEnter) EditItem(item, Blanks(FieldOfItem(item)), kEnter, key);
+      PaintAll();
+      ++item;
+    }
+    if (item > kFormItemSlots || FieldOfItem(item) == 0) item = std::max(item - 1, 1);
+  }
+}
+
+}  // namespace
+
+void LoadSettings() {
+  OpenAndReadFirstRecord();
+  ApplySettings();
+}
+
+void EditSettings() {
+  OpenAndReadFirstRecord();
+  SetColors(1, 14);
+  DrawFrame(1, 1, 80, 24, " Nastavenie "_cp, " F4-Default ESC-Exit CRTL[znak]-Polozka "_cp, Settings.POZALU);
+  if (!LoadFormTemplate(kOption)) return;
+  std::uint16_t position = EnsureRecord();
+  PaintAll();
+  int item = 1;
+  RunForm(item);
+  WriteRecordAt(kOption, position);
+  ApplySettings();
+}
+
+void SetDefaultSettings() {
+  for (const SettingKey& key : SettingKeys())
+    if (key.defaultText) FieldValueOf(FieldNumberByName(ShortString::FromBytes(key.name))) = *key.defaultText;
+}
+
+void ApplySettings() {
+  auto fellBack = ApplySettingTexts([](std::string_view name) -> std::optional<ShortString> {
+    int field = FieldNumberByName(ShortString::FromBytes(name));
+    if (field == 0) return std::nullopt;
+    return FieldValueOf(field);
+  });
+  if (fellBack.empty()) return;
+  ShortString names;
+  for (std::string_view name : fellBack) names += (names.empty() ? ""_cp : ", "_cp) + ShortString::FromBytes(name);
+  ShowMessage((" Nastavenie - náhradné hodnoty: "_cp + names).substr(0, 78), message_mode::kStand);
+}

@@ -1,0 +1,146 @@
+#include "forms/field_values.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forms/open_fields.h"
+#include "forms/form_template.h"
+#include "orders/blind_items.h"
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
+#include "settings/settings_record.h"
+#include "ui/convert.h"
+#include "ui/window.h"
+
+namespace {
+
+enum Field { kAmount = 1, kCount, kOneDecimal, kDate, kFlag, kText, kWide, kBlinds };
+
+class FieldValuesTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    Settings.POC_FZAL = 3;
+    SetActiveWindow(1, 1, 80, 25);
+    UseFields({{"SUMA", 'N', 8, 2},
+               {"POCET", 'N', 5, 0},
+               {"JEDNO", 'N', 7, 1},
+               {"DATUM", 'D', 8, 0},
+               {"PLATI", 'L', 1, 0},
+               {"MENO", 'C', 6, 0},
+               {"POZNAMKA", 'C', 100, 0},
+               {"ZALUZIA", 'C', 6, 0}});
+  }
+
+  ScratchFolder folder;
+};
+
+struct NormalCase {
+  int field;
+  const char* typed;
+  const char* stored;
+};
+
+TEST_F(FieldValuesTest, NormalisesByType) {
+  const NormalCase cases[] = {
+      {kAmount, "12,5", "  125.00"},  {kAmount, "3.14159", "    3.14"}, {kAmount, "", "    0.00"},
+      {kCount, "123456", "12345"},    {kCount, "", "    0"},          {kCount, " 42x", "   42"},
+      {kOneDecimal, "2.5", "   2.50"}, {kDate, "19900230", "19950229"}, {kDate, "19990431", "19990430"},
+      {kDate, "19971332", "19970101"}, {kDate, "20010229", "20010229"}, {kDate, "", "19950101"},
+      {kDate, "1996 5 7", "1996 5 7"}, {kFlag, "x", "N"},                {kFlag, "a", "a"},
+      {kFlag, "", " "},                {kText, "ab", "ab    "},          {kText, "abcdefgh", "abcdef"},
+  };
+  for (const NormalCase& c : cases)
+    EXPECT_EQ(NormalizeFieldValue(c.field, ShortString::FromBytes(c.typed)).str(), c.stored)
+        << "field " << c.field << " typed '" << c.typed << "'";
+}
+
+TEST_F(FieldValuesTest, WideFieldIsPaddedToItsWholeWidth) {
+  ShortString value = NormalizeFieldValue(kWide, "abcde"_cp);
+  ASSERT_EQ(value.size(), 100u);
+  EXPECT_EQ(value, "abcde"_cp + ShortString::Repeat(95, ' '));
+}
+
+class DateEditTest : public FieldValuesTest {
+ protected:
+  void SetUp() override {
+    FieldValuesTest::SetUp();
+    WriteFile("f.frm", "Datum $(:DATUM)\n");
+    ASSERT_TRUE(LoadFormTemplate("f"_cp));
+  }
+  static std::string Row(int row, int from, int width) {
+    std::string out;
+    for (int x = from; x < from + width; ++x) out += static_cast<char>(ConsoleScreen.at(x, row).ch);
+    return out;
+  }
+};
+
+TEST_F(DateEditTest, UnchangedBoxesGiveTheSameDate) {
+  FieldValues[kDate] = "19951231"_cp;
+  ShowFormItem(1);
+  EXPECT_EQ(Row(1, 7, 10), "31.12.1995");
+  PushKeys("Enter Enter Enter");
+  EXPECT_EQ(EditFieldValue(1, FieldValues[kDate], FieldValues[kDate], 255, 0), "19951231"_cp);
+  EXPECT_EQ(Row(1, 7, 10), "31.12.1995");  // the dots stay between the boxes
+}
+
+TEST_F(DateEditTest, TypedDigitStartsTheDayBox) {
+  PushKeys("Enter \"3\" Enter \"1996\"");
+  ShortString value = EditFieldValue(1, ShortString::Repeat(8, ' '), ShortString(), 13, '5');
+  EXPECT_EQ(value, "19960305"_cp);
+  EXPECT_EQ(terminal().keysLeft(), 0u);
+}
+
+TEST_F(DateEditTest, EscInTheDayBoxStillOpensTheMonth) {
+  PushKeys("\"2\" Esc Del Del \"7\" Enter Enter");
+  EXPECT_EQ(EditFieldValue(1, "19950314"_cp, "19950314"_cp, 255, 0), "19950714"_cp);
+}
+
+TEST_F(DateEditTest, OtherTypesEditInOneBoxOfTheFieldWidth) {
+  WriteFile("g.frm", "Meno $(:MENO)\n");
+  ASSERT_TRUE(LoadFormTemplate("g"_cp));
+  PushKeys("\"xyz\" Enter");
+  EXPECT_EQ(EditFieldValue(1, "ab"_cp, ShortString(), 255, 0), "xyzab "_cp);
+  PushKeys("F1 Enter");
+  EXPECT_EQ(EditFieldValue(1, "ab"_cp, "old"_cp, 255, 0), "old"_cp);
+}
+
+TEST_F(FieldValuesTest, PaintsEveryItemAndTheBlindSummary) {
+  // One blind in a chain starting at record 1, then its entry line.
+  BlindItem blind, entry;
+  blind.Next = 2;
+  blind.Width = 120;
+  blind.Height = 150;
+  blind.Colour = "B1"_cp;
+  entry.Prev = 1;
+  std::string bytes(kBlindItemSize, '\0');
+  for (const BlindItem& item : {blind, entry}) {
+    BlindItemBytes b = EncodeBlindItem(item);
+    bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  WriteFile("zaluzie.dat", bytes);
+  WriteFile("p.frm", "Meno $(:MENO) Datum $(:DATUM)\n");
+  ASSERT_TRUE(LoadFormTemplate("p"_cp));
+  FieldValues[kText] = "Novak "_cp;
+  FieldValues[kDate] = "19950301"_cp;
+  FieldValues[kBlinds] = "     1"_cp;
+
+  double area = 0, count = 0;
+  PaintFormValues(true, area, count);
+  std::string row;
+  for (int x = 1; x <= 30; ++x) row += static_cast<char>(ConsoleScreen.at(x, 1).ch);
+  EXPECT_EQ(row, "Meno Novak    Datum 01.03.1995");
+  EXPECT_EQ(area, 18000);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ReadFile("zaluzie.dat"), bytes);
+
+  FieldValues[kBlinds] = "      "_cp;
+  PaintFormValues(true, area, count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(ReadFile("zaluzie.dat"), bytes);  // no chain is started by painting
+}
+
+}  // namespace

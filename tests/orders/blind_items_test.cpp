@@ -1,0 +1,329 @@
+#include "orders/blind_items.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
+#include "settings/settings_record.h"
+#include "ui/convert.h"
+#include "ui/window.h"
+
+namespace {
+
+std::vector<int> Bytes(const std::array<std::uint8_t, 6>& b) { return {b.begin(), b.end()}; }
+
+TEST(Real6, MatchesTheStoredExamples) {
+  EXPECT_EQ(Bytes(EncodeReal6(120.0)), (std::vector<int>{0x87, 0, 0, 0, 0, 0x70}));
+  EXPECT_EQ(Bytes(EncodeReal6(5000.0)), (std::vector<int>{0x8D, 0, 0, 0, 0x40, 0x1C}));
+  EXPECT_EQ(Bytes(EncodeReal6(0.0)), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(EncodeReal6(-1.0)), (std::vector<int>{0x81, 0, 0, 0, 0, 0x80}));
+  const std::uint8_t example[] = {0x87, 0, 0, 0, 0, 0x70};
+  EXPECT_EQ(DecodeReal6(example), 120.0);
+}
+
+TEST(Real6, RoundTripsWithin39Bits) {
+  for (double v : {1.0, 0.5, 123.45, -77.125, 1e-3, 99999.99, 3.0e30, 1.0 / 3.0}) {
+    auto bytes = EncodeReal6(v);
+    EXPECT_NEAR(DecodeReal6(bytes.data()), v, std::fabs(v) * 0x1p-39) << v;
+  }
+  // A value just under a power of two rounds up into the next exponent.
+  auto bytes = EncodeReal6(std::nextafter(2.0, 0.0));
+  EXPECT_EQ(DecodeReal6(bytes.data()), 2.0);
+}
+
+TEST(BlindItemRecord, LaysOutTwentySevenBytes) {
+  BlindItem item;
+  item.Prev = 3;
+  item.Next = -2;
+  item.Width = 120;
+  item.Height = 5000;
+  item.Colour = "B12"_cp;
+  item.Deleted = 1;
+  BlindItemBytes b = EncodeBlindItem(item);
+  EXPECT_EQ(std::vector<int>(b.begin(), b.begin() + 8), (std::vector<int>{3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(b[8], 0x87);
+  EXPECT_EQ(b[14], 0x8D);
+  EXPECT_EQ(std::vector<int>(b.begin() + 20, b.end()), (std::vector<int>{3, 'B', '1', '2', 0, 0, 1}));
+  BlindItem back = DecodeBlindItem(b);
+  EXPECT_EQ(back.Prev, 3);
+  EXPECT_EQ(back.Next, -2);
+  EXPECT_EQ(back.Width, 120);
+  EXPECT_EQ(back.Height, 5000);
+  EXPECT_EQ(back.Colour, "B12"_cp);
+  EXPECT_EQ(back.Deleted, 1);
+}
+
+TEST(BlindItemRecord, DamagedColourLengthIsCutToFive) {
+  BlindItemBytes b{};
+  b[20] = 200;
+  for (int i = 21; i < 26; ++i) b[static_cast<std::size_t>(i)] = 'x';
+  EXPECT_EQ(DecodeBlindItem(b).Colour, "xxxxx"_cp);
+}
+
+TEST(ItemArea, CountsAtLeastHalfASquareMetre) {
+  EXPECT_EQ(ItemArea(120, 150), 18000);
+  EXPECT_EQ(ItemArea(50, 60), 5000);
+  EXPECT_EQ(ItemArea(10, 10), 5000);
+  EXPECT_EQ(ItemArea(0, 150), 0);
+  EXPECT_EQ(ItemArea(150, 0), 0);
+}
+
+struct Blind {
+  double width, height;
+  const char* colour;
+};
+
+class BlindEditorTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    Settings.POC_FZAL = 9;
+    Settings.POMEST = 7, Settings.FOMEST = 15, Settings.PNMEST = 7, Settings.FNMEST = 15;
+    Settings.PVMEST = 4, Settings.FVMEST = 0, Settings.POZALU = 1, Settings.FOZALU = 3;
+    SetActiveWindow(2, 2, 79, 23);
+  }
+
+  // Appends records to zaluzie.dat (a new file gets the reserved record 0).
+  void AddRecords(const std::vector<BlindItem>& items) {
+    std::string bytes = ReadFile("zaluzie.dat");
+    if (bytes.empty()) bytes.assign(kBlindItemSize, '\0');
+    for (const BlindItem& item : items) {
+      BlindItemBytes b = EncodeBlindItem(item);
+      bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    WriteFile("zaluzie.dat", bytes);
+  }
+  // A chain of these blinds and its entry line; returns its first index.
+  std::int32_t AddChain(const std::vector<Blind>& blinds) {
+    std::int32_t first = Count() == 0 ? 1 : Count();
+    std::vector<BlindItem> items;
+    for (std::size_t i = 0; i <= blinds.size(); ++i) {
+      BlindItem item;
+      auto index = first + static_cast<std::int32_t>(i);
+      item.Prev = i == 0 ? 0 : index - 1;
+      item.Next = i == blinds.size() ? 0 : index + 1;
+      if (i < blinds.size()) {
+        item.Width = blinds[i].width;
+        item.Height = blinds[i].height;
+        item.Colour = ShortString::FromBytes(blinds[i].colour);
+      }
+      items.push_back(item);
+    }
+    AddRecords(items);
+    return first;
+  }
+  std::int32_t Count() const { return static_cast<std::int32_t>(ReadFile("zaluzie.dat").size() / kBlindItemSize); }
+  BlindItem Record(std::int32_t index) const {
+    std::string bytes = ReadFile("zaluzie.dat");
+    BlindItemBytes b{};
+    std::copy_n(bytes.begin() + index * static_cast<std::int32_t>(kBlindItemSize), kBlindItemSize, b.begin());
+    return DecodeBlindItem(b);
+  }
+  static std::string Row(int row, int from = 53, int to = 78) {
+    std::string out;
+    for (int x = from; x <= to; ++x) out += static_cast<char>(ConsoleScreen.at(x, row).ch);
+    return out;
+  }
+  std::int32_t Edit(std::int32_t head, const std::string& keys) {
+    PushKeys(keys);
+    return BlindItemsEditor(LongToText(head, 0), false, area, pieces);
+  }
+  std::int32_t Summary(std::int32_t head) { return BlindItemsEditor(LongToText(head, 0), true, area, pieces); }
+  // A timed message on row 25 shows up in the log as a delay.
+  bool MessageShown() {
+    for (const std::string& line : terminal().log())
+      if (line.find(" delay ") != std::string::npos) return true;
+    return false;
+  }
+
+  ScratchFolder folder;
+  double area = -1, pieces = -1;
+};
+
+TEST_F(BlindEditorTest, TotalsLineShowsSquareMetresAndPieces) {
+  ShowBlindTotals(18000, 1);
+  EXPECT_EQ(Row(23), " Plocha =  1.800 poc=  1  ");
+}
+
+TEST_F(BlindEditorTest, SummaryShowsAsManyLinesAsSetAndCountsAll) {
+  Settings.POC_FZAL = 2;
+  std::int32_t head = AddChain({{120, 150, "B1"}, {50, 60, "W"}, {0, 80, "C"}});
+  std::string before = ReadFile("zaluzie.dat");
+  EXPECT_EQ(Summary(head), head);
+  EXPECT_EQ(Row(21), " 120.00 x 150.00   B1     ");
+  EXPECT_EQ(Row(22), "  50.00 x  60.00   W      ");
+  EXPECT_EQ(area, 23000);
+  EXPECT_EQ(pieces, 3);
+  EXPECT_EQ(Row(23), " Plocha =  2.300 poc=  3  ");
+  EXPECT_EQ(ReadFile("zaluzie.dat"), before);
+  EXPECT_EQ(CurrentWindow.x1, 2);  // the caller's window is current again
+  EXPECT_FALSE(MessageShown());
+}
+
+TEST_F(BlindEditorTest, SummaryOfAnOrderWithoutBlindsStartsNoChain) {
+  AddChain({{120, 150, "B1"}});
+  std::string before = ReadFile("zaluzie.dat");
+  EXPECT_EQ(Summary(0), 0);
+  EXPECT_EQ(area, 0);
+  EXPECT_EQ(pieces, 0);
+  EXPECT_EQ(ReadFile("zaluzie.dat"), before);
+}
+
+TEST_F(BlindEditorTest, NewOrderGetsAChainOfOneEntryLine) {
+  EXPECT_EQ(Edit(0, "Esc"), 1);  // record 0 is reserved in a new file
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Edit(0, "Tab"), 2);
+  EXPECT_EQ(area, 0);
+  EXPECT_EQ(pieces, 0);
+}
+
+TEST_F(BlindEditorTest, MovingDownFromTheEntryLineAppendsAnItem) {
+  std::int32_t head = Edit(0, "\"120\" Enter \"150\" Enter \"B1\" Enter Esc");
+  EXPECT_EQ(head, 1);
+  ASSERT_EQ(Count(), 3);
+  BlindItem item = Record(1), entry = Record(2);
+  EXPECT_EQ(item.Width, 120);
+  EXPECT_EQ(item.Height, 150);
+  EXPECT_EQ(item.Colour, "B1   "_cp);
+  EXPECT_EQ(item.Next, 2);
+  EXPECT_EQ(entry.Prev, 1);
+  EXPECT_EQ(entry.Next, 0);
+  EXPECT_EQ(area, 18000);
+  EXPECT_EQ(pieces, 1);
+
+  Summary(head);
+  EXPECT_EQ(pieces, 1);
+  EXPECT_EQ(Row(14), " 120.00 x 150.00   B1     ");
+}
+
+TEST_F(BlindEditorTest, BlindTypedOnTheEntryLineStaysTheEntryLine) {
+  std::int32_t head = Edit(0, "\"120\" Enter \"150\" Enter Esc");
+  EXPECT_EQ(Record(head).Height, 150);
+  EXPECT_EQ(Record(head).Width, 120);
+  EXPECT_EQ(Record(head).Next, 0);
+  Summary(head);
+  EXPECT_EQ(pieces, 0);
+  EXPECT_EQ(area, 0);
+}
+
+TEST_F(BlindEditorTest, DownWithoutColourIsRefused) {
+  std::int32_t head = Edit(0, "Down Down Down Esc");
+  EXPECT_EQ(Count(), 2);
+  EXPECT_TRUE(MessageShown());
+  EXPECT_EQ(Record(head).Next, 0);
+}
+
+TEST_F(BlindEditorTest, DeletingTheFirstItemMakesTheSecondTheStart) {
+  std::int32_t head = AddChain({{120, 150, "B1"}, {50, 60, "W"}});
+  std::int32_t result = Edit(head, "Del Esc");
+  EXPECT_EQ(result, head + 1);
+  EXPECT_EQ(Record(head).Deleted, 1);
+  EXPECT_EQ(Record(head).Prev, 0);
+  EXPECT_EQ(Record(head).Next, 0);
+  EXPECT_EQ(Record(head + 1).Prev, 0);
+  EXPECT_EQ(area, 5000);
+  EXPECT_EQ(pieces, 1);
+  EXPECT_EQ(Row(14), "  50.00 x  60.00   W      ");
+}
+
+TEST_F(BlindEditorTest, DeletingAMiddleItemRelinksItsNeighbours) {
+  std::int32_t head = AddChain({{120, 150, "B1"}, {50, 60, "W"}, {100, 100, "C"}});
+  EXPECT_EQ(Edit(head, "Down Down Down Del Esc"), head);
+  EXPECT_EQ(Record(head).Next, head + 2);
+  EXPECT_EQ(Record(head + 2).Prev, head);
+  Summary(head);
+  EXPECT_EQ(pieces, 2);
+  EXPECT_EQ(area, 28000);
+}
+
+TEST_F(BlindEditorTest, DeletingTheOnlyRecordLeavesAFreshEntryLine) {
+  std::int32_t head = Edit(0, "Esc");
+  std::int32_t result = Edit(head, "Del Esc");
+  EXPECT_NE(result, 0);
+  EXPECT_NE(result, head);
+  EXPECT_EQ(Record(head).Deleted, 1);
+  EXPECT_EQ(Record(result).Deleted, 0);
+  EXPECT_EQ(Record(result).Next, 0);
+  EXPECT_EQ(Record(0).Width, 0);  // the reserved record stays untouched
+  EXPECT_EQ(Record(0).Next, 0);
+  EXPECT_EQ(pieces, 0);
+}
+
+TEST_F(BlindEditorTest, CtrlTabEscAndUpOnTheFirstFieldEnd) {
+  std::int32_t head = AddChain({{120, 150, "B1"}});
+  for (const char* keys : {"C-d \"x\"", "Tab \"x\"", "Esc \"x\"", "Up \"x\""}) {
+    PushKeys(keys);
+    EXPECT_EQ(BlindItemsEditor(LongToText(head, 0), false, area, pieces), head) << keys;
+    EXPECT_EQ(terminal().keysLeft(), 1u) << keys;
+    ReadKeyCode();  // the key after the end
+  }
+  EXPECT_EQ(Count(), 3);
+}
+
+TEST_F(BlindEditorTest, LoopingChainIsFollowedOnceAndReported) {
+  std::int32_t head = AddChain({{120, 150, "B1"}, {50, 60, "W"}});
+  BlindItem second = Record(head + 1);
+  second.Next = head;  // back to the start instead of the entry line
+  std::string bytes = ReadFile("zaluzie.dat");
+  BlindItemBytes b = EncodeBlindItem(second);
+  bytes.replace(static_cast<std::size_t>(head + 1) * kBlindItemSize, kBlindItemSize,
+                std::string(reinterpret_cast<const char*>(b.data()), b.size()));
+  WriteFile("zaluzie.dat", bytes);
+
+  Summary(head);
+  EXPECT_TRUE(MessageShown());
+  EXPECT_LE(pieces, Count());
+  EXPECT_EQ(ReadFile("zaluzie.dat"), bytes);
+
+  // The editor opens the order and pages round the loop without end.
+  EXPECT_EQ(Edit(head, "Down*12 Esc"), head);
+}
+
+TEST_F(BlindEditorTest, LinkPastTheEndOfTheFileEndsTheChainThere) {
+  std::int32_t head = AddChain({{120, 150, "B1"}, {50, 60, "W"}});
+  BlindItem first = Record(head);
+  first.Next = 999;
+  std::string bytes = ReadFile("zaluzie.dat");
+  BlindItemBytes b = EncodeBlindItem(first);
+  bytes.replace(static_cast<std::size_t>(head) * kBlindItemSize, kBlindItemSize,
+                std::string(reinterpret_cast<const char*>(b.data()), b.size()));
+  WriteFile("zaluzie.dat", bytes);
+
+  Summary(head);
+  EXPECT_TRUE(MessageShown());
+  EXPECT_EQ(pieces, 0);
+
+  // In the editor the damaged record is the chain's last; Down from it links a new entry line.
+  std::int32_t count = Count();
+  EXPECT_EQ(Edit(head, "Down Down Down Esc"), head);
+  EXPECT_EQ(Record(head).Next, count);
+  EXPECT_EQ(Record(count).Prev, head);
+}
+
+TEST_F(BlindEditorTest, ChainStartOutsideTheFile) {
+  AddChain({{120, 150, "B1"}});
+  EXPECT_EQ(Summary(500), 500);
+  EXPECT_TRUE(MessageShown());
+  EXPECT_EQ(pieces, 0);
+  std::int32_t count = Count();
+  EXPECT_EQ(Edit(-4, "Esc"), count);  // the order starts a chain of its own
+}
+
+TEST_F(BlindEditorTest, FileThatCannotBeOpenedIsReportedAndTheStartKept) {
+  std::filesystem::create_directory(folder.work() / "zaluzie.dat");
+  PushKeys("\"x\"");
+  EXPECT_EQ(BlindItemsEditor("7"_cp, false, area, pieces), 7);
+  EXPECT_EQ(area, -1);
+  EXPECT_EQ(pieces, -1);
+  EXPECT_EQ(terminal().keysLeft(), 1u);  // the message waits for a key without taking it
+  EXPECT_TRUE(std::filesystem::is_directory(folder.work() / "zaluzie.dat"));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The settings screen through the headless driver, on an option table made
+// and read back by an independent dBASE library (python3-dbf, dbfread).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "support/scenario.h"
+
+namespace {
+
+class SettingsScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Values away from the defaults, and a key without a default.
+    Python("with t[0] as r: r.pnmest = 1; r.fax_sir = 99; r.zalu_for = 'objedn'\n");
+  }
+
+  // Runs code with the table t open for writing; what it prints comes back.
+  std::string Python(const std::string& code) const {
+    std::ofstream(scenario.dir().parent_path() / "script.py")
+        << "import dbf, dbfread\nt = dbf.Table('option.dbf'); t.open(dbf.READ_WRITE)\n"
+        << code << "t.close()\n";
+    std::string command = "cd '" + scenario.dir().string() + "' && /usr/bin/python3 ../script.py";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << code;
+    return out;
+  }
+  // One field of the saved record as dbfread reads it, bytes as stored.
+  std::string Stored(const std::string& field) const {
+    return Python("r = list(dbfread.DBF('option.dbf', raw=True))[0]\nprint(r['" + field +
+                  "'].decode('cp852'), end='')\n");
+  }
+  static bool Shows(const ScreenText& screen, const std::string& text) {
+    for (const std::string& row : screen)
+      if (row.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  Scenario scenario;
+};
+
+TEST_F(SettingsScreenTest, DefaultsThenOneColourAreSavedOnEsc) {
+  ScenarioRun run = scenario.Run("F6 F4 C-l \"5\" Enter Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Stored("PTLAC"), " 5");    // Ctrl+L: the field whose label has the L
+  EXPECT_EQ(Stored("PNMEST"), " 7");   // its default
+  EXPECT_EQ(Stored("DOBA_DOD"), " 21");
+  EXPECT_EQ(Stored("FAX_SIR"), " 99");  // no default: kept
+  EXPECT_EQ(Stored("ZALU_FOR"), "objedn  ");
+}
+
+TEST_F(SettingsScreenTest, FormShowsTheValuesAndABlankTypesIntoTheValue) {
+  ScenarioRun run = scenario.Run("F6 snap Down Space \"3\" Enter Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_TRUE(Shows(run.snaps[0], " Nastavenie "));
+  EXPECT_TRUE(Shows(run.snaps[0], "Zákazky - tabuľka......... objedn"));
+  EXPECT_TRUE(Shows(run.snaps[0], "pozadie riadKov......  1"));
+  // Down moved to the second item; the blank went in before its 0 and pushed it out.
+  EXPECT_EQ(Stored("PTLAC"), " 3");
+  EXPECT_EQ(Stored("POMEST"), " 7");
+}
+
+TEST_F(SettingsScreenTest, KoniecNSwitchesTheExitQuestionOffAtOnce) {
+  Python("with t[0] as r: r.koniec = 'A'\n");
+  // Down stops on the last field; with the question still on the last Esc would wait for an answer.
+  ScenarioRun run = scenario.Run("F6 Down*40 \"n\" Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Stored("KONIEC"), "n");
+}
+
+TEST_F(SettingsScreenTest, EmptyTableGetsItsFirstRecord) {
+  Python("t.delete_record(t[0]) if hasattr(t, 'delete_record') else dbf.delete(t[0])\nt.pack()\n");
+  ScenarioRun run = scenario.Run("F6 Esc Esc \"A\"");  // a blank KONIEC asks before the end
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Stored("POMEST"), " 1");
+  EXPECT_EQ(Stored("FOMEST"), "  ");
+}
+
+TEST_F(SettingsScreenTest, MissingKeyAndOutOfRangeValueAreNamedOnce) {
+  Python("with t[0] as r: r.doba_dod = 0\nt.delete_fields('fax_sir')\n");
+  ScenarioRun run = scenario.Run("snap Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][24].find("DOBA_DOD, FAX_SIR"), std::string::npos) << run.snaps[0][24];
+}
+
+TEST_F(SettingsScreenTest, MissingSettingsTableEndsTheProgram) {
+  std::filesystem::remove(scenario.dir() / "option.dbf");
+  ScenarioRun run = scenario.Run("Esc");
+  EXPECT_NE(run.output.find("Subor bud nejestvuje"), std::string::npos) << run.output;
+}
+
+TEST_F(SettingsScreenTest, MissingFormLeavesWithoutSaving) {
+  std::filesystem::remove(scenario.dir() / "option.frm");
+  ScenarioRun run = scenario.Run("F6 \"x\" Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Stored("PNMEST"), " 1");
+}
+
+}  // namespace
