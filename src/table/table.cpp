@@ -75,7 +75,7 @@ void SetInitialValues() {
     const FieldDescriptor& d = CurrentTable.Descriptors[i];
     switch (d.Type()) {
       case 'C':
-      case 'N': FieldValues[i] = Spaces(d.Length()); break;
+      case 'N': FieldValues[i] = ShortString::Repeat(d.Length(), ' '); break;  // the full width, also past 80
       case 'L': FieldValues[i] = Spaces(1); break;
       case 'D': FieldValues[i] = Spaces(8); break;
       default: break;  // carried through records, never set up

@@ -25,7 +25,7 @@ TEST_F(OpenTableTest, ReadsHeaderDescriptorsAndSetsInitialValues) {
   EXPECT_EQ(CurrentTable.LastRecordNumber, 1);
   EXPECT_EQ(CurrentTable.Descriptors[2].Name(), "PRICE"_cp);
   EXPECT_EQ(CurrentTable.Descriptors[2].Decimals(), 2);
-  EXPECT_EQ(Value(1), std::string(80, ' '));  // blanks stop at 80
+  EXPECT_EQ(Value(1), std::string(100, ' '));  // the full width, past the 80 of Spaces
   EXPECT_EQ(Value(2), std::string(10, ' '));  // the decimals add nothing
   EXPECT_EQ(Value(3), std::string(8, ' '));
   EXPECT_EQ(Value(4), " ");
