@@ -1,7 +1,6 @@
 #include "orders/code_list_picker.h"
 
 #include "orders/fixed_record_file.h"
-#include "platform/console.h"
 #include "platform/cp852.h"
 #include "settings/settings_record.h"
 #include "ui/line_editor.h"
@@ -179,32 +178,21 @@ std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLin
   current_ = lines > 0 ? ReadEntry(rows_[1]) : NewEntry();
   autoMoves_ = std::max(0, startLine - 1);
 
-  bool firstRound = true;
-  for (;;) {
-    std::uint8_t key = 0;
-    bool extended = false;
+  // The first round takes no key: it only shows the cursor line.
+  for (bool firstRound = true;; firstRound = false) {
+    ListKey in;
     if (!firstRound) {
       ShowCursor(false);
-      std::uint8_t scan = 0;
-      if (autoMoves_ > 0) {
-        --autoMoves_;
-        scan = kScanDown;
-        extended = true;
-      } else {
-        key = ReadKeyCode();
-        if (key == 0) {
-          extended = true;
-          scan = ReadKeyCode();
-        }
-      }
-      if (extended) HandleExtended(scan);
+      bool autoMove = autoMoves_ > 0;
+      if (autoMove) --autoMoves_;
+      in = TakeListKey(autoMove);
+      if (in.extended) HandleExtended(in.scan);
     }
-    firstRound = false;
 
     ShowCurrentLine();
     bool editStarted = false;
-    if (!extended && StartsTyping(key) && Editable()) {
-      EditName(13, key);
+    if (StartsTyping(in.key) && Editable()) {
+      EditName(13, in.key);
       editStarted = true;
       ++autoMoves_;
       SetColors(Settings.PNMEST, Settings.FVMEST);
@@ -213,7 +201,7 @@ std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLin
     }
     if (!IsBlankText(current_.Name)) file_.Write(rows_[Line()], EncodeCodeListEntry(current_).data());
     nameText = current_.Name;
-    if (!extended && (key == kEsc || (key == kEnter && !editStarted))) return current_.Code;
+    if (in.key == kEsc || (in.key == kEnter && !editStarted)) return current_.Code;
   }
 }
 

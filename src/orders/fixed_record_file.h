@@ -1,7 +1,8 @@
 #pragma once
 // The code lists and the place lists: files of fixed-size records without a
 // header, record i (from 1) at byte offset size * (i - 1). Each operation
-// opens its file, works on it and closes it again.
+// opens its file, works on it and closes it again. Also the pieces their two
+// list windows share.
 
 #include <array>
 #include <cstddef>
@@ -63,3 +64,12 @@ void EncodeInt16(std::int16_t value, std::uint8_t* bytes);
 ShortString CodeText(std::int16_t code);
 // The text cut to width and filled up with blanks.
 ShortString PadText(const ShortString& text, std::size_t width);
+
+// One key of a list window: a plain key, or an extended key's scan code.
+struct ListKey {
+  std::uint8_t key = 0;  // 0 for an extended key, so it matches no plain key
+  bool extended = false;
+  std::uint8_t scan = 0;
+};
+// A Down when an automatic move is due, otherwise the next key from the keyboard.
+ListKey TakeListKey(bool autoMoveDue);

@@ -1,11 +1,12 @@
 #include "orders/place_picker.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "orders/fixed_record_file.h"
-#include "platform/console.h"
 #include "platform/cp852.h"
+#include "platform/screen.h"
 #include "settings/settings_record.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
@@ -255,29 +256,17 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
   int painted = std::min(lines, kListRows - 1);
   row_ = std::max(1, pickMode_ ? painted : painted + 1);
 
-  bool firstRound = true;
-  for (;;) {
-    std::uint8_t key = 0;
-    bool extended = false;
+  // The first round takes no key: it only shows the cursor line.
+  for (bool firstRound = true;; firstRound = false) {
+    ListKey in;
     if (!firstRound) {
-      std::uint8_t scan = 0;
-      if (autoMove_) {
-        autoMove_ = false;
-        scan = kScanDown;
-        extended = true;
-      } else {
-        key = ReadKeyCode();
-        if (key == 0) {
-          extended = true;
-          scan = ReadKeyCode();
-        }
-      }
-      if (extended) HandleExtended(scan);
+      in = TakeListKey(std::exchange(autoMove_, false));
+      if (in.extended) HandleExtended(in.scan);
     }
-    firstRound = false;
 
     ShowCurrentLine();
-    if (!extended && (key == kEnter || (key >= 'A' && key <= 'z'))) {
+    std::uint8_t key = in.key;
+    if (key == kEnter || (key >= 'A' && key <= 'z')) {
       if (column_ == 1) {
         SetColors(Settings.PVMEST, Settings.FVMEST);
         current_.Name = PadText(InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), 13, key),
@@ -292,7 +281,7 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
       file_.Write(rows_[Line()], EncodePlaceEntry(current_).data());
     placeText = current_.Name;
     areaText = current_.Region;
-    if (!extended && (key == kEsc || (pickMode_ && key == kEnter && column_ == 1))) return current_.Code;
+    if (key == kEsc || (pickMode_ && key == kEnter && column_ == 1)) return current_.Code;
   }
 }
 
