@@ -199,7 +199,9 @@ std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLin
       GotoXY(kNameColumn, row_);
       WriteText(PadText(current_.Name, kCodeListNameRoom));
     }
-    if (!IsBlankText(current_.Name)) file_.Write(rows_[Line()], EncodeCodeListEntry(current_).data());
+    // A full list (999 entries, all of them marked) takes no further entry.
+    if (!IsBlankText(current_.Name) && rows_[Line()] <= kMaxListEntries)
+      file_.Write(rows_[Line()], EncodeCodeListEntry(current_).data());
     nameText = current_.Name;
     if (in.key == kEsc || (in.key == kEnter && !editStarted)) return current_.Code;
   }
@@ -221,7 +223,9 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
     nameText = ShortString::Repeat(80, ' ');
     return 0;
   }
-  for (int i = 1; i <= file.Count(); ++i) {
+  // Codes start at 1: look-up code 0 always opens the window, even when a
+  // damaged file holds an entry with code 0.
+  for (int i = 1; lookupCode != 0 && i <= file.Count(); ++i) {
     CodeListEntryBytes b;
     file.Read(i, b.data());
     CodeListEntry entry = DecodeCodeListEntry(b);

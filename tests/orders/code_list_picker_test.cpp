@@ -112,6 +112,24 @@ TEST_F(CodeListPickerTest, MarkedEntryOrCodeZeroOpensTheWindow) {
   EXPECT_EQ(cp852::ToUtf8(name.substr(0, 5)), "Kováč");
 }
 
+TEST_F(CodeListPickerTest, LookUpCodeZeroOpensTheWindowEvenBesideADamagedCodeZero) {
+  WriteBytes("dealer", ListFile({{0, "Nula"}, {1, "Novák"}}));
+  terminal.Add("Esc");
+  Pick(0);
+  EXPECT_NE(ScreenRow(2).find("Dealeri    ───── Priezvisko ─────"), std::string::npos);
+  EXPECT_EQ(terminal.keysLeft(), 0u);
+}
+
+TEST_F(CodeListPickerTest, FullListTakesNoThousandthEntry) {
+  std::vector<Row> rows = Numbered(999);
+  for (Row& r : rows) r.deleted = 1;  // every entry marked: the list shows only a new line
+  WriteBytes("dealer", ListFile(rows));
+  std::string before = Bytes("dealer");
+  terminal.Add("\"Novak\" Enter Esc");
+  Pick(0);
+  EXPECT_EQ(Bytes("dealer"), before);
+}
+
 TEST_F(CodeListPickerTest, NewListStartsWithEntryOne) {
   terminal.Add("\"Novak\" Enter Esc");
   EXPECT_EQ(Pick(0), 2);  // the cursor went on to the next empty line
