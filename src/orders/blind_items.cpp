@@ -368,8 +368,24 @@ class ChainEditor {
     pieces_ += 1;
   }
 
+  // The record whose Next is the current one (0 at the chain start). A back
+  // link that does not point to such a record is damaged: the record before
+  // is then found from the chain start, so that no other chain is relinked.
+  std::int32_t PreviousRecord() {
+    if (current_ == head_) return 0;
+    std::int32_t p = ValidLink(item_.Prev);
+    if (p != 0 && file_.Read(p).Next == current_) return p;
+    std::int32_t index = head_;
+    for (std::int32_t steps = 1; index != 0 && steps < file_.Count(); ++steps) {
+      std::int32_t next = ValidLink(file_.Read(index).Next);
+      if (next == current_) return index;
+      index = next;
+    }
+    return 0;
+  }
+
   void DeleteCurrent() {
-    std::int32_t p = ValidLink(item_.Prev), n = ValidLink(item_.Next);
+    std::int32_t p = PreviousRecord(), n = ValidLink(item_.Next);
     area_ -= ItemArea(item_.Width, item_.Height);
     pieces_ -= 1;
     item_.Deleted = 1;
@@ -387,18 +403,21 @@ class ChainEditor {
       after.Prev = p;
       file_.Write(n, after);
     }
-    if (p == 0 && n == 0) {
+    if (current_ == head_) head_ = n;
+    if (head_ == 0) {
       // The chain is empty now: the order gets a fresh entry line.
       head_ = current_ = file_.Append(BlindItem{});
       area_ = 0;
       pieces_ = 0;
     } else if (n != 0) {
       current_ = n;
-      if (p == 0) head_ = n;
       RepaintBottomLine();
-    } else {
+    } else if (p != 0) {
       current_ = p;
       if (line_ > 1) --line_;
+    } else {
+      current_ = head_;  // reached through a damaged link: back to the start
+      line_ = 1;
     }
     field_ = 0;
   }

@@ -243,6 +243,35 @@ TEST_F(BlindEditorTest, DeletingAMiddleItemRelinksItsNeighbours) {
   EXPECT_EQ(area, 28000);
 }
 
+TEST_F(BlindEditorTest, DeletingAnItemWithADamagedBackLinkKeepsTheChain) {
+  // The third blind's link back is damaged: past the end of the file, or
+  // into another order's chain. Deleting it still relinks its own neighbours.
+  for (int damage : {0, 1}) {
+    SCOPED_TRACE(damage);
+    std::filesystem::remove("zaluzie.dat");
+    std::int32_t other = AddChain({{70, 70, "X"}});
+    std::int32_t head = AddChain({{120, 150, "B1"}, {50, 60, "W"}, {100, 100, "C"}});
+    std::int32_t third = head + 2, entry = head + 3;
+    BlindItem damaged = Record(third);
+    damaged.Prev = damage == 0 ? 999 : other;
+    std::string bytes = ReadFile("zaluzie.dat");
+    BlindItemBytes b = EncodeBlindItem(damaged);
+    bytes.replace(static_cast<std::size_t>(third) * kBlindItemSize, kBlindItemSize,
+                  std::string(reinterpret_cast<const char*>(b.data()), b.size()));
+    WriteFile("zaluzie.dat", bytes);
+    BlindItem otherBefore = Record(other);
+
+    EXPECT_EQ(Edit(head, "Down*6 Del Esc"), head);
+    EXPECT_EQ(Record(third).Deleted, 1);
+    EXPECT_EQ(Record(head + 1).Next, entry);
+    EXPECT_EQ(Record(entry).Prev, head + 1);
+    EXPECT_EQ(Record(other).Next, otherBefore.Next);  // the other order's chain is untouched
+    Summary(head);
+    EXPECT_EQ(pieces, 2);
+    EXPECT_EQ(area, 23000);
+  }
+}
+
 TEST_F(BlindEditorTest, DeletingTheOnlyRecordLeavesAFreshEntryLine) {
   std::int32_t head = Edit(0, "Esc");
   std::int32_t result = Edit(head, "Del Esc");
