@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "orders/fixed_record_file.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
@@ -184,17 +185,7 @@ void ReportDamagedChain(bool& reported) {
 
 ShortString SizeText(double value) { return RealToText(value, 6, 2); }
 
-ShortString ColourText(const ShortString& colour) {
-  ShortString text = colour.substr(0, 5);
-  while (text.size() < 5) text += ' ';
-  return text;
-}
-
-bool IsBlank(const ShortString& text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] != ' ') return false;
-  return true;
-}
+ShortString ColourText(const ShortString& colour) { return PadText(colour, 5); }
 
 // Window columns of the width, the height and the colour.
 constexpr std::array<int, 3> kFieldColumn = {2, 11, 20};
@@ -342,7 +333,7 @@ class ChainEditor {
       ++field_;
       return;
     }
-    if (IsBlank(item_.Colour)) {
+    if (IsBlankText(item_.Colour)) {
       ShowMessage(" Ďalej nemôžeš najprv vyplň farbu"_cp, 70);
       MakeItemsWindowCurrent();
       return;
