@@ -121,7 +121,7 @@ namespace {
 // first, not its digits.
 ShortString FittedToField(ShortString text, int field) {
   auto width = static_cast<std::size_t>(TableFieldLength(field));
-  while (text.size() > width && !text.empty() && text[0] == ' ') text = text.substr(1);
+  while (text.size() > width && text[0] == ' ') text = text.substr(1);
   return (text + ShortString::Repeat(width, ' ')).substr(0, width);
 }
 
