@@ -114,9 +114,25 @@ void EditSettings() {
   ApplySettings();
 }
 
+namespace {
+
+// A default text made exactly as wide as its field, so that no byte of an
+// earlier value stays behind it; a number too wide loses its leading blanks
+// first, not its digits.
+ShortString FittedToField(ShortString text, int field) {
+  auto width = static_cast<std::size_t>(TableFieldLength(field));
+  while (text.size() > width && text[0] == ' ') text = text.substr(1);
+  return (text + ShortString::Repeat(width, ' ')).substr(0, width);
+}
+
+}  // namespace
+
 void SetDefaultSettings() {
-  for (const SettingKey& key : SettingKeys())
-    if (key.defaultText) FieldValueOf(FieldNumberByName(ShortString::FromBytes(key.name))) = *key.defaultText;
+  for (const SettingKey& key : SettingKeys()) {
+    if (!key.defaultText) continue;
+    int field = FieldNumberByName(ShortString::FromBytes(key.name));
+    if (field != 0) FieldValueOf(field) = FittedToField(*key.defaultText, field);
+  }
 }
 
 void ApplySettings() {

@@ -17,7 +17,8 @@ constexpr std::uint8_t kF1 = 59, kHome = 71, kUp = 72, kLeft = 75, kRight = 77, 
 }
 
 // Keys that end the editing when the cursor stands past the field. Scan codes
-// are tested by their value too, so Right, Del, PgDn and the like end it there.
+// are tested by their value too, so Right, Del, PgDn and the like end it there;
+// a typed key always counts as a letter.
 bool EndsAtFieldEnd(std::uint8_t k) {
   return k == '+' || k == '-' || k == '.' || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'z');
 }
@@ -93,9 +94,12 @@ ShortString InputLine(int column, int row, std::uint8_t width, const ShortString
       WriteAt(column, row, saved);
       ShowCursor(false);
       return saved;
-    } else if (key != kEnter && i < width) {
-      buffer = buffer.substr(0, i) + ShortString::Repeat(1, key) + buffer.substr(insert ? i : i + 1);
-      ++cursor;
+    } else if (key != kEnter) {
+      if (i < width) {
+        buffer = buffer.substr(0, i) + ShortString::Repeat(1, key) + buffer.substr(insert ? i : i + 1);
+        ++cursor;
+      }
+      endTest = 'A';  // filling the last position ends the editing, whatever was typed
     }
 
     cursor = std::clamp(cursor, column, column + width);
