@@ -228,9 +228,12 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
   } while (!file.AtEnd());
   file.Close();
 
+  // A message (the shortage, the printing) leaves a black background behind.
+  SetColors(background, textColour);
   ShowFirstPage(first);
   LineNode* top = first;
   for (;;) {
+    SetColors(background, textColour);
     SetWindow(2, 2, 78, 23);
     ShowCursor(false);
     std::uint8_t key = ReadKeyCode();

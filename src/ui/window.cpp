@@ -171,16 +171,18 @@ void FillBackdrop(const ShortString& pattern) {
   SetColors(16, 14);
 }
 
-void ShowMessage(const ShortString& text, int mode) {
+void ShowMessage(const ShortString& fullText, int mode) {
+  // Columns 2 to 79: a longer text would reach column 80 and scroll the screen.
+  constexpr std::size_t kLineWidth = 78;
+  const ShortString text = fullText.substr(0, kLineWidth);
   WindowRect remembered = CurrentWindow;
   SetActiveWindow(1, 1, 80, 25);
   SetColors(8, 16);
-  std::array<Cell, 80> saved{};
-  std::size_t savedCount = std::min<std::size_t>(text.size(), 79);
-  for (std::size_t i = 0; i < savedCount; ++i) saved[i] = screen().at(static_cast<int>(i) + 2, 25);
+  std::array<Cell, kLineWidth> saved{};
+  for (std::size_t i = 0; i < text.size(); ++i) saved[i] = screen().at(static_cast<int>(i) + 2, 25);
 
   GotoXY(2, 25);
-  if (mode == message_mode::kClear) WriteText(ShortString::Repeat(78, ' '));
+  if (mode == message_mode::kClear) WriteText(ShortString::Repeat(kLineWidth, ' '));
   else WriteText(text);
   if (MessageBeepOn) SoundTone(500, 3);
 
@@ -191,7 +193,7 @@ void ShowMessage(const ShortString& text, int mode) {
   }
   if (mode == message_mode::kWaitKey) WaitUntilKeyWaiting();
   else DelayMs(std::abs(mode) * 10);
-  for (std::size_t i = 0; i < savedCount; ++i) screen().at(static_cast<int>(i) + 2, 25) = saved[i];
+  for (std::size_t i = 0; i < text.size(); ++i) screen().at(static_cast<int>(i) + 2, 25) = saved[i];
   SetActiveWindow(remembered.x1, remembered.y1, remembered.x2, remembered.y2);
 }
 

@@ -164,6 +164,33 @@ TEST_F(ViewerTest, ShortMemoryKeepsTheFirstLinesButPrintsTheWholeFile) {
   EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), expected);
 }
 
+// The message line leaves a black background behind; the viewer's own rows
+// keep the viewer's colours after the printing and the shortage messages.
+TEST_F(ViewerTest, RowsKeepTheViewersColoursAfterAMessage) {
+  constexpr std::uint8_t kViewerColours = (1 << 4) | 14;  // yellow on blue
+  auto rowColours = [](const Screen& s, int row) {
+    std::vector<int> attributes;
+    for (int x = 2; x <= 78; ++x) attributes.push_back(s.at(x, row).attr);
+    return attributes;
+  };
+  const std::vector<int> viewerRow(77, kViewerColours);
+
+  WriteFile(dir.work() / "report.txt", NumberedLines(30));
+  PrintToFile("lpt1.out");
+  terminal = std::make_unique<RecordingTerminal>("Enter Down Up Esc");
+  InstallTerminal(terminal.get());
+  ViewFile("report.txt"_cp, 0, 14, 1, "LPT1"_cp);
+  ASSERT_EQ(terminal->screensAtKeys.size(), 4u);
+  EXPECT_EQ(rowColours(terminal->screensAtKeys[2], 23), viewerRow) << "a line that comes in at the bottom";
+  EXPECT_EQ(rowColours(terminal->screensAtKeys[3], 2), viewerRow) << "a line that comes in at the top";
+
+  SetMemoryBudget(6 * kLineNodeSize + kLineNodeReserve - 1);
+  terminal = std::make_unique<RecordingTerminal>("Esc");
+  InstallTerminal(terminal.get());
+  ViewFile("report.txt"_cp, 0, 14, 1, "LPT1"_cp);
+  EXPECT_EQ(rowColours(terminal->screensAtKeys[0], 3), viewerRow) << "the first page after the shortage message";
+}
+
 TEST(LineNodeTest, AppendLinksAfterTheLastAndRemoveReturnsANeighbour) {
   ResetViewerState();
   ResetMemoryBudget();

@@ -149,6 +149,21 @@ TEST_F(WindowTest, ClearingBlanksColumnsTwoTo79AndRestoresNothing) {
   EXPECT_EQ(Row(25), "XXXX" + std::string(75, ' ') + "X");
 }
 
+// The message line holds 78 characters, columns 2 to 79; a longer text is
+// cut there rather than run into column 80 and scroll the whole screen.
+TEST_F(WindowTest, OverlongMessageIsCutAtColumn79AndScrollsNothing) {
+  FillRow(1, 'T', 0x1E);
+  FillRow(25, 'X', 0x2A);
+  ShowMessage(ShortString::Repeat(100, 'm'), message_mode::kStand);
+  EXPECT_EQ(Row(1), std::string(80, 'T'));
+  EXPECT_EQ(Row(25), "X" + std::string(78, 'm') + "X");
+
+  FillRow(25, 'X', 0x2A);
+  ShowMessage(ShortString::Repeat(100, 'm'), 1);
+  EXPECT_EQ(Row(1), std::string(80, 'T'));
+  EXPECT_EQ(Row(25), std::string(80, 'X')) << "every cell comes back";
+}
+
 TEST_F(WindowTest, TimedMessageStandsForItsTimeThenTheRowComesBack) {
   std::ostringstream log;
   terminal().setLogOutput(&log);
