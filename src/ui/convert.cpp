@@ -64,11 +64,14 @@ Reading<double> ReadReal(const ShortString& t) {
     return i - start;
   };
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  // Digits must come before a decimal point: ".5" does not read as a half.
-  if (digits() == 0) return {std::nullopt, i};
+  // ".5" is a half: an amount typed without its leading zero must not
+  // read as ten times its value.
+  std::size_t whole = digits();
   if (i < t.size() && t[i] == '.') {
     ++i;
     if (digits() == 0) return {std::nullopt, i};
+  } else if (whole == 0) {
+    return {std::nullopt, i};
   }
   if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
     ++i;
