@@ -24,15 +24,15 @@ def read_schema(path):
     return fields
 
 
-def field_spec(name, ftype, length, decimals):
+def field_definition(name, ftype, length, decimals):
     if ftype == "N":
         return "%s N(%d,%d)" % (name, length, decimals)
     return "%s C(%d)" % (name, length)
 
 
 def build_table(fields, path):
-    spec = "; ".join(field_spec(*f[:4]) for f in fields)
-    table = dbf.Table(path, spec, dbf_type="db3", codepage="cp852")
+    definitions = "; ".join(field_definition(*f[:4]) for f in fields)
+    table = dbf.Table(path, definitions, dbf_type="db3", codepage="cp852")
     table.open(dbf.READ_WRITE)
     record = {}
     for name, ftype, _length, decimals, value in fields:
