@@ -86,7 +86,9 @@ bool PlaceAppendedRecord(const ShortString& file, std::uint64_t r, std::uint16_t
   const std::uint64_t flag = RecordOffset(r), start = flag + 1, end = flag + length;
   const std::uint64_t oldEnd = c.CacheFileEnd, recordsEnd = RecordOffset(std::uint64_t{recordsBefore} + 1);
   const bool hasTail = oldEnd > recordsEnd;
-  const std::uint64_t newBytes = std::min(oldEnd, recordsEnd);
+  // Bytes from here on are new: past the old records, and never later than
+  // the new record's deletion flag (a short file's end mark is no record byte).
+  const std::uint64_t newBytes = std::min({oldEnd, recordsEnd, flag});
   const std::uint64_t windowEnd = end + (hasTail ? 1 : 0);
 
   std::optional<std::uint8_t> tail;
@@ -100,14 +102,7 @@ bool PlaceAppendedRecord(const ShortString& file, std::uint64_t r, std::uint16_t
     keep = c.CacheEnd >= std::min(newBytes, windowEnd);
   }
   if (hasTail && !tail) tail = keep && WindowHolds(recordsEnd, 1) ? *WindowAt(recordsEnd) : ReadFileByte(file, recordsEnd);
-  if (!keep) {
-    // A file that ends inside the record still holds its first bytes.
-    if (newBytes > start) {
-      if (!LoadCacheWindow(file, static_cast<std::uint32_t>(start))) return false;
-    } else {
-      c.CacheStart = static_cast<std::uint32_t>(start);
-    }
-  }
+  if (!keep) c.CacheStart = static_cast<std::uint32_t>(start);
   c.CacheEnd = static_cast<std::uint32_t>(windowEnd);
   c.CacheFileEnd = static_cast<std::uint32_t>(std::max(oldEnd, windowEnd));
 
@@ -227,8 +222,11 @@ void WriteRecordAt(const ShortString& name, std::uint16_t position) {
   const bool beyondFile = RecordOffset(std::uint64_t{r} + 1) > CurrentTable.TableFileSize;
   const bool isNew = beyondFile || r > before;
   if (beyondFile) {
-    CurrentTable.LastRecordNumber = r;
     ResizeTableFile(name, r);
+    // A missing record of a file shorter than its count: the count stays, so
+    // that no later append takes a number the order still shows.
+    if (r < before) WriteHeaderRecordCount(name, before);
+    CurrentTable.LastRecordNumber = std::max(before, r);
   } else if (r > before) {
     // The file already has bytes there; the header's count must still grow.
     CurrentTable.LastRecordNumber = r;

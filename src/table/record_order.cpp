@@ -30,7 +30,10 @@ struct OrderCopy {
 };
 OrderCopy orderCopy;
 
-constexpr long kSettledNanoseconds = 100'000'000;  // 0.1 s: several timestamp ticks
+constexpr long long kSettledNanoseconds = 100'000'000;  // 0.1 s: several timestamp ticks
+// Whole-second timestamps come from a filesystem that rounds them down (FAT
+// to 2 s), so the file may have changed up to that much later than it says.
+constexpr long long kCoarseTimestampNanoseconds = 2'000'000'000;
 
 bool SameFile(const OrderCopy& copy, const struct stat& st) {
   return copy.held && copy.device == st.st_dev && copy.inode == st.st_ino && copy.size == st.st_size &&
@@ -41,9 +44,7 @@ bool SameFile(const OrderCopy& copy, const struct stat& st) {
 bool ChangedLongAgo(const struct stat& st) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  long long age = (static_cast<long long>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000LL +
-                  (now.tv_nsec - st.st_ctim.tv_nsec);
-  return age > kSettledNanoseconds;
+  return OrderFileSettled(st, now);
 }
 
 std::uint16_t WordAt(const std::uint8_t* bytes) {
@@ -100,6 +101,14 @@ void PutWord(std::vector<std::uint8_t>& bytes, std::uint16_t word) {
 }
 
 }  // namespace
+
+bool OrderFileSettled(const struct stat& st, const timespec& now) {
+  long long age = (static_cast<long long>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000LL +
+                  (now.tv_nsec - st.st_ctim.tv_nsec);
+  long long settle = kSettledNanoseconds;
+  if (st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0) settle += kCoarseTimestampNanoseconds;
+  return age > settle;
+}
 
 std::uint16_t RecordNumberAt(const ShortString& name, std::uint16_t position) {
   ShortString file = OrderFileName(name);

@@ -4,7 +4,10 @@
 // none. Each operation opens the file, works and closes it, and sets
 // CurrentTable.RecordCount from the file it used.
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <ctime>
 
 #include "platform/short_string.h"
 
@@ -18,6 +21,10 @@ void ClearIndexBuffer();
 // Appends the non-zero slots, in slot order, to the order file (creating it),
 // then empties the buffer.
 void FlushIndexBuffer(const ShortString& name);
+
+// Whether an order file last changed long enough before now that a copy of
+// it, checked against its identity, size and times, stays true to the disk.
+bool OrderFileSettled(const struct stat& st, const timespec& now);
 
 // Forgets the in-memory copy of the last order file read.
 void ResetRecordOrderState();

@@ -78,6 +78,32 @@ TEST_F(RecordAccessTest, AFileShorterThanItsCountReadsTheMissingRecordsAsAbsent)
   EXPECT_EQ(Value(1), "rec002");
 }
 
+TEST_F(RecordAccessTest, WritingAMissingRecordOfAShortFileKeepsTheCount) {
+  for (bool endMark : {false, true}) {
+    SCOPED_TRACE(endMark);
+    std::string table = MakeDbf(kFields, Records(6), false);
+    table.resize(kHeader + kRecord * 3);  // records 4-6 are missing
+    if (endMark) table += '\x1A';
+    WriteFile("t.dbf", table);
+    std::filesystem::remove("t.ind");
+    OpenTable("t"_cp);
+    ReadRecordAt("t"_cp, 3);
+    FillNew("fourth", "004", "44");
+    WriteRecordAt("t"_cp, 4);
+    EXPECT_EQ(CurrentTable.LastRecordNumber, 6);
+    EXPECT_EQ(HeaderCount(ReadFile("t.dbf")), 6u);
+    // A new record gets a number no position shows yet.
+    FillNew("newone", "007", "77");
+    WriteRecordAt("t"_cp, 7);
+    EXPECT_EQ(OrderWords("t.ind"), (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7}));
+    std::string after = ReadFile("t.dbf");
+    EXPECT_EQ(HeaderCount(after), 7u);
+    EXPECT_EQ(Record(after, 4), " fourth00444");  // the end mark became a blank deletion flag
+    EXPECT_EQ(Record(after, 5), std::string(kRecord, ' '));
+    EXPECT_EQ(Record(after, 7), " newone00777");
+  }
+}
+
 TEST_F(RecordAccessTest, WindowPolicyAscendingAndDescending) {
   WriteFile("t.dbf", MakeDbf(kFields, Records(20)));
   SetRecordCacheBudget(100);  // 50 bytes: four records and a byte
