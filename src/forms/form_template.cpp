@@ -1,9 +1,9 @@
 #include "forms/form_template.h"
 
-#include <fstream>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "forms/table_fields.h"
 #include "platform/cp852.h"
@@ -15,19 +15,53 @@ std::array<FormItem, kFormItemSlots + 1> FormItems;
 
 namespace {
 
-// The lines of a text file without their line ends; nothing when it cannot be opened.
-bool ReadTextLines(const ShortString& dosName, std::vector<ShortString>& lines) {
-  auto path = ResolveDosName(dosName);
-  if (!path) return false;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(ShortString::FromBytes(line));
+// A text file read line by line: a line ends at LF, CR or CR LF, a Ctrl+Z
+// ends the file as it does for DOS text files, and a line keeps its first 255
+// bytes (the rest is skipped), so that no file, however long or damaged,
+// takes more than one line's room.
+class TextLines {
+ public:
+  explicit TextLines(const ShortString& dosName) {
+    if (auto path = ResolveDosName(dosName)) {
+      std::error_code ec;
+      if (!std::filesystem::is_directory(*path, ec)) file_ = std::fopen(path->c_str(), "rb");
+    }
   }
-  return true;
-}
+  ~TextLines() {
+    if (file_) std::fclose(file_);
+  }
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
+
+  bool IsOpen() const { return file_ != nullptr; }
+
+  // The next line; false at the end of the file.
+  bool Next(ShortString& line) {
+    constexpr int kCtrlZ = 0x1A;
+    line = ShortString();
+    if (!file_ || ended_) return false;
+    bool any = false;
+    for (;;) {
+      int c = std::getc(file_);
+      if (c == EOF || c == kCtrlZ) {
+        ended_ = true;
+        return any;
+      }
+      any = true;
+      if (c == '\n') return true;
+      if (c == '\r') {
+        int after = std::getc(file_);
+        if (after != '\n' && after != EOF) std::ungetc(after, file_);
+        return true;
+      }
+      line += static_cast<std::uint8_t>(c);
+    }
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool ended_ = false;
+};
 
 bool StartsWith(const ShortString& text, const ShortString& prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
@@ -82,13 +116,26 @@ void ScanRow(const ShortString& line, int row, int& item) {
   }
 }
 
+// Only the first 79 lines can move an item (item 80 is the last); the rest
+// of the file is not read.
 void ApplyFieldOrder() {
-  std::vector<ShortString> lines;
-  if (!ReadTextLines(Settings.PORADIE, lines)) return;
-  for (std::size_t n = 1; n <= lines.size() && n < kFormItemSlots; ++n) {
+  TextLines order(Settings.PORADIE);
+  ShortString line;
+  for (std::size_t n = 1; n < kFormItemSlots && order.Next(line); ++n) {
     std::size_t p = n + 1;
-    int s = FormItemIndexOf(lines[n - 1]);
+    int s = FormItemIndexOf(line);
     if (s != 0 && FormItems[p].field != 0) std::swap(FormItems[p], FormItems[static_cast<std::size_t>(s)]);
+  }
+}
+
+// Paints the rows of an open template; lines after the 22nd row are not read.
+void PaintTemplate(TextLines& lines) {
+  GotoXY(1, 1);
+  int row = 1, item = 0;
+  ShortString line;
+  while (row <= kFormRows && lines.Next(line)) {
+    if (!line.empty() && line[0] == '@') continue;
+    ScanRow(line, row++, item);
   }
 }
 
@@ -96,17 +143,13 @@ void ApplyFieldOrder() {
 
 bool LoadFormTemplate(const ShortString& name) {
   ResetFormState();
-  std::vector<ShortString> lines;
-  if (!ReadTextLines(name + ".frm"_cp, lines)) {
-    ShowMessage(" Neexistuje subor s formularom "_cp + name + ".frm"_cp, message_mode::kWaitKey);
-    return false;
-  }
-  GotoXY(1, 1);
-  int row = 1, item = 0;
-  for (const ShortString& line : lines) {
-    if (row > kFormRows) break;
-    if (!line.empty() && line[0] == '@') continue;
-    ScanRow(line, row++, item);
+  {
+    TextLines lines(name + ".frm"_cp);
+    if (!lines.IsOpen()) {
+      ShowMessage(" Neexistuje subor s formularom "_cp + name + ".frm"_cp, message_mode::kWaitKey);
+      return false;
+    }
+    PaintTemplate(lines);
   }
   ApplyFieldOrder();
   return true;
