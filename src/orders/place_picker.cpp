@@ -220,7 +220,8 @@ void PlaceWindow::ShowCurrentLine() {
   int index = rows_[Line()];
   int count = file_.Count();
   bool inFile = index >= 1 && index <= count;
-  if (!inFile) rows_[Line()] = static_cast<std::int16_t>(count + 1);
+  // A file of 32767 records or more has no index for a new entry; past 999 it is never written.
+  if (!inFile) rows_[Line()] = static_cast<std::int16_t>(std::min(count + 1, kMaxListEntries + 1));
   // The entry is read when the cursor comes to its line; a line being filled
   // keeps what was typed until it is written.
   if (Line() != currentLine_) {
