@@ -30,7 +30,19 @@ struct DeviceMap {
   PrinterTarget printer{PrinterTarget::Kind::Command, {}, {"lp"}};
   std::array<std::optional<fs::path>, 4> drives{};
   std::vector<std::string> problems;
+  std::size_t unnamedProblems = 0;  // past the ones named
 };
+
+// A damaged or wrong map file may hold any number of unusable lines; only so
+// many of them are named.
+constexpr std::size_t kMaxProblems = 20;
+
+void NoteProblem(DeviceMap& map, int line, const std::string& what) {
+  if (map.problems.size() < kMaxProblems)
+    map.problems.push_back(std::string(kDeviceMapFile) + " line " + std::to_string(line) + ": " + what);
+  else
+    ++map.unnamedProblems;
+}
 
 DeviceMap deviceMap;
 
@@ -95,9 +107,7 @@ bool ParsePrinter(std::string_view value, PrinterTarget& printer) {
 void ParseLine(DeviceMap& map, std::string_view line, int number) {
   line = Trim(line);
   if (line.empty() || line.front() == '#') return;
-  auto problem = [&](const std::string& what) {
-    map.problems.push_back(std::string(kDeviceMapFile) + " line " + std::to_string(number) + ": " + what);
-  };
+  auto problem = [&](const std::string& what) { NoteProblem(map, number, what); };
   std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return problem("expected NAME = VALUE");
   std::string name = Upper(Trim(line.substr(0, equals)));
@@ -111,7 +121,24 @@ void ParseLine(DeviceMap& map, std::string_view line, int number) {
     map.drives[static_cast<std::size_t>(name.front() - 'A')] = fs::path(std::string(value));
     return;
   }
-  problem("unknown device \"" + name + "\"");
+  problem("unknown device \"" + name.substr(0, 40) + (name.size() > 40 ? "...\"" : "\""));
+}
+
+// A map line is short; a longer one (a damaged or wrong file) is not kept whole.
+constexpr std::size_t kMaxLineBytes = 4096;
+
+// The next line into line, at most kMaxLineBytes of it; false at the end.
+bool ReadMapLine(std::istream& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  bool any = false;
+  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() < kMaxLineBytes) line += static_cast<char>(c);
+    else tooLong = true;
+  }
+  return any;
 }
 
 DeviceMap ReadMap(const fs::path& file, const FileStamp& stamp) {
@@ -121,7 +148,14 @@ DeviceMap ReadMap(const fs::path& file, const FileStamp& stamp) {
   if (!stamp.present) return map;
   std::ifstream in(file, std::ios::binary);
   std::string line;
-  for (int number = 1; std::getline(in, line); ++number) ParseLine(map, line, number);
+  bool tooLong = false;
+  for (int number = 1; ReadMapLine(in, line, tooLong); ++number) {
+    if (tooLong) NoteProblem(map, number, "longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    else ParseLine(map, line, number);
+  }
+  if (map.unnamedProblems > 0)
+    map.problems.push_back(std::string(kDeviceMapFile) + ": " + std::to_string(map.unnamedProblems) +
+                           " more lines it cannot use");
   return map;
 }
 

@@ -9,6 +9,11 @@
 namespace {
 
 constexpr int kMaxRepeat = 100000;
+// However it repeats, a script gives at most this many steps, so that a
+// damaged or hostile script cannot take all memory.
+constexpr std::size_t kMaxSteps = 10'000'000;
+// An error message shows at most this much of the token it names.
+constexpr std::size_t kShownTokenBytes = 60;
 
 struct NamedKey {
   std::string_view name;
@@ -77,7 +82,16 @@ class Parser {
 
  private:
   void Fail(std::string_view token, const std::string& why) {
-    result_.error = "key script line " + std::to_string(line_) + ": " + why + ": " + std::string(token);
+    std::string shown(token.substr(0, kShownTokenBytes));
+    if (token.size() > kShownTokenBytes) shown += "...";
+    result_.error = "key script line " + std::to_string(line_) + ": " + why + ": " + shown;
+  }
+
+  // Room for count more steps; otherwise the script fails at the token.
+  bool RoomFor(std::size_t count, std::string_view token) {
+    if (count <= kMaxSteps - result_.steps.size()) return true;
+    Fail(token, "the script gives more than " + std::to_string(kMaxSteps) + " keys");
+    return false;
   }
 
   std::string_view TakeWord() {
@@ -102,6 +116,7 @@ class Parser {
     std::string_view name = star == std::string_view::npos ? token : token.substr(0, star);
     std::optional<int> count = Repeat(star == std::string_view::npos ? std::string_view{} : token.substr(star));
     if (!count) return Fail(token, "the repeat count must be 1 to " + std::to_string(kMaxRepeat));
+    if (!RoomFor(static_cast<std::size_t>(*count), token)) return;
     if (name == "snap") {
       if (*count != 1) return Fail(token, "snap takes no repeat count");
       result_.steps.push_back(ScriptStep{ScriptStep::Kind::Snap, {}});
@@ -141,6 +156,7 @@ class Parser {
     if (!count) return Fail(token, "expected a blank or *N after the quoted text");
     std::optional<std::string> bytes = CodePageBytes(utf8);
     if (!bytes) return Fail(token, "a character that code page 852 lacks, or a control character");
+    if (!RoomFor(bytes->size() * static_cast<std::size_t>(*count), token)) return;
     for (int i = 0; i < *count; ++i)
       for (char b : *bytes) result_.steps.push_back(ScriptStep{ScriptStep::Kind::Key, Plain(static_cast<std::uint8_t>(b))});
   }

@@ -1,0 +1,77 @@
+// Damaged device maps and key scripts: what can be used is used, the rest is
+// named in a short message, and nothing grows without bound.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/device_map.h"
+#include "platform/key_script.h"
+#include "support/scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DamagedMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetDeviceMap(); }
+  void TearDown() override { ResetDeviceMap(); }
+  ScratchFolder scratch;
+};
+
+TEST_F(DamagedMapTest, LongAndGarbageLinesAreNamedShortlyAndTheRestIsUsed) {
+  std::string map = std::string(100000, 'x') + "\n";                  // line 1: far too long
+  map += "LPT1 = command " + std::string(5000, 'p') + "\n";            // line 2: too long, not taken
+  map += std::string("\0\x1A\xFF=\x80garbage\r\n", 14);                // line 3
+  map += std::string(200, 'Q') + " = /nowhere\n";                      // line 4: an unknown long name
+  map += "B: = /media/disk\n";                                         // line 5: used
+  for (int i = 0; i < 10000; ++i) map += "junk " + std::to_string(i) + "\n";
+  map += "C: = /media/c";                                              // the last line, no line end
+  WriteFile(kDeviceMapFile, map);
+
+  EXPECT_EQ(PrinterDevice().command, std::vector<std::string>{"lp"});
+  EXPECT_EQ(DriveFolder('B'), fs::path("/media/disk"));
+  EXPECT_EQ(DriveFolder('C'), fs::path("/media/c"));
+  std::vector<std::string> problems = DeviceMapProblems();
+  ASSERT_EQ(problems.size(), 21u);
+  EXPECT_NE(problems[0].find("line 1: longer than 4096 bytes"), std::string::npos);
+  EXPECT_NE(problems[1].find("line 2: longer than"), std::string::npos);
+  EXPECT_NE(problems[2].find("line 3"), std::string::npos);
+  EXPECT_NE(problems[3].find("line 4: unknown device"), std::string::npos);
+  EXPECT_NE(problems[20].find("9984 more lines"), std::string::npos);
+  for (const std::string& p : problems) EXPECT_LT(p.size(), 120u) << p;
+}
+
+TEST(DamagedKeyScript, LongOrHugeScriptsFailShortly) {
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* error;
+  } cases[] = {
+      {"an unknown 100 KB word", std::string(100000, 'W'), "unknown key: WWWW"},
+      {"an unclosed 100 KB quote", "\"" + std::string(100000, 'q'), "no closing quote"},
+      {"a text repeated past the limit", "Up \"" + std::string(200, 't') + "\"*100000", "more than 10000000 keys"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParsedKeyScript parsed = ParseKeyScript(c.script);
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    EXPECT_LT(parsed.error.size(), 200u);
+    EXPECT_LE(parsed.steps.size(), 1u);
+  }
+}
+
+TEST(DamagedKeyScript, RandomBytesParseOrFail) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string script(static_cast<std::size_t>(random() % 300), ' ');
+    for (char& c : script) c = random() % 3 ? "UpF1*9\" \n#C-a"[random() % 14] : static_cast<char>(random());
+    ParsedKeyScript parsed = ParseKeyScript(script);
+    EXPECT_TRUE(parsed.ok() || parsed.error.rfind("key script line ", 0) == 0);
+    EXPECT_LE(parsed.steps.size(), script.size() * 9u);
+  }
+}
+
+}  // namespace
