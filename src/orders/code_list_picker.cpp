@@ -1,8 +1,9 @@
 #include "orders/code_list_picker.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "orders/fixed_record_file.h"
+#include "orders/list_window.h"
 #include "platform/cp852.h"
 #include "settings/settings_record.h"
 #include "ui/line_editor.h"
@@ -30,46 +31,37 @@ namespace {
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanDel = 0x53;
-constexpr int kListRows = 19;
 constexpr int kNameColumn = 6;
+
+struct CodeListFormat {
+  using Entry = CodeListEntry;
+  using Bytes = CodeListEntryBytes;
+  static Entry Decode(const Bytes& b) { return DecodeCodeListEntry(b); }
+  static Bytes Encode(const Entry& entry) { return EncodeCodeListEntry(entry); }
+  static Entry Blank(std::int16_t code) { return Entry{code, ShortString::Repeat(kCodeListNameRoom, ' '), 0}; }
+};
 
 // Starts an edit in the window: Enter, a blank, or "A".."z".
 bool StartsTyping(std::uint8_t key) { return key == kEnter || key == ' ' || (key >= 'A' && key <= 'z'); }
 
-class CodeListWindow {
+class CodeListWindow : ListWindow<CodeListFormat> {
  public:
-  CodeListWindow(FixedRecordFile& file, bool pickMode) : file_(file), pickMode_(pickMode) {}
+  CodeListWindow(FixedRecordFile& file, bool pickMode) : ListWindow(file), pickMode_(pickMode) {}
 
   std::int16_t Run(const ShortString& title, std::int16_t startLine, ShortString& nameText);
 
  private:
-  CodeListEntry ReadEntry(int index) {
-    CodeListEntryBytes b;
-    file_.Read(index, b.data());
-    return DecodeCodeListEntry(b);
-  }
-  CodeListEntry NewEntry() const {
-    return CodeListEntry{static_cast<std::int16_t>(file_.Count() + 1), ShortString::Repeat(kCodeListNameRoom, ' '), 0};
-  }
-  int Line() const { return row_ + offset_; }
   bool Editable() const { return !pickMode_ || rows_[Line()] > openedWith_; }
 
   void DrawWindow(const ShortString& title);
   void PaintLine(int row, const CodeListEntry& entry, bool withMark);
   void HandleExtended(std::uint8_t scan);
-  void MoveUp();
   void MoveDown();
   void ShowCurrentLine();
   void EditName(std::uint8_t firstKey, std::uint8_t secondKey);
 
-  FixedRecordFile& file_;
   bool pickMode_;
   int openedWith_ = 0;  // entries in the file when the window opened
-  RowMap rows_;
-  CodeListEntry current_;
-  int currentLine_ = 0;  // the list line current_ belongs to
-  int row_ = 1;
-  int offset_ = 0;
   int autoMoves_ = 0;
 };
 
@@ -91,38 +83,13 @@ void CodeListWindow::PaintLine(int row, const CodeListEntry& entry, bool withMar
   WriteText(line);
 }
 
-void CodeListWindow::MoveUp() {
-  if (--row_ >= 1) return;
-  row_ = 1;
-  if (offset_ == 0) return;  // at the top: nothing moves
-  GotoXY(1, 1);
-  InsertRow();
-  --offset_;
-}
-
 void CodeListWindow::MoveDown() {
   if (IsBlankText(current_.Name)) {
     ShowMessage(" Ďalej nemôžeš najprv vyplň priezvisko"_cp, 70);
     autoMoves_ = 0;
     return;
   }
-  int next = Line() + 1;
-  // A full list has no line for a new entry.
-  if (next > kMaxListEntries || (rows_[next] == 0 && file_.Count() >= kMaxListEntries)) {
-    autoMoves_ = 0;
-    return;
-  }
-  if (++row_ > kListRows) {
-    GotoXY(1, 1);
-    DeleteRow();
-    row_ = kListRows;
-    ++offset_;
-  }
-  if (rows_[Line()] == 0) {
-    rows_[Line()] = static_cast<std::int16_t>(file_.Count() + 1);
-    current_ = NewEntry();
-    currentLine_ = Line();
-  }
+  if (!StepDown()) autoMoves_ = 0;
 }
 
 void CodeListWindow::EditName(std::uint8_t firstKey, std::uint8_t secondKey) {
@@ -134,32 +101,15 @@ void CodeListWindow::EditName(std::uint8_t firstKey, std::uint8_t secondKey) {
 void CodeListWindow::HandleExtended(std::uint8_t scan) {
   PaintLine(row_, current_, false);
   switch (scan) {
-    case kScanDel: {
-      current_.Deleted = current_.Deleted ? 0 : 1;
-      ShowMessage(current_.Deleted ? " Označený na vymazanie. "_cp : " Vymazanie zrušené. "_cp, 70);
-      // Only an entry already in the file is marked there; a new line has nothing to mark yet.
-      int index = rows_[Line()];
-      if (index >= 1 && index <= file_.Count()) file_.Write(index, EncodeCodeListEntry(current_).data());
-      break;
-    }
-    case kScanUp: MoveUp(); break;
+    case kScanDel: ToggleDeleteMark(); break;
+    case kScanUp: StepUp(); break;
     case kScanDown: MoveDown(); break;
     default: EditName(0, scan); break;
   }
 }
 
 void CodeListWindow::ShowCurrentLine() {
-  int index = rows_[Line()];
-  int count = file_.Count();
-  bool inFile = index >= 1 && index <= count;
-  // A file of 32767 records or more has no index for a new entry; past 999 it is never written.
-  if (!inFile) rows_[Line()] = static_cast<std::int16_t>(std::min(count + 1, kMaxListEntries + 1));
-  // The entry is read when the cursor comes to its line; an edit in progress on
-  // this line is kept until it is written.
-  if (Line() != currentLine_) {
-    current_ = inFile ? ReadEntry(index) : NewEntry();
-    currentLine_ = Line();
-  }
+  TakeCurrentLine();
   PaintLine(row_, current_, true);
   SetColors(Settings.PVMEST, Settings.FVMEST);
   GotoXY(kNameColumn, row_);
@@ -170,13 +120,7 @@ void CodeListWindow::ShowCurrentLine() {
 std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLine, ShortString& nameText) {
   openedWith_ = file_.Count();
   DrawWindow(title);
-  int lines = 0;
-  for (int i = 1; i <= file_.Count() && lines < kMaxListEntries; ++i) {
-    CodeListEntry entry = ReadEntry(i);
-    if (entry.Deleted) continue;
-    rows_[++lines] = static_cast<std::int16_t>(i);
-    if (lines <= kListRows - 1) PaintLine(lines, entry, true);
-  }
+  int lines = LoadLines([this](int row, const CodeListEntry& entry) { PaintLine(row, entry, true); });
   currentLine_ = 1;
   current_ = lines > 0 ? ReadEntry(rows_[1]) : NewEntry();
   autoMoves_ = std::max(0, startLine - 1);
@@ -202,9 +146,7 @@ std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLin
       GotoXY(kNameColumn, row_);
       WriteText(PadText(current_.Name, kCodeListNameRoom));
     }
-    // A full list (999 entries, all of them marked) takes no further entry.
-    if (!IsBlankText(current_.Name) && rows_[Line()] <= kMaxListEntries)
-      file_.Write(rows_[Line()], EncodeCodeListEntry(current_).data());
+    if (!IsBlankText(current_.Name)) WriteCurrent();
     nameText = current_.Name;
     if (in.key == kEsc || (in.key == kEnter && !editStarted)) return current_.Code;
   }
@@ -228,13 +170,10 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
   }
   // Codes start at 1: look-up code 0 always opens the window, even when a
   // damaged file holds an entry with code 0.
-  for (int i = 1; lookupCode != 0 && i <= file.Count(); ++i) {
-    CodeListEntryBytes b;
-    file.Read(i, b.data());
-    CodeListEntry entry = DecodeCodeListEntry(b);
-    if (!entry.Deleted && entry.Code == lookupCode) {
-      nameText = entry.Name;
-      return entry.Code;
+  if (lookupCode != 0) {
+    if (std::optional<CodeListEntry> entry = FindLiveEntry<CodeListFormat>(file, lookupCode)) {
+      nameText = entry->Name;
+      return entry->Code;
     }
   }
   CodeListWindow window(file, pickMode);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/fatal.h"
 #include "ui/convert.h"
@@ -93,16 +92,4 @@ ShortString PadText(const ShortString& text, std::size_t width) {
   ShortString padded = text.substr(0, width);
   while (padded.size() < width) padded += ' ';
   return padded;
-}
-
-ListKey TakeListKey(bool autoMoveDue) {
-  constexpr std::uint8_t kScanDown = 0x50;
-  if (autoMoveDue) return {0, true, kScanDown};
-  ListKey in;
-  in.key = ReadKeyCode();
-  if (in.key == 0) {
-    in.extended = true;
-    in.scan = ReadKeyCode();
-  }
-  return in;
 }

@@ -1,24 +1,12 @@
 #pragma once
 // The code lists and the place lists: files of fixed-size records without a
 // header, record i (from 1) at byte offset size * (i - 1). Each operation
-// opens its file, works on it and closes it again. Also the pieces their two
-// list windows share.
+// opens its file, works on it and closes it again.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/short_string.h"
-
-// At most this many entries in a list: the row map's slots and the code range.
-inline constexpr int kMaxListEntries = 999;
-
-// List line -> entry index (0: no entry there), slots 1..999.
-struct RowMap {
-  std::array<std::int16_t, kMaxListEntries + 1> slot{};
-  std::int16_t& operator[](int line) { return slot[static_cast<std::size_t>(line)]; }
-  std::int16_t operator[](int line) const { return slot[static_cast<std::size_t>(line)]; }
-};
 
 class FixedRecordFile {
  public:
@@ -64,12 +52,3 @@ void EncodeInt16(std::int16_t value, std::uint8_t* bytes);
 ShortString CodeText(std::int16_t code);
 // The text cut to width and filled up with blanks.
 ShortString PadText(const ShortString& text, std::size_t width);
-
-// One key of a list window: a plain key, or an extended key's scan code.
-struct ListKey {
-  std::uint8_t key = 0;  // 0 for an extended key, so it matches no plain key
-  bool extended = false;
-  std::uint8_t scan = 0;
-};
-// A Down when an automatic move is due, otherwise the next key from the keyboard.
-ListKey TakeListKey(bool autoMoveDue);

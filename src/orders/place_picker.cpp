@@ -1,10 +1,11 @@
 #include "orders/place_picker.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "orders/fixed_record_file.h"
+#include "orders/list_window.h"
 #include "platform/cp852.h"
 #include "platform/screen.h"
 #include "settings/settings_record.h"
@@ -32,9 +33,19 @@ namespace {
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanDel = 0x53;
-constexpr int kListRows = 19;
 constexpr int kNameColumn = 6;
 constexpr int kAreaColumn = 37;
+
+struct PlaceFormat {
+  using Entry = PlaceEntry;
+  using Bytes = PlaceEntryBytes;
+  static Entry Decode(const Bytes& b) { return DecodePlaceEntry(b); }
+  static Bytes Encode(const Entry& entry) { return EncodePlaceEntry(entry); }
+  // Codes start at 1: a look-up code of 0 means none, so no entry may have it.
+  static Entry Blank(std::int16_t code) {
+    return Entry{code, ShortString::Repeat(kPlaceTextRoom, ' '), 0, ShortString::Repeat(kPlaceTextRoom, ' '), 0};
+  }
+};
 
 enum class Level { Place, Town, Region };
 
@@ -82,25 +93,14 @@ class ScreenCopy {
   std::vector<Cell> cells_;
 };
 
-class PlaceWindow {
+class PlaceWindow : ListWindow<PlaceFormat> {
  public:
-  PlaceWindow(FixedRecordFile& file, Level level, bool pickMode) : file_(file), level_(level), pickMode_(pickMode) {}
+  PlaceWindow(FixedRecordFile& file, Level level, bool pickMode)
+      : ListWindow(file), level_(level), pickMode_(pickMode) {}
 
   std::int16_t Run(ShortString& placeText, ShortString& areaText);
 
  private:
-  PlaceEntry ReadEntry(int index) {
-    PlaceEntryBytes b;
-    file_.Read(index, b.data());
-    return DecodePlaceEntry(b);
-  }
-  PlaceEntry NewEntry() const {
-    // Codes start at 1: a look-up code of 0 means none, so no entry may have it.
-    return PlaceEntry{static_cast<std::int16_t>(file_.Count() + 1), ShortString::Repeat(kPlaceTextRoom, ' '), 0,
-                      ShortString::Repeat(kPlaceTextRoom, ' '), 0};
-  }
-  int Line() const { return row_ + offset_; }
-
   void DrawWindow();
   void PaintLine(int row, const PlaceEntry& entry, bool withMark);
   void PaintField(int background, int foreground);
@@ -110,14 +110,8 @@ class PlaceWindow {
   void ShowCurrentLine();
   void ChooseArea();
 
-  FixedRecordFile& file_;
   Level level_;
   bool pickMode_;
-  RowMap rows_;
-  PlaceEntry current_;
-  int currentLine_ = 0;  // the list line current_ belongs to
-  int row_ = 1;
-  int offset_ = 0;
   int column_ = 1;  // 1: the name, 2: the area
   bool autoMove_ = false;
 };
@@ -160,16 +154,7 @@ void PlaceWindow::MoveUp() {
     column_ = 1;
     return;
   }
-  if (row_ > 1) {
-    --row_;
-  } else if (offset_ > 0) {
-    GotoXY(1, 1);
-    InsertRow();
-    --offset_;
-  } else {
-    return;  // at the very top the cursor stays on the name
-  }
-  column_ = 2;
+  if (StepUp()) column_ = 2;  // at the very top the cursor stays on the name
 }
 
 void PlaceWindow::MoveDown() {
@@ -182,34 +167,13 @@ void PlaceWindow::MoveDown() {
     autoMove_ = false;
     return;
   }
-  int next = Line() + 1;
-  // A full list has no line for a new entry.
-  if (next > kMaxListEntries || (rows_[next] == 0 && file_.Count() >= kMaxListEntries)) return;
-  column_ = 1;
-  if (++row_ > kListRows) {
-    GotoXY(1, 1);
-    DeleteRow();
-    row_ = kListRows;
-    ++offset_;
-  }
-  if (rows_[Line()] == 0) {
-    rows_[Line()] = static_cast<std::int16_t>(file_.Count() + 1);
-    current_ = NewEntry();
-    currentLine_ = Line();
-  }
+  if (StepDown()) column_ = 1;
 }
 
 void PlaceWindow::HandleExtended(std::uint8_t scan) {
   PaintLine(row_, current_, false);
   switch (scan) {
-    case kScanDel: {
-      current_.Deleted = current_.Deleted ? 0 : 1;
-      ShowMessage(current_.Deleted ? " Označený na vymazanie. "_cp : " Vymazanie zrušené. "_cp, 70);
-      // Only an entry already in the file is marked there; a new line has nothing to mark yet.
-      int index = rows_[Line()];
-      if (index >= 1 && index <= file_.Count()) file_.Write(index, EncodePlaceEntry(current_).data());
-      break;
-    }
+    case kScanDel: ToggleDeleteMark(); break;
     case kScanUp: MoveUp(); break;
     case kScanDown: MoveDown(); break;
     default: break;
@@ -217,17 +181,7 @@ void PlaceWindow::HandleExtended(std::uint8_t scan) {
 }
 
 void PlaceWindow::ShowCurrentLine() {
-  int index = rows_[Line()];
-  int count = file_.Count();
-  bool inFile = index >= 1 && index <= count;
-  // A file of 32767 records or more has no index for a new entry; past 999 it is never written.
-  if (!inFile) rows_[Line()] = static_cast<std::int16_t>(std::min(count + 1, kMaxListEntries + 1));
-  // The entry is read when the cursor comes to its line; a line being filled
-  // keeps what was typed until it is written.
-  if (Line() != currentLine_) {
-    current_ = inFile ? ReadEntry(index) : NewEntry();
-    currentLine_ = Line();
-  }
+  TakeCurrentLine();
   PaintLine(row_, current_, true);
   PaintField(Settings.PVMEST, Settings.FVMEST);
 }
@@ -247,13 +201,7 @@ void PlaceWindow::ChooseArea() {
 
 std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
   DrawWindow();
-  int lines = 0;
-  for (int i = 1; i <= file_.Count() && lines < kMaxListEntries; ++i) {
-    PlaceEntry entry = ReadEntry(i);
-    if (entry.Deleted) continue;
-    rows_[++lines] = static_cast<std::int16_t>(i);
-    if (lines <= kListRows - 1) PaintLine(lines, entry, true);
-  }
+  int lines = LoadLines([this](int row, const PlaceEntry& entry) { PaintLine(row, entry, true); });
   int painted = std::min(lines, kListRows - 1);
   row_ = std::max(1, pickMode_ ? painted : painted + 1);
 
@@ -278,8 +226,7 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
       PaintField(Settings.PNMEST, Settings.FVMEST);
       if (!pickMode_) autoMove_ = true;
     }
-    if (!IsBlankText(current_.Region) && rows_[Line()] <= kMaxListEntries)
-      file_.Write(rows_[Line()], EncodePlaceEntry(current_).data());
+    if (!IsBlankText(current_.Region)) WriteCurrent();
     placeText = current_.Name;
     areaText = current_.Region;
     if (key == kEsc || (pickMode_ && key == kEnter && column_ == 1)) return current_.Code;
@@ -300,15 +247,10 @@ std::int16_t PlacePicker(const ShortString& level, ShortString& placeText, Short
     return 0;
   }
   if (lookupCode != 0) {
-    for (int i = 1; i <= file.Count(); ++i) {
-      PlaceEntryBytes b;
-      file.Read(i, b.data());
-      PlaceEntry entry = DecodePlaceEntry(b);
-      if (!entry.Deleted && entry.Code == lookupCode) {
-        placeText = entry.Name;
-        areaText = entry.Region;
-        return entry.Code;
-      }
+    if (std::optional<PlaceEntry> entry = FindLiveEntry<PlaceFormat>(file, lookupCode)) {
+      placeText = entry->Name;
+      areaText = entry->Region;
+      return entry->Code;
     }
   }
   WindowRect caller = CurrentWindow;
