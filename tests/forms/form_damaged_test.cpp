@@ -25,17 +25,8 @@ class FormDamagedTest : public ScreenTest {
     SetActiveWindow(2, 2, 79, 23);
     UseFields({{"MENO", 'C', 10, 0}, {"DEALER", 'C', 5, 0}, {"DATUM", 'D', 8, 0}});
   }
-  static std::string WindowRow(int row) {
-    std::string bytes;
-    for (int x = 2; x <= 79; ++x) bytes += static_cast<char>(ConsoleScreen.at(x, row + 1).ch);
-    bytes.erase(bytes.find_last_not_of(' ') + 1);
-    return bytes;
-  }
-  static int ItemCount() {
-    int n = 0;
-    for (int i = 1; i <= kFormItemSlots; ++i) n += FormItems[static_cast<std::size_t>(i)].row != 0;
-    return n;
-  }
+  static std::string WindowRow(int row) { return FormWindowRowBytes(row); }
+  static int ItemCount() { return FilledFormItems(); }
   static const FormItem& Item(int i) { return FormItems[static_cast<std::size_t>(i)]; }
 
   ScratchFolder folder;

@@ -34,17 +34,8 @@ class FormTemplateTest : public ScreenTest {
     return LoadFormTemplate("test"_cp);
   }
   // A row of the window as UTF-8, trailing blanks dropped.
-  static std::string WindowRow(int row) {
-    std::string bytes;
-    for (int x = 2; x <= 79; ++x) bytes += static_cast<char>(ConsoleScreen.at(x, row + 1).ch);
-    bytes.erase(bytes.find_last_not_of(' ') + 1);
-    return cp852::ToUtf8(bytes);
-  }
-  static int ItemCount() {
-    int n = 0;
-    for (int i = 1; i <= kFormItemSlots; ++i) n += FormItems[static_cast<std::size_t>(i)].row != 0;
-    return n;
-  }
+  static std::string WindowRow(int row) { return cp852::ToUtf8(FormWindowRowBytes(row)); }
+  static int ItemCount() { return FilledFormItems(); }
   static const FormItem& Item(int i) { return FormItems[static_cast<std::size_t>(i)]; }
 
   ScratchFolder folder;

@@ -8,6 +8,7 @@
 
 #include "fakes/recording_terminal.h"
 #include "help/help.h"
+#include "help/help_screen.h"
 #include "platform/console.h"
 #include "reports/viewer.h"
 #include "settings/settings_record.h"
@@ -15,13 +16,6 @@
 #include "ui/window.h"
 
 namespace {
-
-std::vector<std::string> HelpRows(const Screen& s) {
-  std::vector<std::string> rows;
-  for (int row = 4; row <= 21; ++row) rows.push_back(TrimRight(ScreenRowText(s, row, 4, 75)));
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  return rows;
-}
 
 class HelpDamagedTest : public ::testing::Test {
  protected:

@@ -1,4 +1,5 @@
 #include "help/help.h"
+#include "help/help_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,6 @@
 #include "ui/window.h"
 
 namespace {
-
-// The 18 rows of the help window (screen rows 4..21, columns 4..75), trimmed.
-std::vector<std::string> HelpRows(const Screen& s) {
-  std::vector<std::string> rows;
-  for (int row = 4; row <= 21; ++row) rows.push_back(TrimRight(ScreenRowText(s, row, 4, 75)));
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  return rows;
-}
 
 // Page "Strana n" with the given text lines, as the window shows it.
 std::vector<std::string> Page(int number, const std::vector<std::string>& lines) {
