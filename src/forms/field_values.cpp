@@ -2,7 +2,7 @@
 
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
-#include "orders/blind_items.h"
+#include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "ui/convert.h"
 #include "ui/line_editor.h"

@@ -8,7 +8,7 @@
 #include "forms/table_fields.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "ui/window.h"
 
 std::array<FormItem, kFormItemSlots + 1> FormItems;

@@ -3,7 +3,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "reports/viewer.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "ui/convert.h"
 #include "ui/window.h"
 

@@ -5,7 +5,7 @@
 #include "forms/table_fields.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "table/table.h"
 #include "table/record_access.h"
 #include "ui/convert.h"

@@ -4,7 +4,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "settings/settings_table.h"
 #include "shell/sub_menus.h"
 #include "ui/shell_command.h"

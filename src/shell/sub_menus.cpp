@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "help/help.h"
-#include "orders/code_list_picker.h"
+#include "lists/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "ui/window.h"

@@ -6,12 +6,12 @@
 
 #include "forms/open_fields.h"
 #include "forms/form_template.h"
-#include "orders/blind_items.h"
+#include "lists/blind_items.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "ui/convert.h"
 #include "ui/window.h"
 

@@ -10,7 +10,7 @@
 #include "forms/open_fields.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "ui/window.h"

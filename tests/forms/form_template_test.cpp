@@ -9,7 +9,7 @@
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "platform/cp852.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "ui/window.h"
 
 namespace {

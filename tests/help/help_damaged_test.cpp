@@ -11,7 +11,7 @@
 #include "help/help_screen.h"
 #include "platform/console.h"
 #include "reports/viewer.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "support/scratch_folder.h"
 #include "ui/window.h"
 

@@ -5,7 +5,7 @@
 #include "support/scratch_folder.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "shell/application.h"
 #include "ui/window.h"
 

@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "reports/viewer.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "ui/window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp852.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "settings/settings_table.h"
 #include "table/table_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "forms/open_fields.h"
 #include "forms/table_fields.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "settings/settings_table.h"
 #include "support/reset_state.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "shell/application.h"
 #include "support/reset_state.h"
 #include "ui/window.h"

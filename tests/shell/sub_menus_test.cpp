@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "fakes/recording_terminal.h"
-#include "orders/code_list_picker.h"
+#include "lists/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "shell/application.h"
 #include "support/scratch_folder.h"
 #include "ui/window.h"

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "forms/form_template.h"
-#include "orders/code_list_picker.h"
+#include "lists/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/memory.h"
 #include "reports/viewer.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "ui/shell_command.h"
 #include "ui/window.h"
 

@@ -1,14 +1,14 @@
-#include "orders/place_picker.h"
+#include "lists/place_picker.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "orders/list_window.h"
+#include "lists/list_window.h"
 #include "platform/cp852.h"
 #include "platform/screen.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 

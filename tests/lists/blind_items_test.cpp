@@ -1,4 +1,4 @@
-#include "orders/blind_items.h"
+#include "lists/blind_items.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "platform/cp852.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "ui/convert.h"
 #include "ui/window.h"
 

@@ -1,4 +1,4 @@
-#include "orders/fixed_record_file.h"
+#include "lists/fixed_record_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

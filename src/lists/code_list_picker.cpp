@@ -1,11 +1,11 @@
-#include "orders/code_list_picker.h"
+#include "lists/code_list_picker.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "orders/list_window.h"
+#include "lists/list_window.h"
 #include "platform/cp852.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 

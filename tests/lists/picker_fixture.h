@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "fakes/recording_terminal.h"
-#include "orders/code_list_picker.h"
-#include "orders/fixed_record_file.h"
+#include "lists/code_list_picker.h"
+#include "lists/fixed_record_file.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "support/scratch_folder.h"
 #include "ui/window.h"
 

@@ -2,7 +2,7 @@
 // tools/demo/codelists.py, as the pickers read them.
 #include <gtest/gtest.h>
 
-#include "orders/place_picker.h"
+#include "lists/place_picker.h"
 #include "picker_fixture.h"
 #include "platform/process.h"
 

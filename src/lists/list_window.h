@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "orders/fixed_record_file.h"
+#include "lists/fixed_record_file.h"
 #include "platform/cp852.h"
 #include "ui/window.h"
 

@@ -1,4 +1,4 @@
-#include "orders/list_window.h"
+#include "lists/list_window.h"
 
 #include "platform/console.h"
 

@@ -1,4 +1,4 @@
-#include "orders/blind_items.h"
+#include "lists/blind_items.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "orders/fixed_record_file.h"
+#include "lists/fixed_record_file.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/fatal.h"
-#include "settings/settings_record.h"
+#include "config/settings_record.h"
 #include "ui/convert.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"

@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "orders/code_list_picker.h"
-#include "orders/place_picker.h"
+#include "lists/code_list_picker.h"
+#include "lists/place_picker.h"
 #include "picker_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "orders/place_picker.h"
+#include "lists/place_picker.h"
 
 #include "picker_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "orders/code_list_picker.h"
+#include "lists/code_list_picker.h"
 
 #include "picker_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "orders/blind_items.h"
-#include "settings/settings_record.h"
+#include "lists/blind_items.h"
+#include "config/settings_record.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "ui/convert.h"
