@@ -11,6 +11,7 @@
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/fatal.h"
+#include "platform/key_codes.h"
 #include "config/settings_record.h"
 #include "ui/convert.h"
 #include "ui/line_editor.h"
@@ -241,23 +242,22 @@ class ChainEditor {
       : file_(file), head_(head), current_(head), area_(area), pieces_(pieces), reported_(reported) {}
 
   std::int32_t Run() {
-    constexpr std::uint8_t kTab = 9, kEsc = 27;
     std::uint8_t key = 0;
     bool pendingDown = false;
-    while (key != kTab && key != kEsc) {
+    while (key != kKeyTab && key != kKeyEsc) {
       key = 0;
       if (!pendingDown) {
         key = ReadKeyCode();
         if (CtrlKeyDown()) {
           if (key == 0) ReadKeyCode();
-          key = kEsc;
+          key = kKeyEsc;
         }
       }
       if (key == 0 || pendingDown) {
         PaintLine(line_, item_);
-        std::uint8_t scan = pendingDown ? 0x50 : ReadKeyCode();
+        std::uint8_t scan = pendingDown ? kScanDown : ReadKeyCode();
         pendingDown = false;
-        if (!HandleMove(scan, pendingDown)) key = kEsc;
+        if (!HandleMove(scan, pendingDown)) key = kKeyEsc;
       }
       item_ = file_.Read(current_);
       area_ -= ItemArea(item_.Width, item_.Height);
@@ -282,12 +282,12 @@ class ChainEditor {
 
  private:
   static bool StartsEditing(std::uint8_t k) {
-    return k == 13 || k == ' ' || k == '+' || k == '-' || k == '.' || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'z');
+    return k == kKeyEnter || k == ' ' || k == '+' || k == '-' || k == '.' || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'z');
   }
 
   void EditField(std::uint8_t key) {
     auto f = static_cast<std::size_t>(field_);
-    ShortString text = InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), 13, key);
+    ShortString text = InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), kKeyEnter, key);
     MakeItemsWindowCurrent();
     if (field_ == 0) item_.Width = TextToReal(text);
     else if (field_ == 1) item_.Height = TextToReal(text);
@@ -297,9 +297,9 @@ class ChainEditor {
   // False when the move leaves the editor (Up on the chain's first field).
   bool HandleMove(std::uint8_t scan, bool& pendingDown) {
     switch (scan) {
-      case 0x53: DeleteCurrent(); return true;
-      case 0x48: return MoveUp();
-      case 0x50: MoveDown(); return true;
+      case kScanDel: DeleteCurrent(); return true;
+      case kScanUp: return MoveUp();
+      case kScanDown: MoveDown(); return true;
       default: pendingDown = true; return true;
     }
   }

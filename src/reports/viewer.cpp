@@ -15,6 +15,7 @@
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/dos_path.h"
+#include "platform/key_codes.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "ui/convert.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kCtrlZ = 26;
 constexpr int kPageRows = 22;   // rows of the viewer's window
 constexpr int kPageStep = 23;   // lines a page key moves
@@ -120,7 +119,7 @@ bool PrinterRetryWanted() {
   ShowMessage("Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
   std::uint8_t key = ReadKeyCode();
   if (key == 0) ReadKeyCode();  // the scan code belongs to the same key
-  return key != kEsc;
+  return key != kKeyEsc;
 }
 
 void PrintFile(const ShortString& fileName, int leftMargin, const ShortString& printerName) {
@@ -237,16 +236,16 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
     SetWindow(2, 2, 78, 23);
     ShowCursor(false);
     std::uint8_t key = ReadKeyCode();
-    if (key == kEsc) break;
-    if (key == kEnter) PrintFile(fileName, leftMargin, printerName);
+    if (key == kKeyEsc) break;
+    if (key == kKeyEnter) PrintFile(fileName, leftMargin, printerName);
     if (key != 0) continue;
     switch (ReadKeyCode()) {
-      case 72: ScrollUp(top); break;
-      case 80: ScrollDown(top); break;
-      case 73:
+      case kScanUp: ScrollUp(top); break;
+      case kScanDown: ScrollDown(top); break;
+      case kScanPgUp:
         for (int i = 0; i < kPageStep; ++i) ScrollUp(top);
         break;
-      case 81:
+      case kScanPgDn:
         for (int i = 0; i < kPageStep; ++i) ScrollDown(top);
         break;
       default: break;
