@@ -1,10 +1,10 @@
 #include "help/help.h"
 
+#include "config/settings_record.h"
+#include "formats/dos_text_lines.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
-#include "reports/viewer.h"
-#include "config/settings_record.h"
 #include "ui/convert.h"
 #include "ui/window.h"
 
