@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "table/engine.h"
 #include "table/file_io.h"
@@ -63,7 +64,8 @@ bool WriteBlanks(const ShortString& file, std::uint64_t from, std::uint64_t to) 
 
 // Header bytes 4-5.
 bool WriteHeaderRecordCount(const ShortString& name, std::uint16_t n) {
-  std::uint8_t count[2] = {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8)};
+  std::uint8_t count[2];
+  EncodeUint16(n, count);
   if (!WriteTableBytes(name + ".dbf"_cp, count, 2, 4)) return false;
   table_engine::SetHeaderCountOnDisk(n);
   return true;
@@ -256,8 +258,8 @@ void RollBack(const ShortString& name, const AppendUndo& undo) {
   if (fd >= 0) {
     (void)ftruncate(fd, static_cast<off_t>(undo.fileSize));
     table_io::WriteAt(fd, undo.saved.data(), undo.saved.size(), undo.savedAt);
-    std::uint8_t count[2] = {static_cast<std::uint8_t>(undo.headerCount & 0xFF),
-                             static_cast<std::uint8_t>(undo.headerCount >> 8)};
+    std::uint8_t count[2];
+    EncodeUint16(undo.headerCount, count);
     table_io::WriteAt(fd, count, 2, 4);
     close(fd);
   }

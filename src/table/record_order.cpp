@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/file_changes.h"
@@ -93,7 +94,7 @@ std::optional<std::vector<std::uint16_t>> ReadOrderFile(const ShortString& name)
     if (got >= 0) {
       words.emplace(static_cast<std::size_t>(got) / 2);
       for (std::size_t i = 0; i < words->size(); ++i)
-        (*words)[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        (*words)[i] = DecodeUint16(&bytes[2 * i]);
     }
   }
   close(fd);
@@ -147,12 +148,8 @@ OrderCopy& SoleCopyOf(const ShortString& name) {
 }
 
 std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& words, std::size_t from = 0) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve((words.size() - std::min(from, words.size())) * 2);
-  for (std::size_t i = from; i < words.size(); ++i) {
-    bytes.push_back(static_cast<std::uint8_t>(words[i] & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(words[i] >> 8));
-  }
+  std::vector<std::uint8_t> bytes((words.size() - std::min(from, words.size())) * 2);
+  for (std::size_t i = from; i < words.size(); ++i) EncodeUint16(words[i], &bytes[2 * (i - from)]);
   return bytes;
 }
 
