@@ -173,19 +173,33 @@ void ResizeTableFile(const ShortString& name, std::uint16_t n) {
   if (WriteHeaderRecordCount(name, n)) SetTableLength(name, RecordOffset(std::uint64_t{n} + 1));
 }
 
-bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
-  std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
-  bool loaded = true;
-  if (start + CurrentTable.RecordLength > Cache().CacheEnd) loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
-  if (start < Cache().CacheStart) loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
-  if (!loaded || !WindowHolds(start, FieldBytes())) return false;
+namespace {
 
+// Each field's own bytes into its value; the rest of the value's room and
+// its length stay as they were.
+void CopyFieldsFromWindow(std::uint64_t start) {
   const std::uint8_t* from = WindowAt(start);
   for (int f = 1; f <= CurrentTable.FieldCount; ++f) {
     std::size_t width = CurrentTable.Descriptors[f].Length();
     std::memcpy(FieldValues[f].data(), from, width);
     from += width;
   }
+}
+
+// Whether the window holds the record's field bytes and the byte after them.
+bool WindowServes(std::uint64_t start) {
+  return start >= Cache().CacheStart && start + CurrentTable.RecordLength <= Cache().CacheEnd;
+}
+
+}  // namespace
+
+bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
+  std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
+  bool loaded = true;
+  if (start + CurrentTable.RecordLength > Cache().CacheEnd) loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
+  if (start < Cache().CacheStart) loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
+  if (!loaded || !WindowHolds(start, FieldBytes())) return false;
+  CopyFieldsFromWindow(start);
   return true;
 }
 
@@ -217,7 +231,10 @@ void ReadRecordAt(const ShortString& name, std::uint16_t position) {
   CurrentTable.CurrentRecordNumber = r;
   if (r == 0) return;
   if (RecordOffset(std::uint64_t{r} + 1) > CurrentTable.TableFileSize) return;
-  LoadRecordFields(name + ".dbf"_cp, r - 1u);
+  // A record in the window is served without building the file's name.
+  std::uint64_t start = RecordOffset(r) + 1;
+  if (WindowServes(start) && WindowHolds(start, FieldBytes())) CopyFieldsFromWindow(start);
+  else LoadRecordFields(name + ".dbf"_cp, r - 1u);
 }
 
 namespace {
