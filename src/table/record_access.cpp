@@ -204,16 +204,19 @@ bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
 }
 
 void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<std::uint16_t> recordsBefore) {
+  if (table_engine::WritesStopped()) return;
   std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
-  if (recordsBefore && !PlaceAppendedRecord(file, std::uint64_t{k} + 1, *recordsBefore)) return;
-  // A window that does not hold the record is loaded at it first.
-  if (!WindowHolds(start, FieldBytes()) &&
-      (!LoadCacheWindow(file, static_cast<std::uint32_t>(start)) || !WindowHolds(start, FieldBytes())))
+  // A window that does not hold the record is loaded at it first; a record
+  // that cannot be brought into the window cannot be written.
+  if ((recordsBefore && !PlaceAppendedRecord(file, std::uint64_t{k} + 1, *recordsBefore)) ||
+      (!WindowHolds(start, FieldBytes()) &&
+       (!LoadCacheWindow(file, static_cast<std::uint32_t>(start)) || !WindowHolds(start, FieldBytes())))) {
+    table_engine::ReportWriteFailure();
     return;
+  }
 
   bool changed = false;
   std::uint8_t* to = WindowAt(start);
-  if (table_engine::WritesStopped()) return;
   for (int f = 1; f <= CurrentTable.FieldCount; ++f) {
     std::size_t width = CurrentTable.Descriptors[f].Length();
     if (std::memcmp(to, FieldValues[f].data(), width) != 0) {

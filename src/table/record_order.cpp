@@ -1,6 +1,7 @@
 #include "table/record_order.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,9 +148,9 @@ OrderCopy& SoleCopyOf(const ShortString& name) {
   return copies.front();
 }
 
-std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& words, std::size_t from = 0) {
-  std::vector<std::uint8_t> bytes((words.size() - std::min(from, words.size())) * 2);
-  for (std::size_t i = from; i < words.size(); ++i) EncodeUint16(words[i], &bytes[2 * (i - from)]);
+std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& words) {
+  std::vector<std::uint8_t> bytes(words.size() * 2);
+  for (std::size_t i = 0; i < words.size(); ++i) EncodeUint16(words[i], &bytes[2 * i]);
   return bytes;
 }
 
@@ -179,33 +180,74 @@ bool LinkUnnamed(int fd, const fs::path& path, std::string& temp) {
   return false;
 }
 
+bool WriteInTwo(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t half = bytes.size() / 2;
+  bool ok = table_io::WriteAt(fd, bytes.data(), half, 0) == static_cast<long>(half);
+  Fault("order file half written");
+  return ok && table_io::WriteAt(fd, bytes.data() + half, bytes.size() - half, half) ==
+                   static_cast<long>(bytes.size() - half);
+}
+
+enum class Temporary { kWritten, kFailed, kUnsupported };
+
+// The bytes in a temporary of the folder, unnamed while they are written and
+// linked under a hidden name only when complete.
+Temporary WriteUnnamed(const fs::path& folder, const fs::path& target, const std::vector<std::uint8_t>& bytes,
+                       std::string& temp) {
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode());
+  if (fd < 0) return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Temporary::kUnsupported : Temporary::kFailed;
+  bool ok = WriteInTwo(fd, bytes);
+  Temporary result = ok ? Temporary::kWritten : Temporary::kFailed;
+  if (ok && !LinkUnnamed(fd, target, temp)) result = errno == ENOENT ? Temporary::kUnsupported : Temporary::kFailed;
+  if (close(fd) != 0 && result == Temporary::kWritten) result = Temporary::kFailed;
+  return result;
+}
+
+Temporary WriteNamed(const fs::path& folder, const fs::path& target, const std::vector<std::uint8_t>& bytes,
+                     std::string& temp) {
+  temp = (folder / ("." + target.filename().string() + "-XXXXXX")).string();
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    temp.clear();
+    return Temporary::kFailed;
+  }
+  fchmod(fd, NewFileMode());
+  bool ok = WriteInTwo(fd, bytes);
+  if (close(fd) != 0) ok = false;
+  return ok ? Temporary::kWritten : Temporary::kFailed;
+}
+
 // Puts the bytes in place as the file, whole or not at all: they are written
-// to a temporary of the same folder (unnamed while it is being written, where
-// the file system allows) and renamed over the file.
+// to a temporary of the same folder and renamed over the file.
 bool ReplaceFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   // A file that may not be written keeps its contents.
   if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
   fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  fs::path target = path.parent_path().empty() ? fs::path(".") / path : path;
+  fs::path target = folder / path.filename();
   std::string temp;
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode());
-  const bool unnamed = fd >= 0;
-  if (!unnamed) {
-    temp = (folder / ("." + path.filename().string() + "-XXXXXX")).string();
-    fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    fchmod(fd, NewFileMode());
-  }
-  std::size_t half = bytes.size() / 2;
-  bool ok = table_io::WriteAt(fd, bytes.data(), half, 0) == static_cast<long>(half);
-  Fault("order file half written");
-  ok = ok && table_io::WriteAt(fd, bytes.data() + half, bytes.size() - half, half) == static_cast<long>(bytes.size() - half);
-  if (ok && unnamed) ok = LinkUnnamed(fd, target, temp);
-  if (close(fd) != 0) ok = false;
+  Temporary written = WriteUnnamed(folder, target, bytes, temp);
+  if (written == Temporary::kUnsupported) written = WriteNamed(folder, target, bytes, temp);
   Fault("order file written, not yet renamed");
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  bool ok = written == Temporary::kWritten && rename(temp.c_str(), target.c_str()) == 0;
   if (!ok && !temp.empty()) unlink(temp.c_str());
   return ok;
+}
+
+// Temporaries of the file left by a program killed between linking and
+// renaming them: those whose process is gone are removed.
+void RemoveLeftTemporaries(const fs::path& path) {
+  fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const std::string prefix = "." + path.filename().string() + "-";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    std::size_t dash = name.find('-', prefix.size());
+    if (dash == std::string::npos) continue;
+    std::string pid = name.substr(prefix.size(), dash - prefix.size());
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) fs::remove(it->path(), ec);
+  }
 }
 
 bool ReplaceOrderFile(const ShortString& name, const std::vector<std::uint16_t>& words) {
@@ -213,15 +255,15 @@ bool ReplaceOrderFile(const ShortString& name, const std::vector<std::uint16_t>&
   return path && ReplaceFile(*path, Bytes(words));
 }
 
-// Writes words [from, end) of the file in place; a write that stopped short
-// is cut back to the file's old length.
-bool WriteInPlace(const ShortString& name, const std::vector<std::uint16_t>& words, std::size_t from,
+// Writes the words at word `from` of the file, in place; a write that stopped
+// short is cut back to the file's old length.
+bool WriteInPlace(const ShortString& name, const std::vector<std::uint16_t>& part, std::size_t from,
                   std::size_t oldWords) {
   int fd = table_io::OpenDosFile(OrderFileName(name), O_RDWR);
   if (fd < 0) return false;
-  std::vector<std::uint8_t> bytes = Bytes(words, from);
+  std::vector<std::uint8_t> bytes = Bytes(part);
   bool ok = table_io::WriteAt(fd, bytes.data(), bytes.size(), from * 2) == static_cast<long>(bytes.size());
-  if (!ok && words.size() > oldWords) (void)ftruncate(fd, static_cast<off_t>(oldWords * 2));
+  if (!ok && from + part.size() > oldWords) (void)ftruncate(fd, static_cast<off_t>(oldWords * 2));
   if (close(fd) != 0) ok = false;
   return ok;
 }
@@ -245,6 +287,7 @@ const std::vector<std::uint16_t>& OrderWords(const ShortString& name) { return C
 void BuildIdentityOrder(const ShortString& name, std::uint16_t records) {
   ShowMessage("Vytvaram INDEXOVY subor "_cp + name + ".ind"_cp, message_mode::kStand);
   std::vector<std::uint16_t> words = IdentityWords(records);
+  if (auto path = ResolveDosName(OrderFileName(name))) RemoveLeftTemporaries(*path);
   bool written = ReplaceOrderFile(name, words);
   ShowMessage(Spaces(37), message_mode::kStand);
   KeepOnlyCopyOf(name);
@@ -275,22 +318,34 @@ void SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uin
   table_engine::WriteCall call;
   if (table_engine::WritesStopped()) return;
   OrderCopy& copy = SoleCopyOf(name);
-  std::vector<std::uint16_t> words = copy.words;
-  const std::size_t oldWords = words.size();
-  if (position >= words.size()) words.resize(position + 1u, 0);
-  words[position] = n;
+  const std::size_t oldWords = copy.words.size();
   Fault("order entry about to be written");
-  bool written = copy.onDisk ? WriteInPlace(name, words, std::min<std::size_t>(oldWords, position), oldWords)
-                             : ReplaceOrderFile(name, words);
+  bool written;
+  if (copy.onDisk) {
+    // One word in place, or the zeros up to it and the word at the end:
+    // nothing that a kill can leave half done.
+    const std::size_t from = std::min<std::size_t>(oldWords, position);
+    std::vector<std::uint16_t> part(position + 1u - from, 0);
+    part.back() = n;
+    written = WriteInPlace(name, part, from, oldWords);
+    if (written) {
+      if (position >= oldWords) copy.words.resize(position + 1u, 0);
+      copy.words[position] = n;
+    }
+  } else {
+    std::vector<std::uint16_t> words = copy.words;  // none, or the order kept in memory
+    if (position >= words.size()) words.resize(position + 1u, 0);
+    words[position] = n;
+    written = ReplaceOrderFile(name, words);
+    if (written) copy.words = std::move(words);
+  }
   if (!written) {
     table_engine::ReportWriteFailure();
-    // What reached the disk is not known for sure: read it again next time.
-    copies.clear();
+    copies.clear();  // what reached the disk is read again next time
     return;
   }
   ForgetMemoryOrder(name);
   copy.onDisk = true;
-  copy.words = std::move(words);
   SetRecordCountFromWords(copy.words.size());
 }
 
@@ -315,7 +370,9 @@ void FlushIndexBuffer(const ShortString& name) {
   if (words.size() != oldWords || !copy.onDisk) {
     written = ReplaceOrderFile(name, words);
     // A folder that takes no new files may still let the file grow.
-    if (!written && copy.onDisk) written = WriteInPlace(name, words, oldWords, oldWords);
+    if (!written && copy.onDisk)
+      written = WriteInPlace(name, std::vector<std::uint16_t>(words.begin() + static_cast<long>(oldWords), words.end()),
+                             oldWords, oldWords);
   }
   if (!written) {
     table_engine::ReportWriteFailure();

@@ -237,6 +237,7 @@ TEST_F(DiskFaultTest, AKillAtAnyPointLeavesFilesWholeOrAbsent) {
     OpenTable("t"_cp);
     EXPECT_EQ(OrderWords("t.ind"), (std::vector<unsigned>{0, 1, 2, 3}));
     EXPECT_GE(CurrentTable.LastRecordNumber, 3);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"t.dbf", "t.ind"}));  // no temporary stays behind
     for (std::uint16_t p = 1; p <= 3; ++p) {
       ReadRecordAt("t"_cp, p);
       EXPECT_EQ(Value(1), Records(3)[p - 1u].substr(0, 6));
