@@ -96,13 +96,6 @@ std::uint8_t ReadFileByte(const ShortString& file, std::uint64_t offset) {
   return byte;
 }
 
-// Brings the window over record r, new to the file, whose table had
-// recordsBefore records: every byte the file did not hold as a record
-// becomes a blank, and a byte that followed the old last record (the
-// end-of-file mark) follows the new one. The window is read again from one
-// record further on when that keeps it within the cache and over the new
-// record; otherwise it begins at the new record. Bytes before the window are
-// written directly to the file.
 bool FlushWindow(const ShortString& file) {
   RecordCache& c = Cache();
   if (WriteTableBytes(file, c.buffer.data(), c.CacheEnd - c.CacheStart, c.CacheStart)) return true;
@@ -110,6 +103,13 @@ bool FlushWindow(const ShortString& file) {
   return false;
 }
 
+// Brings the window over record r, new to the file, whose table had
+// recordsBefore records: every byte the file did not hold as a record
+// becomes a blank, and a byte that followed the old last record (the
+// end-of-file mark) follows the new one. The window is read again from one
+// record further on when that keeps it within the cache and over the new
+// record; otherwise it begins at the new record. Bytes before the window are
+// written directly to the file.
 bool PlaceAppendedRecord(const ShortString& file, std::uint64_t r, std::uint16_t recordsBefore) {
   RecordCache& c = Cache();
   const std::uint64_t length = CurrentTable.RecordLength;
