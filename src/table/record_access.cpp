@@ -167,9 +167,14 @@ bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
   return true;
 }
 
-void FlushCacheWindow(const ShortString& file) { FlushWindow(file); }
+void FlushCacheWindow(const ShortString& file) {
+  table_engine::WriteCall call;
+  if (!table_engine::WritesStopped()) FlushWindow(file);
+}
 
 void ResizeTableFile(const ShortString& name, std::uint16_t n) {
+  table_engine::WriteCall call;
+  if (table_engine::WritesStopped()) return;
   if (WriteHeaderRecordCount(name, n)) SetTableLength(name, RecordOffset(std::uint64_t{n} + 1));
 }
 
@@ -204,6 +209,7 @@ bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
 }
 
 void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<std::uint16_t> recordsBefore) {
+  table_engine::WriteCall call;
   if (table_engine::WritesStopped()) return;
   std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
   // A window that does not hold the record is loaded at it first; a record
