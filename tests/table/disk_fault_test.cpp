@@ -8,8 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "fakes/recording_terminal.h"
+#include "platform/key_script.h"
 #include "platform/cp852.h"
+#include "support/reset_state.h"
 #include "support/small_disk.h"
 #include "table/engine.h"
 #include "table/record_access.h"
@@ -46,7 +47,8 @@ class DiskFaultTest : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
-    InstallTerminal(&terminal);
+    terminal = &InstallFreshTerminal();
+    terminal->addSteps(ParseKeyScript("\"x\"").steps);  // the key every message that waits sees
   }
   void TearDown() override {
     fs::current_path(dir_);
@@ -69,9 +71,11 @@ class DiskFaultTest : public TableTest {
     if (fault == Fault::kReadOnly) ASSERT_TRUE(disk->SetReadOnly(false));
     else disk->Free();
   }
+  // Disk messages since the case began.
+  int Shown() const { return DiskMessages() - baseline; }
   int DiskMessages() const {
     int n = 0;
-    for (const std::string& m : terminal.messagesAtWaits) n += m.find(kDiskMessage) != std::string::npos;
+    for (const std::string& m : terminal->messagesAtWaits()) n += m.find(kDiskMessage) != std::string::npos;
     return n;
   }
   // The names in the folder, hidden ones too, but not the filler.
@@ -83,7 +87,8 @@ class DiskFaultTest : public TableTest {
     return names;
   }
 
-  RecordingTerminal terminal;
+  ScriptedTerminal* terminal = nullptr;
+  int baseline = 0;
   std::optional<SmallDisk> disk;
 };
 
@@ -103,7 +108,7 @@ TEST_F(DiskFaultTest, AnOrderFileThatCannotBeWrittenServesFromMemory) {
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.what);
     ResetTableState();
-    terminal.messagesAtWaits.clear();
+    baseline = DiskMessages();
     const std::string table = PageSizedTable(3);
     WriteFile("t.dbf", table);
     Break(c.fault);
@@ -114,12 +119,12 @@ TEST_F(DiskFaultTest, AnOrderFileThatCannotBeWrittenServesFromMemory) {
     OpenTable("t"_cp);  // the message once a run
     ReadRecordAt("t"_cp, 3);
     EXPECT_EQ(Value(1), "r00003");
-    EXPECT_EQ(DiskMessages(), 1);
+    EXPECT_EQ(Shown(), 1);
     EXPECT_EQ(Names(), std::vector<std::string>{"t.dbf"});  // no order file, no temporary
 
     SetValue(1, "newrec");
     WriteRecordAt("t"_cp, 4);  // an append cannot be written either
-    EXPECT_EQ(DiskMessages(), 2);
+    EXPECT_EQ(Shown(), 2);
     EXPECT_TRUE(RecordWriteFailed());
     EXPECT_EQ(ReadFile("t.dbf"), table);
     EXPECT_EQ(CurrentTable.LastRecordNumber, 3);
@@ -150,7 +155,7 @@ TEST_F(DiskFaultTest, AFailedRecordWriteIsShownAndChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ResetTableState();
-    terminal.messagesAtWaits.clear();
+    baseline = DiskMessages();
     fs::remove("t.ind");
     const std::string table = c.records == 3 ? PageSizedTable(3) : MakeDbf(kFields, Records(c.records));
     WriteFile("t.dbf", table);
@@ -160,7 +165,7 @@ TEST_F(DiskFaultTest, AFailedRecordWriteIsShownAndChangesNothing) {
     Break(c.fault);
     SetValue(1, "edited");
     WriteRecordAt("t"_cp, c.position);
-    EXPECT_EQ(DiskMessages(), 1);
+    EXPECT_EQ(Shown(), 1);
     EXPECT_TRUE(RecordWriteFailed());
     EXPECT_EQ(ReadFile("t.dbf"), table);
     EXPECT_EQ(ReadFile("t.ind"), order);
@@ -180,7 +185,7 @@ TEST_F(DiskFaultTest, AFailedRecordWriteIsShownAndChangesNothing) {
       SetValue(1, "refused");
       WriteRecordAt("t"_cp, 1);
     }
-    EXPECT_EQ(DiskMessages(), 2);
+    EXPECT_EQ(Shown(), 2);
     EXPECT_EQ(ReadFile("t.dbf"), table);
 
     Mend(c.fault);
