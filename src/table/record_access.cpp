@@ -57,7 +57,8 @@ bool WriteTableBytes(const ShortString& file, const std::uint8_t* data, std::siz
 bool WriteBlanks(const ShortString& file, std::uint64_t from, std::uint64_t to) {
   static const std::vector<std::uint8_t> blanks(64 * 1024, ' ');
   for (std::uint64_t at = from; at < to; at += blanks.size())
-    if (!WriteTableBytes(file, blanks.data(), static_cast<std::size_t>(std::min<std::uint64_t>(blanks.size(), to - at)), at))
+    if (!WriteTableBytes(file, blanks.data(), static_cast<std::size_t>(std::min<std::uint64_t>(blanks.size(), to - at)),
+                         at))
       return false;
   return true;
 }
@@ -201,7 +202,8 @@ bool WindowServes(std::uint64_t start) {
 bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
   std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
   bool loaded = true;
-  if (start + CurrentTable.RecordLength > Cache().CacheEnd) loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
+  if (start + CurrentTable.RecordLength > Cache().CacheEnd)
+    loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
   if (start < Cache().CacheStart) loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
   if (!loaded || !WindowHolds(start, FieldBytes())) return false;
   CopyFieldsFromWindow(start);

@@ -34,7 +34,7 @@ constexpr std::size_t kMaxWords = 65536;  // positions 0..65535
 struct OrderCopy {
   ShortString name;
   std::uint64_t changeCount = 0;
-  bool onDisk = false;                // false: no file; words are the order kept in memory, if any
+  bool onDisk = false;               // false: no file; words are the order kept in memory, if any
   std::vector<std::uint16_t> words;  // word 0 is the reserved one
 };
 // The few order files in use at a time (a table's, the filter's work files).
@@ -94,8 +94,7 @@ std::optional<std::vector<std::uint16_t>> ReadOrderFile(const ShortString& name)
     long got = table_io::ReadAt(fd, bytes.data(), bytes.size(), 0);
     if (got >= 0) {
       words.emplace(static_cast<std::size_t>(got) / 2);
-      for (std::size_t i = 0; i < words->size(); ++i)
-        (*words)[i] = DecodeUint16(&bytes[2 * i]);
+      for (std::size_t i = 0; i < words->size(); ++i) (*words)[i] = DecodeUint16(&bytes[2 * i]);
     }
   }
   close(fd);
@@ -169,8 +168,8 @@ bool LinkUnnamed(int fd, const fs::path& path, std::string& temp) {
   static unsigned serial = 0;
   std::string proc = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path name = path.parent_path() / ("." + path.filename().string() + "-" + std::to_string(getpid()) + "-" +
-                                          std::to_string(serial++));
+    fs::path name = path.parent_path() /
+                    ("." + path.filename().string() + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
     if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp = name.string();
       return true;
@@ -195,7 +194,8 @@ enum class Temporary { kWritten, kFailed, kUnsupported };
 Temporary WriteUnnamed(const fs::path& folder, const fs::path& target, const std::vector<std::uint8_t>& bytes,
                        std::string& temp) {
   int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode());
-  if (fd < 0) return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Temporary::kUnsupported : Temporary::kFailed;
+  if (fd < 0)
+    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Temporary::kUnsupported : Temporary::kFailed;
   bool ok = WriteInTwo(fd, bytes);
   Temporary result = ok ? Temporary::kWritten : Temporary::kFailed;
   if (ok && !LinkUnnamed(fd, target, temp)) result = errno == ENOENT ? Temporary::kUnsupported : Temporary::kFailed;
@@ -387,8 +387,8 @@ void FlushIndexBuffer(const ShortString& name) {
 }
 
 bool OrderFileSettled(const struct stat& st, const timespec& now) {
-  long long age = (static_cast<long long>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000LL +
-                  (now.tv_nsec - st.st_ctim.tv_nsec);
+  long long age =
+      (static_cast<long long>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - st.st_ctim.tv_nsec);
   long long settle = 100'000'000;
   if (st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0) settle += 2'000'000'000;
   return age > settle;

@@ -55,10 +55,8 @@ void SmallDisk::Fill() {
   int fd = open((dir_ / ".filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
   std::vector<char> block(4096, 'f');
-  while (write(fd, block.data(), block.size()) > 0) {
-  }
-  while (write(fd, block.data(), 1) > 0) {
-  }
+  while (write(fd, block.data(), block.size()) > 0) {}
+  while (write(fd, block.data(), 1) > 0) {}
   close(fd);
 }
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/key_script.h"
 #include "platform/cp852.h"
+#include "platform/key_script.h"
 #include "support/reset_state.h"
 #include "support/small_disk.h"
 #include "table/engine.h"
@@ -144,7 +144,7 @@ TEST_F(DiskFaultTest, AFailedRecordWriteIsShownAndChangesNothing) {
   struct Case {
     const char* what;
     Fault fault;
-    int records;      // 2047 records fill the order file's page: the order entry is what fails
+    int records;  // 2047 records fill the order file's page: the order entry is what fails
     std::uint16_t position;
   } cases[] = {
       {"rewrite, read-only folder", Fault::kReadOnly, 3, 2},
