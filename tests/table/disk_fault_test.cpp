@@ -197,6 +197,38 @@ TEST_F(DiskFaultTest, AFailedRecordWriteIsShownAndChangesNothing) {
   }
 }
 
+// Rewrites record 2 and appends a record as a user who may write the order
+// file but not the table file; exits 0 when both failed, were shown once each
+// and left nothing changed in memory.
+void WriteAsUserWithoutRights(const ScriptedTerminal& terminal) {
+  if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(2);
+  OpenTable("t"_cp);
+  ReadRecordAt("t"_cp, 2);
+  SetValue(1, "edited");
+  WriteRecordAt("t"_cp, 2);
+  bool rewriteFailed = RecordWriteFailed();
+  WriteRecordAt("t"_cp, 4);
+  bool appendFailed = RecordWriteFailed();
+  int shown = 0;
+  for (const std::string& m : terminal.messagesAtWaits()) shown += m.find(kDiskMessage) != std::string::npos;
+  _exit(rewriteFailed && appendFailed && shown == 2 && CurrentTable.LastRecordNumber == 3 ? 0 : 1);
+}
+
+TEST_F(DiskFaultTest, AWriteProtectedTableFileIsShownAndChangesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string table = MakeDbf(kFields, Records(3));
+  WriteFile("t.dbf", table);
+  OpenTable("t"_cp);
+  const std::string order = ReadFile("t.ind");
+  fs::permissions(".", fs::perms::all);
+  fs::permissions("t.ind", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  fs::permissions("t.dbf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EXIT(WriteAsUserWithoutRights(*terminal), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFile("t.dbf"), table);
+  EXPECT_EQ(ReadFile("t.ind"), order);  // the order gained no entry for a record that was not written
+}
+
 std::string killAt;
 
 void DieAt(const char* where) {
