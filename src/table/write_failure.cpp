@@ -18,7 +18,9 @@ WriteCall::WriteCall() {
   if (runDepth == 0 && callDepth == 0) StartAfresh();
   ++callDepth;
 }
-WriteCall::~WriteCall() { --callDepth; }
+WriteCall::~WriteCall() {
+  if (callDepth > 0) --callDepth;  // a reset in between leaves nothing to undo
+}
 
 void ReportWriteFailure() {
   failed = true;
@@ -41,4 +43,6 @@ bool RecordWriteFailed() { return failed; }
 RecordWriteRun::RecordWriteRun() {
   if (runDepth++ == 0 && callDepth == 0) StartAfresh();
 }
-RecordWriteRun::~RecordWriteRun() { --runDepth; }
+RecordWriteRun::~RecordWriteRun() {
+  if (runDepth > 0) --runDepth;
+}
