@@ -34,6 +34,8 @@ class WriteCall {
   WriteCall& operator=(const WriteCall&) = delete;
 };
 void ReportWriteFailure();
+// The disk message itself, waiting for a key.
+void ShowDiskMessage();
 bool WritesStopped();
 void ResetWriteFailures();
 

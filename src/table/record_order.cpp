@@ -291,14 +291,12 @@ void BuildIdentityOrder(const ShortString& name, std::uint16_t records) {
   bool written = ReplaceOrderFile(name, words);
   ShowMessage(Spaces(37), message_mode::kStand);
   KeepOnlyCopyOf(name);
-  if (written) {
-    ForgetMemoryOrder(name);
-  } else {
-    ForgetMemoryOrder(name);
+  ForgetMemoryOrder(name);
+  if (!written) {
     memoryOrders.push_back({name, records});
     if (std::find(namesReported.begin(), namesReported.end(), name) == namesReported.end()) {
       namesReported.push_back(name);
-      ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
+      ShowDiskMessage();
     }
   }
   Remember({name, FileChangeCount(), written, std::move(words)});

@@ -26,6 +26,10 @@ void ReportWriteFailure() {
   failed = true;
   if (shown) return;
   shown = true;
+  ShowDiskMessage();
+}
+
+void ShowDiskMessage() {
   ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
 }
 
