@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "disk/archive.h"
+#include "disk/redefine.h"
 #include "help/help.h"
 #include "lists/code_list_picker.h"
 #include "platform/console.h"
@@ -71,5 +73,13 @@ void ReportsMenu() {
 }
 
 void DiskMenu() {
-  RunSubMenu(" ESC-Späť F2-Archiv F3-Vrat archiv F4-Redefinicia "_cp, " Diskove operacie"_cp, HelpOnly);
+  RunSubMenu(" ESC-Späť F2-Archiv F3-Vrat archiv F4-Redefinicia "_cp, " Diskove operacie"_cp, [](std::uint8_t code) {
+    switch (code) {
+      case scan::kF1: ShowHelp(0); break;
+      case scan::kF2: ArchiveOrRestore(1); break;
+      case scan::kF3: ArchiveOrRestore(2); break;
+      case scan::kF4: RedefineDatabase(); break;
+      default: break;
+    }
+  });
 }
