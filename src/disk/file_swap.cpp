@@ -14,6 +14,8 @@
 
 namespace fs = std::filesystem;
 
+void (*DiskWorkStep)() = nullptr;
+
 namespace {
 
 // The journal is written here first and renamed into place, so that it is
@@ -96,11 +98,13 @@ void RemoveJournal() {
 // Renames every temporary that is still there over its target.
 bool FinishSwaps(const std::vector<FileSwap>& swaps) {
   for (const FileSwap& s : swaps) {
+    if (DiskWorkStep) DiskWorkStep();
     if (rename(s.temporary.c_str(), s.target.c_str()) == 0) continue;
     // Renamed already by the run that was cut off.
     if (errno == ENOENT && access(s.temporary.c_str(), F_OK) != 0) continue;
     return false;
   }
+  if (DiskWorkStep) DiskWorkStep();
   if (!SyncFolders(swaps)) return false;
   RemoveJournal();
   return true;

@@ -24,8 +24,6 @@
 #include "ui/shell_command.h"
 #include "ui/window.h"
 
-void (*DiskWorkStep)() = nullptr;
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,11 +9,4 @@
 // together (disk/file_swap.h), so that a kill, a full disk or a power cut
 // leaves both files as they were before or both as they are after.
 
-#include <cstdint>
-
 void RedefineDatabase();
-
-// Called at each step of the run that must survive a kill (after each order
-// and around each file put in place); tests stop the program there. Unset
-// in the program.
-extern void (*DiskWorkStep)();
