@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/key_codes.h"
 #include "platform/memory.h"
 #include "ui/convert.h"
 #include "ui/shell_command.h"
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
 constexpr std::size_t kLargestChunk = 65535;
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
@@ -37,7 +37,7 @@ std::optional<std::uint8_t> AskDrive(const ShortString& question) {
   for (;;) {
     ShowMessage(question, message_mode::kStand);
     std::uint8_t key = UpCase(ReadKeyCode());
-    if (key == kEsc) {
+    if (key == kKeyEsc) {
       ClearMessage();
       return std::nullopt;
     }
@@ -230,7 +230,7 @@ void CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
     progress(size - remaining + chunk);
     remaining -= chunk;
     if (remaining < chunk) chunk = remaining;
-    if (key == kEsc) break;
+    if (key == kKeyEsc) break;
   }
   // A full disk may show only when the data reach it.
   if (fsync(out) != 0) {
@@ -242,7 +242,7 @@ void CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
   int closed = close(out);
   int err = errno;
   progress(size);
-  if (key == kEsc) {
+  if (key == kKeyEsc) {
     unlink(temporary->c_str());
     Say("Archivacia prerusena uzivatelom."_cp);
     return;

@@ -14,7 +14,9 @@
 #include "disk/file_swap.h"
 #include "forms/field_values.h"
 #include "forms/form_template.h"
+#include "formats/little_endian.h"
 #include "forms/table_fields.h"
+#include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/fatal.h"
@@ -28,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kRecordSize = 27;  // one BlindItem
+constexpr std::size_t kRecordSize = kBlindItemSize;
 constexpr std::size_t kFlushBytes = 64 * 1024;
 
 void Step() {
@@ -36,15 +38,6 @@ void Step() {
 }
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
-
-std::int32_t Int32At(const std::uint8_t* b) {
-  return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-                                   std::uint32_t{b[3]} << 24);
-}
-void PutInt32(std::int32_t value, std::uint8_t* b) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // The whole file, or nothing when it cannot be opened (errno set).
 std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& path) {
@@ -145,15 +138,15 @@ ChainCopy CopyChain(const std::vector<std::uint8_t>& old, std::vector<bool>& cop
     std::uint8_t record[kRecordSize];
     std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(std::size_t(cur) * kRecordSize), kRecordSize, record);
     copied[static_cast<std::size_t>(cur)] = true;
-    std::int32_t next = Int32At(record + 4);
+    std::int32_t next = DecodeInt32(record + 4);
     bool goOn = next != 0;
     if (goOn && (next < 1 || next >= records || copied[static_cast<std::size_t>(next)])) {
       result.damaged = true;
       goOn = false;
     }
     std::int32_t n = out.NextNumber();
-    PutInt32(isFirst ? 0 : n - 1, record);
-    PutInt32(goOn ? n + 1 : 0, record + 4);
+    EncodeInt32(isFirst ? 0 : n - 1, record);
+    EncodeInt32(goOn ? n + 1 : 0, record + 4);
     if (!out.Add(record)) {
       result.writeFailed = true;
       return result;

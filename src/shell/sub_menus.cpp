@@ -70,10 +70,10 @@ void ReportsMenu() {
 void DiskMenu() {
   RunSubMenu(" ESC-Späť F2-Archiv F3-Vrat archiv F4-Redefinicia "_cp, " Diskove operacie"_cp, [](std::uint8_t code) {
     switch (code) {
-      case scan::kF1: ShowHelp(0); break;
-      case scan::kF2: ArchiveOrRestore(1); break;
-      case scan::kF3: ArchiveOrRestore(2); break;
-      case scan::kF4: RedefineDatabase(); break;
+      case kScanF1: ShowHelp(0); break;
+      case kScanF2: ArchiveOrRestore(1); break;
+      case kScanF3: ArchiveOrRestore(2); break;
+      case kScanF4: RedefineDatabase(); break;
       default: break;
     }
   });
