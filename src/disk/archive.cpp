@@ -132,9 +132,10 @@ void Archive() {
     Say("Disk chraneny proti zapisu, alebo vadny disk."_cp);
     return;
   }
-  CopyFileWithProgress("archiv.exe"_cp, "archiv.exe"_cp, x + ":\\archiv"_cp);
+  bool copied = CopyFileWithProgress("archiv.exe"_cp, "archiv.exe"_cp, x + ":\\archiv"_cp);
   RunShellCommand("del archiv.exe"_cp);
-  ClearMessage();
+  // A copy that failed leaves its message for the user to read.
+  if (copied) ClearMessage();
 }
 
 void Restore() {
@@ -145,7 +146,7 @@ void Restore() {
 
   // An archiv.exe left by an earlier run must not be unpacked when the copy fails.
   RemoveIfThere("archiv.exe"_cp);
-  CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
+  bool copied = CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
   RunShellCommand("archiv.exe -o >nul"_cp);
   // An unpacking cut off between its files is completed before anything reads them.
   CompletePendingFileSwap();
@@ -153,7 +154,7 @@ void Restore() {
   RemoveIfThere(Settings.ZALU_FOR + ".ind"_cp);
   RemoveIfThere("filter.ind"_cp);
   RunShellCommand("del archiv.exe"_cp);
-  ClearMessage();
+  if (copied) ClearMessage();
 }
 
 }  // namespace
@@ -171,7 +172,7 @@ void ShowCopyProgress(std::int32_t done, std::int32_t total) {
   ShowMessage(CopyProgressText(done, total), message_mode::kStand);
 }
 
-void CopyFileWithProgress(const ShortString& source, const ShortString& targetName,
+bool CopyFileWithProgress(const ShortString& source, const ShortString& targetName,
                           const ShortString& targetDirectory) {
   auto sourcePath = ResolveDosName(source);
   int in = sourcePath ? open(sourcePath->c_str(), O_RDONLY | O_CLOEXEC) : -1;
@@ -182,7 +183,7 @@ void CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
   }
   if (in < 0) {
     Say("Archiv nejestvuje na disku."_cp);
-    return;
+    return false;
   }
   const ShortString folder = targetDirectory.empty() ? ShortString() : targetDirectory + "\\"_cp;
   auto target = ResolveDosName(folder + targetName);
@@ -191,7 +192,7 @@ void CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
   if (out < 0) {
     Say("Nemozny pristup na disk."_cp);
     close(in);
-    return;
+    return false;
   }
   // Nothing of a copy that does not complete replaces the target.
   auto abandon = [&](const ShortString& message) {
@@ -199,6 +200,7 @@ void CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
     close(out);
     unlink(temporary->c_str());
     Say(message);
+    return false;
   };
 
   const std::int64_t size = std::min<std::int64_t>(st.st_size, INT32_MAX);
@@ -223,8 +225,7 @@ void CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
     progress(size - remaining + HalfOf(chunk));
     if (WriteFully(out, buffer.data(), got) < got) {
       int err = errno;
-      abandon(IsFull(err) ? "Malo miesta na cielovom disku."_cp : "Nemozny pristup na disk."_cp);
-      return;
+      return abandon(IsFull(err) ? "Malo miesta na cielovom disku."_cp : "Nemozny pristup na disk."_cp);
     }
     readKeyIfWaiting();
     progress(size - remaining + chunk);
@@ -235,8 +236,7 @@ void CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
   // A full disk may show only when the data reach it.
   if (fsync(out) != 0) {
     int err = errno;
-    abandon(IsFull(err) ? "Malo miesta na cielovom disku."_cp : "Nemozny pristup na disk."_cp);
-    return;
+    return abandon(IsFull(err) ? "Malo miesta na cielovom disku."_cp : "Nemozny pristup na disk."_cp);
   }
   close(in);
   int closed = close(out);
@@ -245,15 +245,16 @@ void CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
   if (key == kKeyEsc) {
     unlink(temporary->c_str());
     Say("Archivacia prerusena uzivatelom."_cp);
-    return;
+    return false;
   }
   if (closed != 0 || !target || rename(temporary->c_str(), target->c_str()) != 0) {
     if (closed == 0) err = errno;
     unlink(temporary->c_str());
     SayWriteFailure(err);
-    return;
+    return false;
   }
   SyncFolder(target->parent_path());
+  return true;
 }
 
 void ArchiveOrRestore(std::int16_t mode) {

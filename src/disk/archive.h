@@ -15,7 +15,8 @@ void ArchiveOrRestore(std::int16_t mode);
 // directory when targetDirectory is empty) with the progress bar. The copy
 // is written to a temporary in the target folder and renamed over the
 // target only when complete, so a full disk or Esc keeps the old target.
-void CopyFileWithProgress(const ShortString& source, const ShortString& targetName,
+// True when the copy was completed; otherwise its message stands.
+bool CopyFileWithProgress(const ShortString& source, const ShortString& targetName,
                           const ShortString& targetDirectory);
 
 // "Copy ARCHIV.EXE " with a bar of 40 characters and the percentage.

@@ -186,22 +186,21 @@ std::optional<Names> ResolveNames(const ShortString& table) {
   return Names{*blinds, *blindsAside, *orders, *ordersAside};
 }
 
-// The run itself, after the files are known to be there; false when it
-// stopped with a message (the caller then drops what was written aside).
-bool Redefine(const ShortString& table, const Names& names, const std::vector<std::uint8_t>& old,
-              std::vector<FileSwap>& swaps, int& damagedChains) {
+// The run itself, after the files are known to be there. Nothing when it
+// was completed; otherwise why it stopped (the caller then drops what was
+// written aside).
+std::optional<ShortString> Redefine(const ShortString& table, const Names& names, const std::vector<std::uint8_t>& old,
+                                    std::vector<FileSwap>& swaps, int& damagedChains) {
   AsideFile blindsAside;
   if (!blindsAside.Create(names.blindsAside, ModeOf(names.blinds))) {
-    Say("Subor zaluzie.$$$ sa neda vytvorit, redefinicia sa nekonala."_cp);
-    return false;
+    return "Subor zaluzie.$$$ sa neda vytvorit, redefinicia sa nekonala."_cp;
   }
   DrawFrame(1, 1, 80, 24, " Redefinicia databazi "_cp, " ESC-Zrus "_cp, Settings.POZALU);
   OpenTable(table);
   LoadFormTemplate(table);
   const int field = FieldNumberByName("ZALUZIA"_cp);
   if (field == 0) {
-    Say("Tabulka "_cp + table + " nema pole ZALUZIA, redefinicia sa nekonala."_cp);
-    return false;
+    return "Tabulka "_cp + table + " nema pole ZALUZIA, redefinicia sa nekonala."_cp;
   }
   const int width = TableFieldLength(field);
 
@@ -231,22 +230,19 @@ bool Redefine(const ShortString& table, const Names& names, const std::vector<st
     }
     ShortString text = LongToText(out.NextNumber(), width);
     if (static_cast<int>(text.size()) > width) {
-      Say("Pole ZALUZIA je prilis kratke pre cislo "_cp + LongToText(out.NextNumber(), 0) +
-          ", redefinicia sa nekonala."_cp);
-      return false;
+      return "Pole ZALUZIA je prilis kratke pre cislo "_cp + LongToText(out.NextNumber(), 0) +
+          ", redefinicia sa nekonala."_cp;
     }
     patches.push_back({r, text});
     ChainCopy copy = CopyChain(old, copied, first, out);
     if (copy.writeFailed) {
-      Say(diskFull);
-      return false;
+      return diskFull;
     }
     if (copy.damaged) ++damagedChains;
     Step();
   }
   if (!out.Flush() || !blindsAside.Close()) {
-    Say(diskFull);
-    return false;
+    return diskFull;
   }
   Step();
 
@@ -261,16 +257,14 @@ bool Redefine(const ShortString& table, const Names& names, const std::vector<st
   AsideFile ordersAside;
   if (!ordersAside.Create(names.ordersAside, ModeOf(names.orders)) ||
       !ordersAside.Write(orders->data(), orders->size()) || !ordersAside.Close()) {
-    Say(diskFull);
-    return false;
+    return diskFull;
   }
   Step();
   if (!CommitFileSwap(swaps)) {
-    Say(diskFull);
-    return false;
+    return diskFull;
   }
   Step();
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -302,9 +296,10 @@ void RedefineDatabase() {
   }
   Step();
   int damagedChains = 0;
-  if (!Redefine(table, *names, *old, swaps, damagedChains)) {
+  if (auto failure = Redefine(table, *names, *old, swaps, damagedChains)) {
     AbandonFileSwap(swaps);
     OpenTable(table);
+    Say(*failure);
     return;
   }
   // The table is open again on its new file.
