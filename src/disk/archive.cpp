@@ -32,11 +32,22 @@ void ClearMessage() { ShowMessage(ShortString(), message_mode::kClear); }
 
 std::uint8_t UpCase(std::uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - 32) : key; }
 
+// One key in upper case. An extended key is read whole and counts as none
+// of the letters (its scan code would otherwise read as one: F9 as "C").
+std::uint8_t ReadAnswer() {
+  std::uint8_t key = ReadKeyCode();
+  if (key == 0) {
+    ReadKeyCode();
+    return 0;
+  }
+  return UpCase(key);
+}
+
 // Asks until the answer is a drive letter A to D (either case); nothing on Esc.
 std::optional<std::uint8_t> AskDrive(const ShortString& question) {
   for (;;) {
     ShowMessage(question, message_mode::kStand);
-    std::uint8_t key = UpCase(ReadKeyCode());
+    std::uint8_t key = ReadAnswer();
     if (key == kKeyEsc) {
       ClearMessage();
       return std::nullopt;
@@ -47,7 +58,7 @@ std::optional<std::uint8_t> AskDrive(const ShortString& question) {
 
 bool Confirmed(const ShortString& question) {
   ShowMessage(question, message_mode::kStand);
-  std::uint8_t key = UpCase(ReadKeyCode());
+  std::uint8_t key = ReadAnswer();
   ClearMessage();
   return key == 'A';
 }
