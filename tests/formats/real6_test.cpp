@@ -38,8 +38,9 @@ TEST(Real6Bytes, EveryExponentAndSignDecodesFiniteAndEncodesBack) {
   for (int exponent = 0; exponent <= 255; ++exponent)
     for (int sign : {0x00, 0x80})
       for (const auto& fraction : fractions) {
-        std::uint8_t bytes[6] = {static_cast<std::uint8_t>(exponent), fraction[0], fraction[1], fraction[2],
-                                 fraction[3], static_cast<std::uint8_t>(fraction[4] | sign)};
+        std::uint8_t bytes[6] = {
+            static_cast<std::uint8_t>(exponent),          fraction[0], fraction[1], fraction[2], fraction[3],
+            static_cast<std::uint8_t>(fraction[4] | sign)};
         double value = DecodeReal6(bytes);
         ASSERT_TRUE(std::isfinite(value)) << exponent;
         if (exponent == 0) {
