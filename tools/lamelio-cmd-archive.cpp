@@ -214,9 +214,10 @@ int PackFiles(const std::vector<std::string>& args) {
     if (!source) return CmdFail("pkzip " + entryName + ": " + zip_strerror(archive.get()));
     // A file of the same name in another letter case is the same file.
     zip_int64_t index = zip_name_locate(archive.get(), entryName.c_str(), ZIP_FL_NOCASE);
-    bool ok = index >= 0 ? zip_file_replace(archive.get(), static_cast<zip_uint64_t>(index), source, 0) == 0 &&
-                               zip_file_rename(archive.get(), static_cast<zip_uint64_t>(index), entryName.c_str(), 0) == 0
-                         : zip_file_add(archive.get(), entryName.c_str(), source, 0) >= 0;
+    bool ok = index >= 0
+                  ? zip_file_replace(archive.get(), static_cast<zip_uint64_t>(index), source, 0) == 0 &&
+                        zip_file_rename(archive.get(), static_cast<zip_uint64_t>(index), entryName.c_str(), 0) == 0
+                  : zip_file_add(archive.get(), entryName.c_str(), source, 0) >= 0;
     if (!ok) {
       if (index < 0) zip_source_free(source);
       return CmdFail("pkzip " + entryName + ": " + zip_strerror(archive.get()));

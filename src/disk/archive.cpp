@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/fatal.h"
 #include "platform/key_codes.h"
 #include "platform/memory.h"
 #include "ui/convert.h"
@@ -160,7 +161,7 @@ void Restore() {
   bool copied = CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
   RunShellCommand("archiv.exe -o >nul"_cp);
   // An unpacking cut off between its files is completed before anything reads them.
-  CompletePendingFileSwap();
+  if (!CompletePendingFileSwap()) RuntimeError(DosErrorFromErrno(errno));
   // The record orders of the old files would not fit the restored table.
   RemoveIfThere(Settings.ZALU_FOR + ".ind"_cp);
   RemoveIfThere("filter.ind"_cp);
@@ -216,7 +217,8 @@ bool CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
 
   const std::int64_t size = std::min<std::int64_t>(st.st_size, INT32_MAX);
   std::int64_t remaining = size;
-  std::int64_t chunk = std::min<std::int64_t>({static_cast<std::int64_t>(std::min(LargestFreeBlock(), kLargestChunk)), size});
+  std::int64_t chunk =
+      std::min<std::int64_t>({static_cast<std::int64_t>(std::min(LargestFreeBlock(), kLargestChunk)), size});
   if (size > 0) chunk = std::max<std::int64_t>(chunk, 1);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
   std::uint8_t key = 0;

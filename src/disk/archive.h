@@ -16,8 +16,7 @@ void ArchiveOrRestore(std::int16_t mode);
 // is written to a temporary in the target folder and renamed over the
 // target only when complete, so a full disk or Esc keeps the old target.
 // True when the copy was completed; otherwise its message stands.
-bool CopyFileWithProgress(const ShortString& source, const ShortString& targetName,
-                          const ShortString& targetDirectory);
+bool CopyFileWithProgress(const ShortString& source, const ShortString& targetName, const ShortString& targetDirectory);
 
 // "Copy ARCHIV.EXE " with a bar of 40 characters and the percentage.
 void ShowCopyProgress(std::int32_t done, std::int32_t total);

@@ -12,9 +12,9 @@
 
 #include "config/settings_record.h"
 #include "disk/file_swap.h"
+#include "formats/little_endian.h"
 #include "forms/field_values.h"
 #include "forms/form_template.h"
-#include "formats/little_endian.h"
 #include "forms/table_fields.h"
 #include "lists/blind_items.h"
 #include "platform/cp852.h"
@@ -231,7 +231,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
     ShortString text = LongToText(out.NextNumber(), width);
     if (static_cast<int>(text.size()) > width) {
       return "Pole ZALUZIA je prilis kratke pre cislo "_cp + LongToText(out.NextNumber(), 0) +
-          ", redefinicia sa nekonala."_cp;
+             ", redefinicia sa nekonala."_cp;
     }
     patches.push_back({r, text});
     ChainCopy copy = CopyChain(old, copied, first, out);
@@ -252,7 +252,8 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   const std::size_t offset = FieldOffset(field);
   for (const Patch& patch : patches) {
     std::size_t at = CurrentTable.HeaderLength + std::size_t{CurrentTable.RecordLength} * (patch.record - 1u) + offset;
-    if (at + patch.text.size() <= orders->size()) std::copy_n(patch.text.data(), patch.text.size(), orders->begin() + static_cast<std::ptrdiff_t>(at));
+    if (at + patch.text.size() <= orders->size())
+      std::copy_n(patch.text.data(), patch.text.size(), orders->begin() + static_cast<std::ptrdiff_t>(at));
   }
   AsideFile ordersAside;
   if (!ordersAside.Create(names.ordersAside, ModeOf(names.orders)) ||

@@ -67,8 +67,8 @@ TEST_F(ArchiveScenario, ArchiveThenRestoreBringsBackWhatWasArchived) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   ASSERT_EQ(run.snaps.size(), 1u);
   EXPECT_NE(run.snaps[0][24].find("Archiv na disk A  [A/..]"), std::string::npos) << run.snaps[0][24];
-  for (const char* command : {"pkzip archiv zaluzie.dat zakazky.dbf>nul", "zip2exe archiv >nul", "md A:\\archiv",
-                              "del archiv.exe"})
+  for (const char* command :
+       {"pkzip archiv zaluzie.dat zakazky.dbf>nul", "zip2exe archiv >nul", "md A:\\archiv", "del archiv.exe"})
     EXPECT_TRUE(Ran(run, command)) << command;
   const fs::path archive = floppy / "archiv" / "archiv.exe";
   EXPECT_EQ(Listed(archive), (std::vector<std::string>{"zakazky.dbf", "zaluzie.dat"}));
@@ -94,8 +94,8 @@ TEST_F(ArchiveScenario, ArchiveThenRestoreBringsBackWhatWasArchived) {
 }
 
 TEST_F(ArchiveScenario, EscOrAnotherAnswerDoesNothing) {
-  for (const char* keys : {"F7 F2 Esc Esc Esc", "F7 F2 \"b\" \"n\" Esc Esc", "F7 F3 Esc Esc Esc",
-                           "F7 F3 \"a\" Enter Esc Esc"}) {
+  for (const char* keys :
+       {"F7 F2 Esc Esc Esc", "F7 F2 \"b\" \"n\" Esc Esc", "F7 F3 Esc Esc Esc", "F7 F3 \"a\" Enter Esc Esc"}) {
     SCOPED_TRACE(keys);
     ScenarioRun run = scenario.Run(keys);
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -121,8 +121,10 @@ TEST_F(ArchiveScenario, FailuresStayOnTheMessageLineAndLoseNothing) {
   fs::path stale = scenario.dir() / "stale";
   fs::create_directory(stale);
   WriteFile(stale / "zaluzie.dat", "old blinds");
-  ASSERT_EQ(RunProcess({"/usr/bin/zip", "-qj", (scenario.dir() / "archiv.exe").string(), (stale / "zaluzie.dat").string()})
-                .exitCode, 0);
+  ASSERT_EQ(
+      RunProcess({"/usr/bin/zip", "-qj", (scenario.dir() / "archiv.exe").string(), (stale / "zaluzie.dat").string()})
+          .exitCode,
+      0);
   run = scenario.Run("F7 F3 \"a\" \"a\" idle");
   EXPECT_EQ(run.exitCode, 125) << run.output;
   EXPECT_NE((*run.end)[24].find("Archiv nejestvuje na disku."), std::string::npos) << (*run.end)[24];

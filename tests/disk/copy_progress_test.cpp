@@ -35,15 +35,13 @@ TEST(CopyProgressText, BarAndPercentage) {
   };
   const Case cases[] = {
       {16384, 65536, 10, 30, " 25 %"},  // the example
-      {0, 65536, 0, 40, "  0 %"},
-      {65536, 65536, 40, 0, "100 %"},
-      {0, 0, 40, 0, "100 %"},             // nothing to copy is all of it copied
-      {1, 8, 5, 35, " 12 %"},             // 12.5 goes to the even 12
-      {3, 8, 15, 25, " 38 %"},            // 37.5 goes to the even 38
-      {1, 100, 0, 40, "  1 %"},           // 0.4 and 39.6 blocks
-      {99, 100, 40, 0, " 99 %"},
-      {32768, 100000, 13, 27, " 33 %"},
-      {70000, 65535, 40, 0, "100 %"},     // never more than the whole
+      {0, 65536, 0, 40, "  0 %"},      {65536, 65536, 40, 0, "100 %"},
+      {0, 0, 40, 0, "100 %"},    // nothing to copy is all of it copied
+      {1, 8, 5, 35, " 12 %"},    // 12.5 goes to the even 12
+      {3, 8, 15, 25, " 38 %"},   // 37.5 goes to the even 38
+      {1, 100, 0, 40, "  1 %"},  // 0.4 and 39.6 blocks
+      {99, 100, 40, 0, " 99 %"},       {32768, 100000, 13, 27, " 33 %"},
+      {70000, 65535, 40, 0, "100 %"},  // never more than the whole
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.done) + " of " + std::to_string(c.total));
@@ -126,14 +124,15 @@ TEST_F(ArchiveCopy, MissingSourceOrTargetSaySo) {
     const char* message;
   };
   const Case cases[] = {
-      {"B:\\archiv\\archiv.exe", "", "Archiv nejestvuje na disku."},    // an unmapped drive
-      {"A:\\archiv\\archiv.exe", "", "Archiv nejestvuje na disku."},    // no archive there
-      {"archiv.exe", "B:\\archiv", "Nemozny pristup na disk."},         // an unmapped drive
-      {"archiv.exe", "A:\\missing", "Nemozny pristup na disk."},        // no such folder
+      {"B:\\archiv\\archiv.exe", "", "Archiv nejestvuje na disku."},  // an unmapped drive
+      {"A:\\archiv\\archiv.exe", "", "Archiv nejestvuje na disku."},  // no archive there
+      {"archiv.exe", "B:\\archiv", "Nemozny pristup na disk."},       // an unmapped drive
+      {"archiv.exe", "A:\\missing", "Nemozny pristup na disk."},      // no such folder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " -> " + c.folder);
-    EXPECT_FALSE(CopyFileWithProgress(ShortString::FromBytes(c.source), "archiv.exe"_cp, ShortString::FromBytes(c.folder)));
+    EXPECT_FALSE(
+        CopyFileWithProgress(ShortString::FromBytes(c.source), "archiv.exe"_cp, ShortString::FromBytes(c.folder)));
     EXPECT_NE(MessageLine().find(c.message), std::string::npos) << MessageLine();
   }
   EXPECT_EQ(ArchiveFolder(), std::vector<std::string>{});

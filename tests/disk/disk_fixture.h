@@ -129,7 +129,8 @@ inline std::string CheckChains(const fs::path& dir, const std::vector<int>& coun
     for (int k = 1; k <= counts[i]; ++k) {
       if (cur <= 0 || static_cast<std::size_t>(cur) >= blinds.size()) return where + "link outside the file";
       BlindItem b = DecodeBlindItem(blinds[static_cast<std::size_t>(cur)]);
-      if (b.Height != order || b.Width != k) return where + "record " + std::to_string(cur) + " is not its blind " + std::to_string(k);
+      if (b.Height != order || b.Width != k)
+        return where + "record " + std::to_string(cur) + " is not its blind " + std::to_string(k);
       if (b.Prev != prev) return where + "record " + std::to_string(cur) + " has a wrong Prev";
       if ((k == counts[i]) != (b.Next == 0)) return where + "chain of the wrong length";
       prev = static_cast<std::int32_t>(cur);

@@ -126,7 +126,8 @@ class RedefinitionUnderKill : public ::testing::Test {
 
 TEST_F(RedefinitionUnderKill, EveryOrderKeepsExactlyItsBlindsWhereverTheRunIsKilled) {
   ASSERT_EQ(CheckChains(pristine, counts), "");
-  const std::string blindsBefore = ReadFile(pristine / "zaluzie.dat"), ordersBefore = ReadFile(pristine / "zakazky.dbf");
+  const std::string blindsBefore = ReadFile(pristine / "zaluzie.dat"),
+                    ordersBefore = ReadFile(pristine / "zakazky.dbf");
 
   // A run to the end: what "after" looks like, and how many steps it takes.
   fs::path reference = Fresh("reference");
@@ -135,7 +136,8 @@ TEST_F(RedefinitionUnderKill, EveryOrderKeepsExactlyItsBlindsWhereverTheRunIsKil
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ASSERT_EQ(CheckChains(reference, counts), "");
   ASSERT_LT(ReadFile(reference / "zaluzie.dat").size(), blindsBefore.size());
-  const std::string blindsAfter = ReadFile(reference / "zaluzie.dat"), ordersAfter = ReadFile(reference / "zakazky.dbf");
+  const std::string blindsAfter = ReadFile(reference / "zaluzie.dat"),
+                    ordersAfter = ReadFile(reference / "zakazky.dbf");
   ASSERT_GT(steps, 2000);
 
   // Every step near the start and the end (the files put in place), and

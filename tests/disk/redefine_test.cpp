@@ -41,16 +41,19 @@ TEST(Redefinition, ChainsComeInRecordOrderRenumberedAndUnreachableRecordsGo) {
     SCOPED_TRACE(n);
     EXPECT_EQ(DecodeInt32(&after[n][0]), links[n].first);
     EXPECT_EQ(DecodeInt32(&after[n][4]), links[n].second);
-    EXPECT_TRUE(std::equal(after[n].begin() + 8, after[n].end(), before[static_cast<std::size_t>(from[n])].begin() + 8));
+    EXPECT_TRUE(
+        std::equal(after[n].begin() + 8, after[n].end(), before[static_cast<std::size_t>(from[n])].begin() + 8));
   }
   // ZALUZIA right-aligned in its field; the order without blinds untouched.
-  EXPECT_EQ(RawChainStarts(dir / "zakazky.dbf"), (std::vector<std::string>{"    1", startsBefore[1], "    4", "    6"}));
+  EXPECT_EQ(RawChainStarts(dir / "zakazky.dbf"),
+            (std::vector<std::string>{"    1", startsBefore[1], "    4", "    6"}));
   EXPECT_EQ(ChainStartsByDbfread(dir / "zakazky.dbf"), (std::vector<int>{1, 0, 4, 6}));
   EXPECT_EQ(CheckChains(dir, {3, 0, 2, 1}), "");
   EXPECT_FALSE(TemporariesLeft(dir));
 
   ASSERT_EQ(run.snaps.size(), 1u);
-  EXPECT_EQ(run.snaps[0][24].find(" REDEF Veta č:  4  z celkového počtu:  4. Percentuálne:100%"), 0u) << run.snaps[0][24];
+  EXPECT_EQ(run.snaps[0][24].find(" REDEF Veta č:  4  z celkového počtu:  4. Percentuálne:100%"), 0u)
+      << run.snaps[0][24];
   // The one command: the record order dropped.
   EXPECT_TRUE(std::any_of(run.log.begin(), run.log.end(),  // log:
 
@@ -66,12 +69,12 @@ TEST(Redefinition, DamagedChainsEndWhereTheyBreakAndTheRunStaysConsistent) {
   old.Chain(2, {4, 6});
   old.Chain(4, {10, 11, 12});
   old.Chain(5, {14});
-  EncodeInt32(3, &old.records[9][4]);     // order 1 loops back: 3 -> 7 -> 9 -> 3
-  EncodeInt32(999, &old.records[4][4]);   // order 2 leads outside the file: 4 -> 999
-  EncodeInt32(7, &old.records[11][4]);    // order 4 runs into order 1's chain: 10 -> 11 -> 7
-  EncodeInt32(-5, &old.records[14][4]);   // order 5 links to a negative record
+  EncodeInt32(3, &old.records[9][4]);    // order 1 loops back: 3 -> 7 -> 9 -> 3
+  EncodeInt32(999, &old.records[4][4]);  // order 2 leads outside the file: 4 -> 999
+  EncodeInt32(7, &old.records[11][4]);   // order 4 runs into order 1's chain: 10 -> 11 -> 7
+  EncodeInt32(-5, &old.records[14][4]);  // order 5 links to a negative record
   old.Write(dir / "zaluzie.dat");
-  MakeOrders(dir, {3, 4, 500, 10, 14});    // order 3 starts outside the file
+  MakeOrders(dir, {3, 4, 500, 10, 14});  // order 3 starts outside the file
 
   ScenarioRun run = scenario.Run("F7 F4");
   EXPECT_EQ(run.exitCode, 125) << run.output;

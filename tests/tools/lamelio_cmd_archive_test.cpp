@@ -149,9 +149,9 @@ TEST_F(ArchiveCommandTest, ExeUnpacksOverTheWorkingFiles) {
   EXPECT_EQ(ReadFile("zakazky.dbf"), "orders of Monday");
   EXPECT_FALSE(fs::exists("ZAKAZKY.DBF") && !fs::equivalent("ZAKAZKY.DBF", "zakazky.dbf"));
   // Nothing else is left: no temporaries, no journal.
-  EXPECT_EQ(Tree("."), (std::vector<std::string>{"archiv.exe=" + ReadFile("archiv.exe"),
-                                                 "archiv.zip=" + ReadFile("archiv.zip"),
-                                                 "zakazky.dbf=orders of Monday", "zaluzie.dat=blinds of Monday"}));
+  EXPECT_EQ(Tree("."),
+            (std::vector<std::string>{"archiv.exe=" + ReadFile("archiv.exe"), "archiv.zip=" + ReadFile("archiv.zip"),
+                                      "zakazky.dbf=orders of Monday", "zaluzie.dat=blinds of Monday"}));
   ExpectFails("archiv.exe");  // only -o is known
   ExpectFails("missing.exe -o");
 }
@@ -208,7 +208,8 @@ TEST_F(ArchiveCommandTest, ADamagedArchiveChangesNothing) {
   std::size_t second = good.find("PK\x03\x04", 4);
   ASSERT_NE(second, std::string::npos);
   auto word = [&](std::size_t at) {
-    return static_cast<std::size_t>(static_cast<unsigned char>(good[at]) | static_cast<unsigned char>(good[at + 1]) << 8);
+    return static_cast<std::size_t>(static_cast<unsigned char>(good[at]) | static_cast<unsigned char>(good[at + 1])
+                                                                               << 8);
   };
   std::size_t data = second + 30 + word(second + 26) + word(second + 28);  // past the name and extra fields
   std::string flipped = good;
