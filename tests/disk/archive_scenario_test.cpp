@@ -140,4 +140,17 @@ TEST_F(ArchiveScenario, FailuresStayOnTheMessageLineAndLoseNothing) {
   EXPECT_FALSE(fs::exists(floppy / "archiv"));
 }
 
+// An interpreter that cannot be started: " Chyba 2 " at every command (each
+// waits for a key and leaves it), and then the write-protection message.
+TEST_F(ArchiveScenario, AnInterpreterThatCannotStartEndsAtTheFolder) {
+  setenv("COMSPEC", "/nonexistent/lamelio-cmd", 1);
+  ScenarioRun run = scenario.Run("F7 F2 \"a\" \"a\" Space");
+  unsetenv("COMSPEC");
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  ASSERT_TRUE(run.end);
+  EXPECT_NE((*run.end)[24].find("Disk chraneny proti zapisu, alebo vadny disk."), std::string::npos)
+      << (*run.end)[24];
+  EXPECT_FALSE(fs::exists(floppy / "archiv"));
+}
+
 }  // namespace

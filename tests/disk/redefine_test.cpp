@@ -1,5 +1,10 @@
 // The database redefinition (F7 F4) through the headless driver.
+#include <sys/mount.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "disk/disk_fixture.h"
 #include "support/scenario.h"
@@ -124,6 +129,47 @@ TEST(Redefinition, WhatCannotBeDoneChangesNothing) {
     EXPECT_EQ(fs::exists(dir / "zaluzie.dat"), c.blindsFile);
     for (const char* name : {"zakazky.$$1", "vymena.$$1", "vymena.$$2"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A working directory on a small tmpfs that holds the files but not their
+// new copies: the redefinition stops with a message and changes nothing.
+TEST(Redefinition, AFullDiskChangesNothing) {
+  Scenario scenario;
+  const fs::path dir = scenario.dir();
+  BlindsFile old(5001);
+  std::vector<int> starts;
+  for (int order = 1; order <= 1000; ++order) {
+    std::vector<int> at;
+    for (int k = 0; k < 5; ++k) at.push_back(order + 1000 * k);
+    old.Chain(order, at);
+    starts.push_back(order);
+  }
+  old.Write(dir / "zaluzie.dat");
+  MakeOrders(dir, starts);
+  const fs::path stash = dir.parent_path() / "stash";
+  fs::copy(dir, stash);
+  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=220k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                 << "); the full-disk case needs root and mount rights";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{dir};
+  for (const auto& e : fs::directory_iterator(stash)) fs::copy(e.path(), dir / e.path().filename());
+  const std::string table = ReadFile(dir / "zakazky.dbf"), blinds = ReadFile(dir / "zaluzie.dat");
+
+  ScenarioRun run = scenario.Run("F7 F4");
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  ASSERT_TRUE(run.end);
+  EXPECT_NE((*run.end)[24].find("Malo miesta na disku, redefinicia sa nekonala."), std::string::npos)
+      << (*run.end)[24];
+  EXPECT_EQ(ReadFile(dir / "zakazky.dbf"), table);
+  EXPECT_EQ(ReadFile(dir / "zaluzie.dat"), blinds);
+  EXPECT_FALSE(TemporariesLeft(dir));
 }
 
 }  // namespace
