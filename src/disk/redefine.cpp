@@ -210,6 +210,9 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   const auto records = static_cast<std::int64_t>(copied.size());
   std::vector<Patch> patches;
   const int count = CurrentTable.RecordCount;
+  // A tick for every order would keep the user waiting for minutes; the run
+  // ticks once, at its end.
+  MessageBeepOn = false;
   const std::uint64_t fileSize = CurrentTable.TableFileSize;
   for (int p = 1; p <= count; ++p) {
     ReadRecordAt(table, static_cast<std::uint16_t>(p));
@@ -297,7 +300,10 @@ void RedefineDatabase() {
   }
   Step();
   int damagedChains = 0;
-  if (auto failure = Redefine(table, *names, *old, swaps, damagedChains)) {
+  const bool ticking = MessageBeepOn;
+  std::optional<ShortString> failure = Redefine(table, *names, *old, swaps, damagedChains);
+  MessageBeepOn = ticking;
+  if (failure) {
     AbandonFileSwap(swaps);
     OpenTable(table);
     Say(*failure);
