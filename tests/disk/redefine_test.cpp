@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "config/settings_record.h"
 #include "disk/disk_fixture.h"
+#include "disk/redefine.h"
+#include "platform/cp852.h"
+#include "support/reset_state.h"
 #include "support/scenario.h"
 
 namespace {
@@ -165,11 +169,45 @@ TEST(Redefinition, AFullDiskChangesNothing) {
   ScenarioRun run = scenario.Run("F7 F4");
   EXPECT_EQ(run.exitCode, 125) << run.output;
   ASSERT_TRUE(run.end);
-  EXPECT_NE((*run.end)[24].find("Malo miesta na disku, redefinicia sa nekonala."), std::string::npos)
-      << (*run.end)[24];
+  EXPECT_NE((*run.end)[24].find("Malo miesta na disku, redefinicia sa nekonala."), std::string::npos) << (*run.end)[24];
   EXPECT_EQ(ReadFile(dir / "zakazky.dbf"), table);
   EXPECT_EQ(ReadFile(dir / "zaluzie.dat"), blinds);
   EXPECT_FALSE(TemporariesLeft(dir));
+}
+
+}  // namespace
+
+namespace {
+
+class RedefinitionScreen : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    setenv("COMSPEC", LAMELIO_TOOLS_DIR "/lamelio-cmd", 1);
+  }
+  void TearDown() override {
+    unsetenv("COMSPEC");
+    ScreenTest::TearDown();
+  }
+  ScratchFolder scratch;
+};
+
+// While it runs, the frame shows the order form with the order being worked
+// on and the message line its progress; it reads no key.
+TEST_F(RedefinitionScreen, FrameFormAndProgress) {
+  BlindsFile old(4);
+  old.Chain(1, {3});
+  old.Chain(2, {1, 2});
+  old.Write("zaluzie.dat");
+  MakeOrders(scratch.work(), {3, 1});
+  Settings.ZALU_FOR = "zakazky"_cp;
+  RedefineDatabase();
+  EXPECT_NE(Row(1).find(" Redefinicia databazi "), std::string::npos) << Row(1);
+  EXPECT_NE(Row(24).find(" ESC-Zrus "), std::string::npos) << Row(24);
+  EXPECT_NE(Row(2).find("Zakazka     2       Zákazka 2"), std::string::npos) << Row(2);
+  EXPECT_NE(Row(3).find("Zaluzie     1"), std::string::npos) << Row(3);  // as it was read
+  EXPECT_EQ(Row(25).find(" REDEF Veta č:  2  z celkového počtu:  2. Percentuálne:100%"), 0u) << Row(25);
+  EXPECT_EQ(CheckChains(scratch.work(), {1, 2}), "");
 }
 
 }  // namespace
