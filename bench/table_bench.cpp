@@ -101,6 +101,20 @@ void ReadAscendingFreshOrder(benchmark::State& state) {
 }
 BENCHMARK(ReadAscendingFreshOrder)->Unit(benchmark::kMillisecond);
 
+// Opening the table again and reading one record, as code that switches
+// between tables does: the order file is read again after every opening.
+void ReopenAndReadOne(benchmark::State& state) {
+  Folder folder;
+  OpenTable(kName);
+  int p = 1;
+  for (auto _ : state) {
+    OpenTable(kName);
+    ReadRecordAt(kName, static_cast<std::uint16_t>(p));
+    p = p % kRecords + 1;
+  }
+}
+BENCHMARK(ReopenAndReadOne)->Unit(benchmark::kMicrosecond);
+
 // python3-dbf (Debian's, under /usr/bin/python3) reading every field of
 // every record of the same file in record order; its own clock times the pass.
 void PythonDbfAscending(benchmark::State& state) {
