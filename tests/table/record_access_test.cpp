@@ -297,6 +297,24 @@ TEST_F(RecordAccessTest, AppendBeyondTheOrderEndLeavesEmptyPositions) {
   EXPECT_EQ(CurrentTable.LastRecordNumber, 4);
 }
 
+// An entry the program itself put in the order, beyond the file's end: the
+// records between become blank, written in pieces of bounded size.
+TEST_F(RecordAccessTest, ARecordNamedBeyondTheFileIsWrittenWithBlankRecordsBetween) {
+  WriteFile("t.dbf", MakeDbf({{"A", 'C', 250}, {"B", 'C', 249}}, {"first"}));
+  OpenTable("t"_cp);
+  SetRecordNumberAt("t"_cp, 2, 300);
+  SetValue(1, std::string(250, 'x'));
+  SetValue(2, std::string(249, 'y'));
+  WriteRecordAt("t"_cp, 2);
+  std::string after = ReadFile("t.dbf");
+  const std::size_t header = 32 * 3 + 1, length = 500;
+  ASSERT_EQ(after.size(), header + length * 300 + 1);
+  EXPECT_EQ(HeaderCount(after), 300u);
+  EXPECT_EQ(after.substr(header + length, length * 298), std::string(length * 298, ' '));
+  EXPECT_EQ(after.substr(header + length * 299, length), " " + std::string(250, 'x') + std::string(249, 'y'));
+  EXPECT_EQ(after.back(), '\x1A');
+}
+
 TEST_F(RecordAccessTest, TheCountIsWrittenAsUnsigned16Bits) {
   struct Case {
     int records;
