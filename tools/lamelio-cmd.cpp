@@ -303,7 +303,10 @@ int Run(std::string_view line) {
 int CmdFail(const std::string& message) { return Fail(message); }
 std::optional<fs::path> CmdResolve(const std::string& name, std::string& error) { return Resolve(name, error); }
 int CmdCopy(const std::vector<std::string>& args) { return Copy(args); }
+int CmdRun(std::string_view line) { return Run(line); }
 
+// The archive fuzzer links this file without its entry.
+#ifndef LAMELIO_CMD_NO_MAIN
 int main(int argc, char** argv) {
   if (argc < 2 || Upper(argv[1]) != "/C") {
     std::fputs("usage: lamelio-cmd /C \"COMMAND LINE\"\n", stderr);
@@ -313,3 +316,4 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) line += (i > 2 ? " " : "") + std::string(argv[i]);
   return Run(line);
 }
+#endif
