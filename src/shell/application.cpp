@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include "help/help.h"
+#include "orders/order_register.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
@@ -21,6 +22,7 @@ void StartMainFunction(std::uint8_t scanCode) {
       ShowHelp(0);
       break;
     case 60:  // F2: order register
+      OrderRegister();
       break;
     case 61:  // F3: code lists
       CodeListMenu();
