@@ -88,10 +88,12 @@ void SaveOrder(const RegisterState& s) {
   if (!s.conditionEntry) WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position));
 }
 
-bool MarkedForDeletion() {
-  int field = FieldNumberOnForm("ZMAZ"_cp);
-  const ShortString& mark = FieldValueOf(field);
-  return field != 0 && !mark.empty() && mark[0] == 'A';
+// The field of the deletion mark on the form (0 when the form lacks it).
+int DeletionMarkField() { return FieldNumberOnForm("ZMAZ"_cp); }
+
+bool MarkedForDeletion(int markField) {
+  const ShortString& mark = FieldValueOf(markField);
+  return markField != 0 && !mark.empty() && mark[0] == 'A';
 }
 
 // Every field blank, and the number of the record it will be in item 1's
@@ -106,11 +108,29 @@ void CreateFirstOrder(RegisterState& s) {
 
 // ---------------------------------------------------------------- paging
 
+// The record cache is loaded from the record a read asks for onwards, so
+// that reading backwards would load it again for every record. Before such
+// a read the window is loaded to end at the record before the one read last
+// (the record order mostly follows the record numbers): the records before
+// it then come from the same load. When the guess is wrong, the read loads
+// its own window as always.
+void LoadWindowEndingBeforeLastRead(const RegisterState& s) {
+  const std::uint32_t r = CurrentTable.CurrentRecordNumber, length = CurrentTable.RecordLength;
+  const RecordCache& cache = CurrentTable.Cache;
+  const std::uint32_t fitting = length == 0 ? 0 : cache.CacheSize / length;  // records with the byte after
+  if (r < 2 || fitting < 2) return;
+  auto fieldsOf = [&](std::uint32_t record) { return CurrentTable.HeaderLength + length * (record - 1) + 1; };
+  const std::uint32_t start = fieldsOf(r - 1);
+  if (start >= cache.CacheStart && start + length <= cache.CacheEnd) return;  // held already
+  LoadCacheWindow(s.table + ".dbf"_cp, fieldsOf(r - 1 > fitting ? r - fitting : 1));
+}
+
 void NextOrder(RegisterState& s) {
   SaveOrder(s);
+  const int mark = DeletionMarkField();
   int p = s.position + 1;
   ReadOrderAt(s, p);
-  while (MarkedForDeletion() && p < CurrentTable.RecordCount) ReadOrderAt(s, ++p);
+  while (MarkedForDeletion(mark) && p < CurrentTable.RecordCount) ReadOrderAt(s, ++p);
   // Past the end nothing was read: the last order is still the one shown.
   if (p > CurrentTable.RecordCount) {
     p = CurrentTable.RecordCount;
@@ -122,9 +142,13 @@ void NextOrder(RegisterState& s) {
 
 void PreviousOrder(RegisterState& s) {
   SaveOrder(s);
+  const int mark = DeletionMarkField();
   int p = s.position - 1;
   ReadOrderAt(s, p);
-  while (MarkedForDeletion() && p > 1) ReadOrderAt(s, --p);
+  while (MarkedForDeletion(mark) && p > 1) {
+    LoadWindowEndingBeforeLastRead(s);
+    ReadOrderAt(s, --p);
+  }
   if (p < 1) {
     p = 1;
     ShowMessage("Toto bola prvá veta !!!"_cp, 20);

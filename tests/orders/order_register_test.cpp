@@ -9,6 +9,9 @@
 
 #include "orders/orders_fixture.h"
 #include "platform/console.h"
+#include "forms/form_template.h"
+#include "forms/table_fields.h"
+#include "platform/cp852.h"
 #include "platform/key_codes.h"
 #include "settings/settings_table.h"
 #include "support/reset_state.h"
@@ -93,6 +96,31 @@ TEST_F(OrderRegisterTest, AFilterInForceIsShownAndKeepsF4Off) {
   EXPECT_EQ(CurrentTable.LastRecordNumber, 5);
   EXPECT_EQ(CurrentTable.RecordCount, 2);
   EXPECT_EQ(orders_test::ReadTable(folder.work(), "zakazky").size(), 5u);
+}
+
+// PgUp over marked orders with a record cache of a few records, in the
+// table's own order and in one that does not follow the record numbers.
+TEST_F(OrderRegisterTest, PagingBackOverMarkedOrdersWithASmallCache) {
+  std::filesystem::remove(folder.work() / "zakazky.dbf");
+  std::vector<std::string> records;
+  for (int n = 1; n <= 30; ++n)
+    records.push_back("{'por_cis': " + std::to_string(n) + (n >= 3 && n <= 29 ? ", 'zmaz': 'A'" : "") + "}");
+  orders_test::MakeTable(folder.work(), "zakazky", orders_test::kTableFields, records);
+  std::string shuffled(2, '\0');
+  for (int r : {2, 1, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 17, 16, 15, 20, 19, 18, 23, 22, 21, 26, 25, 24, 29, 28,
+                27, 30})
+    shuffled += std::string{static_cast<char>(r), '\0'};
+  for (const std::string& order : {std::string(), shuffled}) {
+    if (order.empty()) std::filesystem::remove(folder.work() / "zakazky.ind");
+    else WriteFile(folder.work() / "zakazky.ind", order);
+    SetRecordCacheBudget(1400);  // room for three records
+    PushKeys("PgUp Esc");
+    OrderRegister();
+    const char* which = order.empty() ? "in record order" : "shuffled";
+    EXPECT_EQ(CurrentTable.CurrentPosition, 2) << which;
+    EXPECT_EQ(FieldValueOf(FieldNumberByName("POR_CIS"_cp)).str(), order.empty() ? "     2" : "     1") << which;
+    EXPECT_EQ(CurrentTable.Cache.CacheSize / CurrentTable.RecordLength, 3u);
+  }
 }
 
 TEST_F(OrderRegisterTest, AMissingFormLeavesAtOnce) {
