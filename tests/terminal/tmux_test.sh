@@ -161,6 +161,33 @@ case $scenario in
     wait_for "the screen given back" pane_lacks "F1-Help"
     modes_restored
     ;;
+  register-shift-keys)
+    # Shift+F7 and Shift+F8 reach the order register as its own keys under
+    # TERM=screen, whose terminfo has no Shift+F keys: each ends a pass and
+    # leaves the order as it was, and the register goes on paging.
+    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
+    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F2
+    wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
+    # The register drops keys typed ahead during a pass: one key at a time.
+    for key in S-F7 S-F8 S-F7 PgUp; do
+      tm send-keys -t test "$key"
+      sleep 0.3
+    done
+    wait_for "the order before it" pane_shows "sYmbol 95039"
+    for key in S-F8 PgDn; do
+      tm send-keys -t test "$key"
+      sleep 0.3
+    done
+    wait_for "the last order as it was" pane_shows "Séria K       sYmbol 95040"
+    pane_shows " Zakázka zadávanie " || fail "the register was left"
+    tm send-keys -t test Escape
+    wait_for "the main screen again" main_screen_is_up
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    ;;
   probe-stderr | probe-crash | probe-fatal | probe-throw)
     ending=${scenario#probe-}
     [ "$ending" = stderr ] && ending=normal
