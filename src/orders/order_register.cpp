@@ -13,6 +13,7 @@
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
 #include "table/record_access.h"
+#include "table/record_order.h"
 #include "table/table.h"
 #include "ui/convert.h"
 #include "ui/shell_command.h"
@@ -163,15 +164,20 @@ void PreviousOrder(RegisterState& s) {
 void NewOrder(RegisterState& s) {
   SaveOrder(s);
   if (!TableCanTakeAnotherRecord()) return;
-  int number = CurrentTable.LastRecordNumber + 1;
+  const int number = CurrentTable.LastRecordNumber + 1;
+  // The new order's position is its number, unless a record order longer
+  // than the table already shows an order there: it never replaces one.
+  int position = number;
+  if (RecordNumberAt(s.table, static_cast<std::uint16_t>(number)) != 0) position = CurrentTable.RecordCount + 1;
+  if (position > kMaxPosition) return;
   for (int k = 1; k <= TableFieldCount(); ++k) FieldValueOf(k) = Blanks(k);
   if (int field = FieldNumberByName("POR_CIS"_cp); field != 0)
     FieldValueOf(field) = FittedToField(LongToText(number, TableFieldLength(field)), field);
-  WriteRecordAt(s.table, static_cast<std::uint16_t>(number));
+  WriteRecordAt(s.table, static_cast<std::uint16_t>(position));
   if (CurrentTable.LastRecordNumber != number) {
     ReadOrderAt(s, s.position);  // the append did not happen
   } else {
-    s.position = number;
+    s.position = position;
     s.item = 1;
   }
   PaintOrder(s);

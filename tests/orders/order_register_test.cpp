@@ -123,6 +123,18 @@ TEST_F(OrderRegisterTest, PagingBackOverMarkedOrdersWithASmallCache) {
   }
 }
 
+// A record order longer than the table: F4 puts the new order after its
+// last position instead of over the order shown at the new number.
+TEST_F(OrderRegisterTest, ANewOrderNeverReplacesAShownOne) {
+  WriteFile(folder.work() / "zakazky.ind", std::string("\0\0\1\0\2\0\3\0\4\0\5\0\1\0", 14));
+  PushKeys("F4 Esc");
+  OrderRegister();
+  EXPECT_EQ(CurrentTable.CurrentPosition, 7);
+  std::vector<orders_test::Record> saved = orders_test::ReadTable(folder.work(), "zakazky");
+  ASSERT_EQ(saved.size(), 6u);
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(saved[static_cast<std::size_t>(n)]["POR_CIS"], "     " + std::to_string(n + 1));
+}
+
 TEST_F(OrderRegisterTest, AMissingFormLeavesAtOnce) {
   std::filesystem::remove(folder.work() / "zakazky.frm");
   PushKeys("snap Enter");
