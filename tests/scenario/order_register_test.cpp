@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/place_picker.h"
 #include "orders/orders_fixture.h"
 #include "support/scenario.h"
 #include "table/table_fixture.h"
@@ -183,6 +184,49 @@ TEST_F(OrderRegisterScenario, ADealerByItsCodeAndTheCosts) {
   EXPECT_EQ(saved[0]["NAKL_M2"], " 60.00");
   EXPECT_EQ(saved[0]["NAKL_M3"], "   0.00");
   EXPECT_EQ(saved[0]["NAKLADY"], "   170.00");
+}
+
+// Enter on an empty DEALER opens the dealers' list; Esc takes the entry
+// under the cursor, and the register's screen is built again.
+TEST_F(OrderRegisterScenario, EnterOpensTheListAndTheScreenIsRebuilt) {
+  scenario.WriteFile("dealer", orders_test::CodeList({"Prvy", "Druhy"}));
+  Install({"{'por_cis': 1, 'meno': 'Anna'}"});
+  ScenarioRun run = Run("F2 C-d Enter snap Esc snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_TRUE(Shows(run.snaps[0], " Dealeri    ───── Priezvisko ─────")) << run.snaps[0][1];
+  EXPECT_TRUE(Shows(run.snaps[1], " Zakázka zadávanie ")) << run.snaps[1][0];
+  EXPECT_FALSE(Shows(run.snaps[1], "Priezvisko")) << "the list is gone";
+  EXPECT_TRUE(Shows(run.snaps[1], "Dealer   1        Prvy")) << run.snaps[1][3];
+  EXPECT_EQ(Customer(run.snaps[1]), "Anna        ");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["DEALER"], "  1");
+  EXPECT_EQ(saved[0]["MDEALER"], "Prvy           ");
+}
+
+TEST_F(OrderRegisterScenario, APlaceByItsCodeFillsItsNameAndTown) {
+  std::string places;
+  for (const char* name : {"Obchodna", "Hlavna"}) {
+    PlaceEntryBytes b = EncodePlaceEntry({static_cast<std::int16_t>(places.size() / kPlaceEntrySize + 1),
+                                          ShortString::FromBytes(name), 1, ShortString::FromBytes("Trnava"), 0});
+    places.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  scenario.WriteFile("miesto", places);
+  Install({"{'por_cis': 1}"});
+  Run("F2 C-a \"2\" Enter Esc Esc");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["STVRT"], "  2");
+  EXPECT_EQ(saved[0]["SSTVRT"], "Hlavna      ");
+  EXPECT_EQ(saved[0]["SMESTO"], "Trnava    ");
+}
+
+// Up sets the skip direction: after an edit the cursor passes the computed
+// field after it upwards and stays on the field just edited.
+TEST_F(OrderRegisterScenario, AfterUpTheSkippedFieldsArePassedUpwards) {
+  Install({"{'por_cis': 1}"});
+  Run("F2 C-c Up Enter \"01031995\" Esc Esc");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["NAKUP"], "19950301");
+  EXPECT_EQ(saved[0]["CENA"], std::string(9, ' '));
 }
 
 TEST_F(OrderRegisterScenario, TabOpensTheBlindsAndTheCursorComesBack) {
