@@ -30,14 +30,14 @@ enum class SkipDirection { Down, Up };
 
 // The state of one run of the register.
 struct RegisterState {
-  ShortString table;          // the orders table, its form and its record order
-  int position = 0;           // of the shown order in the record order
-  int item = 1;               // the selected form item; above 80: past the last one
+  ShortString table;             // the orders table, its form and its record order
+  int position = 0;              // of the shown order in the record order
+  int item = 1;                  // the selected form item; above 80: past the last one
   std::uint8_t key = kInertKey;  // the last key of a pass; 0: an extended key follows
-  bool noKeyPass = true;      // the next pass reads no key
-  bool edited = false;        // a field was edited or confirmed in this pass
-  bool costsPending = false;  // the costs are recomputed at the end of the pass
-  bool conditionEntry = false;  // the form holds filter conditions, not an order
+  bool noKeyPass = true;         // the next pass reads no key
+  bool edited = false;           // a field was edited or confirmed in this pass
+  bool costsPending = false;     // the costs are recomputed at the end of the pass
+  bool conditionEntry = false;   // the form holds filter conditions, not an order
   SkipDirection skip = SkipDirection::Down;
   double totalArea = 0, blindCount = 0;  // the blinds of the shown order
 };

@@ -7,10 +7,10 @@
 #include <deque>
 #include <vector>
 
-#include "orders/orders_fixture.h"
-#include "platform/console.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
+#include "orders/orders_fixture.h"
+#include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
 #include "settings/settings_table.h"
@@ -107,8 +107,8 @@ TEST_F(OrderRegisterTest, PagingBackOverMarkedOrdersWithASmallCache) {
     records.push_back("{'por_cis': " + std::to_string(n) + (n >= 3 && n <= 29 ? ", 'zmaz': 'A'" : "") + "}");
   orders_test::MakeTable(folder.work(), "zakazky", orders_test::kTableFields, records);
   std::string shuffled(2, '\0');
-  for (int r : {2, 1, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 17, 16, 15, 20, 19, 18, 23, 22, 21, 26, 25, 24, 29, 28,
-                27, 30})
+  for (int r :
+       {2, 1, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 17, 16, 15, 20, 19, 18, 23, 22, 21, 26, 25, 24, 29, 28, 27, 30})
     shuffled += std::string{static_cast<char>(r), '\0'};
   for (const std::string& order : {std::string(), shuffled}) {
     if (order.empty()) std::filesystem::remove(folder.work() / "zakazky.ind");

@@ -65,7 +65,8 @@ TEST_F(OrderRegisterScenario, OpensOnTheLastOrderAndPagesOverMarkedOnes) {
   ScenarioRun run = Run("F2 snap PgUp snap PgDn snap PgDn snap PgUp PgUp snap PgUp snap PgUp snap Esc Esc");
   ASSERT_EQ(run.snaps.size(), 7u);
   const char* expected[] = {"Piaty", "Treti", "Piaty", "Piaty", "Druhy", "Prvy", "Prvy"};
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(Customer(run.snaps[i]).substr(0, std::string(expected[i]).size()), expected[i]) << i;
+  for (std::size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(Customer(run.snaps[i]).substr(0, std::string(expected[i]).size()), expected[i]) << i;
   EXPECT_TRUE(Logged(run, "delay 200 |  Posledna veta dalej len cez F4 !!!"));
   EXPECT_TRUE(Logged(run, "delay 200 |  Toto bola prvá veta !!!"));
   EXPECT_EQ(Saved().size(), 5u);
@@ -164,8 +165,8 @@ TEST_F(OrderRegisterScenario, TheDeadlineFollowsTheOrderDate) {
 TEST_F(OrderRegisterScenario, ADealerByItsCodeAndTheCosts) {
   orders_test::SetSetting(scenario.dir(), "cen_dea", 50);
   orders_test::SetSetting(scenario.dir(), "cen_mon", 20);
-  scenario.WriteFile("dealer", orders_test::CodeList({"Prvy", "Druhy", "Treti", "Stvrty", "Piaty", "Siesty",
-                                                      "Siedmy"}));
+  scenario.WriteFile("dealer",
+                     orders_test::CodeList({"Prvy", "Druhy", "Treti", "Stvrty", "Piaty", "Siesty", "Siedmy"}));
   BlindItem blind;
   blind.Width = 100, blind.Height = 100, blind.Colour = ShortString::FromBytes("1    ");
   scenario.WriteFile("zaluzie.dat", orders_test::BlindChain(std::vector<BlindItem>(6, blind)));
