@@ -2,6 +2,7 @@
 // made by python3-dbf with a form of the test's own, read back with dbfread.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,24 @@ TEST_F(OrderRegisterScenario, ALastFieldThatIsNotSkippedOpensTheBlindsOnce) {
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0]["MENO"], "Zoe       ");
   EXPECT_EQ(saved[0]["ZALUZIA"], "   1");
+}
+
+// The demo installation's orders as a newcomer meets them: the last order
+// with its blinds and costs, and paging back past the orders marked for
+// deletion (29, 17 and 6).
+TEST(DemoOrderRegister, TheLastOrderAndPagingPastTheMarkedOnes) {
+  Scenario scenario;
+  std::string build =
+      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  ScenarioRun run = scenario.Run("F2 snap PgUp*31 snap PgUp snap Esc Esc \"a\"");  // the demo asks before it ends
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 3u);
+  EXPECT_NE(run.snaps[0][1].find("Poradové číslo    40         Séria K       sYmbol 95040"), std::string::npos)
+      << run.snaps[0][1];
+  EXPECT_NE(run.snaps[0][22].find("Plocha =  4.080 poc=  5"), std::string::npos) << run.snaps[0][22];
+  EXPECT_NE(run.snaps[1][1].find("sYmbol 95007"), std::string::npos) << run.snaps[1][1];
+  EXPECT_NE(run.snaps[2][1].find("sYmbol 95005"), std::string::npos) << run.snaps[2][1];
 }
 
 }  // namespace
