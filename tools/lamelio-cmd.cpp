@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+[[maybe_unused]] constexpr int kUsage = 2;  // (unused where the fuzzer stands in for main)
 
 // Separates the lines of one failure (a missing drive and the device map's
 // problems). No name can hold it: the command line comes in argv.
@@ -285,7 +285,7 @@ extern "C" void RemoveTemporaryAndEnd(int signal) {
   raise(signal);
 }
 
-void RemoveTemporaryOnEndingSignals() {
+[[maybe_unused]] void RemoveTemporaryOnEndingSignals() {
   for (int s : {SIGTERM, SIGHUP, SIGINT}) {
     struct sigaction previous {};
     sigaction(s, nullptr, &previous);
@@ -475,6 +475,10 @@ int Run(std::string_view line) {
 
 }  // namespace
 
+// The work on one command line; the command-line fuzzer calls it too.
+int RunCommandLine(std::string_view line) { return Run(line); }
+
+#ifndef LAMELIO_CMD_NO_MAIN
 int main(int argc, char** argv) {
   if (argc < 2 || Upper(argv[1]) != "/C") {
     std::fputs("usage: lamelio-cmd /C \"COMMAND LINE\"\n", stderr);
@@ -485,3 +489,4 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) line += (i > 2 ? " " : "") + std::string(argv[i]);
   return Run(line);
 }
+#endif
