@@ -17,6 +17,7 @@ tests=(
   python3-dbfread                        # an independent dBASE reader for the tests
   tmux                                   # real-terminal tests
   unzip zip                              # independent zip tools for tests
+  fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
 )
 
 packages=("${program[@]}")

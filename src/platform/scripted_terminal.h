@@ -7,7 +7,8 @@
 // A key is typed only when the program asks for one, so KeyWaiting is true
 // while the script has keys left and discarding waiting keys loses none of
 // them. A `snap` step is taken the first time the program looks at the
-// keyboard after the keys before it.
+// keyboard after the keys before it. An `idle` step hides the keys after it
+// from KeyWaiting until the program next waits for a key.
 
 #include <array>
 #include <cstdint>
@@ -42,6 +43,19 @@ class ScriptedTerminal final : public Terminal {
   // left; by default the end screen is written and the process exits with 125.
   void setOnKeysRanOut(std::function<void()> handler) { onKeysRanOut_ = std::move(handler); }
 
+  // What the user saw, kept once recording is on (for tests): the screen
+  // just before each key was read, the message line (row 25, trailing blanks
+  // dropped) at each wait for a key that does not take it, and each delay
+  // with the message line at that moment.
+  struct Delay {
+    int milliseconds;
+    std::string messageLine;
+  };
+  void setRecording(bool on) { recording_ = on; }
+  const std::vector<Screen>& screensAtKeys() const { return screensAtKeys_; }
+  const std::vector<std::string>& messagesAtWaits() const { return messagesAtWaits_; }
+  const std::vector<Delay>& delays() const { return delays_; }
+
   long long clockMs() const { return clockMs_; }
   const std::vector<ScreenText>& snapshots() const { return snapshots_; }
   const std::vector<std::string>& log() const { return log_; }
@@ -63,6 +77,7 @@ class ScriptedTerminal final : public Terminal {
 
  private:
   void takeSnaps(const Screen& screen);
+  bool idleAhead() const;
   void waitForKey(const Screen& screen);
   void writeSnapshot(const Screen& screen, const std::string& heading);
   void writeEnd(const Screen& screen);
@@ -79,6 +94,10 @@ class ScriptedTerminal final : public Terminal {
   std::function<void()> onKeysRanOut_;
   std::vector<ScreenText> snapshots_;
   std::vector<std::string> log_;
+  bool recording_ = false;
+  std::vector<Screen> screensAtKeys_;
+  std::vector<std::string> messagesAtWaits_;
+  std::vector<Delay> delays_;
 };
 
 // The date of the given day, its weekday computed; nothing for a day that

@@ -38,7 +38,8 @@ TEST(InstallDeps, RunInstallsWhatTheProgramNeedsAndTestsAlsoTheirOwn) {
   std::set<std::string> program = Packages(""), all = Packages("--tests");
   for (const char* needed : {"cmake", "g++", "libncurses-dev", "python3-dbf", "cups-client"})
     EXPECT_TRUE(program.count(needed)) << needed;
-  for (const char* testOnly : {"libgtest-dev", "googletest", "libbenchmark-dev", "python3-dbfread", "tmux", "unzip", "zip"}) {
+  for (const char* testOnly : {"libgtest-dev", "googletest", "libbenchmark-dev", "python3-dbfread", "tmux", "unzip", "zip",
+                               "fp-compiler"}) {
     EXPECT_FALSE(program.count(testOnly)) << testOnly;
     EXPECT_TRUE(all.count(testOnly)) << testOnly;
   }
