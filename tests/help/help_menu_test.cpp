@@ -32,7 +32,6 @@ TEST_F(HelpFromMainMenuTest, F1ShowsChapterZeroAndEscReturnsToTheMenu) {
   EXPECT_EQ(ScreenRowText(screens[3], 1), ScreenRowText(screens[0], 1))
       << "the main screen is back";
   EXPECT_EQ(ScreenRowText(screens[3], 10), ScreenRowText(screens[0], 10));
-  ResetSettingsState();
 }
 
 }  // namespace
