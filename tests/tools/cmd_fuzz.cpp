@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as the interpreter's command line, carried
-// out on a small folder of files laid anew for every input. After each line no
-// hidden temporary of a copy may be left behind.
+// out on a small folder of files (an archive among them) laid anew for every
+// input. After each line no hidden temporary of a copy may be left behind.
 //
 // The commands really run (del, copy, md), so a line is carried out only when
 // none of its names can leave the folder: lines with "..", with a name that
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,26 @@ void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An archive and its self-extracting form, made once by the interpreter
+// itself and laid again for every input.
+void LayArchives() {
+  static std::string zip, exe;
+  if (zip.empty()) {
+    RunCommandLine("pkzip archiv a.txt zostavy\\z261224.txt >nul");
+    RunCommandLine("zip2exe archiv >nul");
+    zip = ReadAll(sandbox / "archiv.zip");
+    exe = ReadAll(sandbox / "archiv.exe");
+    return;
+  }
+  Write(sandbox / "archiv.zip", zip);
+  Write(sandbox / "archiv.exe", exe);
+}
+
 void LayFolder() {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(sandbox, ec)) fs::remove_all(entry.path(), ec);
@@ -42,6 +63,7 @@ void LayFolder() {
   Write(sandbox / "zostavy" / "z261224.txt", "report\f");
   fs::create_directory(sandbox / "floppy");
   Write(sandbox / kDeviceMapFile, "A: = " + (sandbox / "floppy").string() + "\nbroken line\n");
+  LayArchives();
 }
 
 // True when every name of the line stays inside the folder.
