@@ -312,6 +312,31 @@ TEST_F(InterpreterTest, NamedAndUnnamedTemporariesGiveTheSameCopy) {
   EXPECT_EQ(count, 2u);
 }
 
+// A copy onto a full disk fails, keeps the old target and leaves no temporary.
+// The disk is a 1 MB tmpfs in a mount namespace of the test's own, so nothing
+// stays mounted whatever happens.
+TEST_F(InterpreterTest, CopyOntoAFullDiskKeepsTheOldTargetAndLeavesNothing) {
+  auto inOwnMounts = [](const std::string& script) {
+    return RunProcess({"unshare", "-m", "--propagation", "private", "sh", "-c", script}).exitCode;
+  };
+  if (inOwnMounts("mount -t tmpfs -o size=1m none /mnt") != 0)
+    GTEST_SKIP() << "no mount namespace with a tmpfs can be made here (needs root and unshare)";
+  WriteFile("big.dbf", std::string(2000000, 'x'));
+  fs::create_directory("small");
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+    std::string script = "mount -t tmpfs -o size=1m none small && printf old > small/orders.dbf && " +
+                         std::string(named ? "LAMELIO_CMD_NAMED_TEMPORARY=1 " : "") + "'" + kInterpreter +
+                         "' /C 'copy big.dbf small\\orders.dbf' 2>err; echo $? > rc; ls -A small > left; "
+                         "cat small/orders.dbf > kept";
+    ASSERT_EQ(inOwnMounts(script), 0);
+    EXPECT_EQ(ReadFile("rc"), "1\n");
+    EXPECT_NE(ReadFile("err").find("No space left on device"), std::string::npos) << ReadFile("err");
+    EXPECT_EQ(ReadFile("left"), "orders.dbf\n");
+    EXPECT_EQ(ReadFile("kept"), "old");
+  }
+}
+
 // A name with line ends or other control bytes is written escaped, so each
 // message stays one line in the log.
 TEST_F(InterpreterTest, ControlBytesInNamesAreEscapedInMessages) {
