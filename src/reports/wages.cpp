@@ -314,21 +314,45 @@ bool WriteWageStatement(const ShortString& roleText, std::uint8_t mode) {
 
 void RunWageStatement(const ShortString& role, std::uint8_t mode) { WriteWageStatement(role, mode); }
 
+namespace {
+
+std::optional<std::uintmax_t> SizeOf(const ShortString& dosName) {
+  std::optional<std::filesystem::path> path = ResolveDosName(dosName);
+  std::error_code ec;
+  if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
+  std::uintmax_t size = std::filesystem::file_size(*path, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+// Joins the statement just written in mzdy.$$$ in front of what is joined
+// so far (joined bytes long), through the interpreter; false when target
+// did not come out as long as both together (the disk message then stands).
+bool JoinStatement(const ShortString& command, const ShortString& target, std::uintmax_t& joined) {
+  std::optional<std::uintmax_t> part = SizeOf("mzdy.$$$"_cp);
+  if (part) {
+    joined += *part;
+    RunShellCommand(command);
+    if (SizeOf(target) == joined) return true;
+  }
+  ShowDiskMessage();
+  return false;
+}
+
+}  // namespace
+
 void RunCombinedWageStatement() {
-  // A statement that could not be made stops the joining, so that neither a
-  // part nor an older mzdy\mzdy.txt is shown as the new one.
-  bool made = WriteWageStatement("montaz"_cp, 2);
-  if (made) {
-    RunShellCommand("copy mzdy.$$$ mzdy\\mzdy.tx1 >nul"_cp);
-    made = WriteWageStatement("merac"_cp, 2);
-  }
-  if (made) {
-    RunShellCommand("copy mzdy.$$$ + mzdy\\mzdy.tx1 mzdy\\mzdy.tx2 >nul"_cp);
-    made = WriteWageStatement("dealer"_cp, 2);
-  }
-  if (made) RunShellCommand("copy mzdy.$$$ + mzdy\\mzdy.tx2 mzdy\\mzdy.txt >nul"_cp);
+  // Whatever could not be made or joined stops the joining, so that neither
+  // a part nor an older mzdy\mzdy.txt is shown as the new statement.
+  std::uintmax_t joined = 0;
+  bool ok = WriteWageStatement("montaz"_cp, 2) &&
+            JoinStatement("copy mzdy.$$$ mzdy\\mzdy.tx1 >nul"_cp, "mzdy\\mzdy.tx1"_cp, joined) &&
+            WriteWageStatement("merac"_cp, 2) &&
+            JoinStatement("copy mzdy.$$$ + mzdy\\mzdy.tx1 mzdy\\mzdy.tx2 >nul"_cp, "mzdy\\mzdy.tx2"_cp, joined) &&
+            WriteWageStatement("dealer"_cp, 2) &&
+            JoinStatement("copy mzdy.$$$ + mzdy\\mzdy.tx2 mzdy\\mzdy.txt >nul"_cp, "mzdy\\mzdy.txt"_cp, joined);
   RunShellCommand("del mzdy.$$$ >nul"_cp);
   RunShellCommand("del mzdy\\mzdy.tx1 >nul"_cp);
   RunShellCommand("del mzdy\\mzdy.tx2 >nul"_cp);
-  if (made) ViewFile("mzdy\\mzdy.txt"_cp, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
+  if (ok) ViewFile("mzdy\\mzdy.txt"_cp, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
 }

@@ -69,7 +69,7 @@ class WagesTest : public ::testing::Test {
   void Orders(const std::string& rows, int pageLength = 60) const {
     std::ofstream(scenario.dir().parent_path() / "orders.py")
         << "import dbf\n"
-           "t = dbf.Table('zakazky.dbf', 'DEALER N(3,0); NAKL_D N(10,2); MERAC N(3,0); NAKL_M N(10,2); "
+           "t = dbf.Table('zakazky.dbf', 'DEALER N(5,0); NAKL_D N(10,2); MERAC N(3,0); NAKL_M N(10,2); "
            "M1 N(3,0); M2 N(3,0); M3 N(3,0); NAKL_M1 N(10,2); NAKL_M2 N(10,2); NAKL_M3 N(10,2)', dbf_type='db3')\n"
            "t.open(dbf.READ_WRITE)\n"
            "for row in ["
@@ -190,6 +190,16 @@ TEST_F(WagesTest, AllThreeJoinedInMzdyTxtTwiceLeaveNothingElse) {
     ASSERT_EQ(run.snaps.size(), 1u);
     EXPECT_TRUE(Shows(run.snaps[0], "Prezerač súboru mzdy\\mzdy.txt")) << run.screenFile;
   }
+}
+
+TEST_F(WagesTest, CodesPastTheLastReadEntryAreNotCounted) {
+  // Codes are 16-bit: of a list of 32,768 entries the last one is never read.
+  std::vector<std::string> names(32768, "Dealer");
+  names[32766] = "Posledný";
+  CodeList("dealer", names);
+  Orders("{'dealer': 32767, 'nakl_d': 5}, {'dealer': 32768, 'nakl_d': 7}, {'dealer': -1, 'nakl_d': 9}");
+  Run("F4 F2 \"n\" idle Esc Esc Esc");
+  EXPECT_EQ(Read(kStatement), Header(kDealers, 1) + Person("Posledný", "5.00", "1.00") + Total("5.00", "1.00") + kEnd);
 }
 
 // The work file as it stands before it is deleted, kept by an interpreter
