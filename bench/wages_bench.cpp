@@ -28,7 +28,7 @@ struct Field {
   int length, decimals;
 };
 // The installers' fields among a text of the rest of an order.
-constexpr Field kFields[] = {{"POZNAMKA", 'C', 301, 0}, {"M1", 'N', 3, 0},      {"M2", 'N', 3, 0},
+constexpr Field kFields[] = {{"POZNAMKA", 'C', 301, 0}, {"M1", 'N', 3, 0},       {"M2", 'N', 3, 0},
                              {"M3", 'N', 3, 0},         {"NAKL_M1", 'N', 10, 2}, {"NAKL_M2", 'N', 10, 2},
                              {"NAKL_M3", 'N', 10, 2}};
 

@@ -131,8 +131,7 @@ std::vector<WageRecord> FillWageRecords(const Role& role, const std::vector<Code
     }
     return records;
   }
-  std::int16_t code =
-      CodeListPicker(role.listTitle, role.name, CodeListSecondText, CodeListNameText, false, 0, 0);
+  std::int16_t code = CodeListPicker(role.listTitle, role.name, CodeListSecondText, CodeListNameText, false, 0, 0);
   TextAttribute = static_cast<std::uint8_t>((TextAttribute & 0x70) | 14);
   if (code > 0) {
     // A person added in the picker lies past the entries read before it.
@@ -239,7 +238,8 @@ bool WriteStatement(const ShortString& fileName, const Role& role, const std::ve
     if (r.code > 0) {
       if (r.amount != 0 || allPersons) {
         ShortString name = r.name.substr(0, kNameRoom);
-        statement.WriteLine(StatementLine(" "_cp + name + Spaces(33 - static_cast<int>(name.size())), r.amount, r.orders));
+        statement.WriteLine(
+            StatementLine(" "_cp + name + Spaces(33 - static_cast<int>(name.size())), r.amount, r.orders));
         ++lines;
       }
       totalAmount = AsStoredReal(totalAmount + r.amount);
@@ -269,15 +269,6 @@ WageRecordBytes EncodeWageRecord(const WageRecord& record) {
   std::copy(amount.begin(), amount.end(), bytes.begin() + 35);
   EncodeInt16(static_cast<std::int16_t>(std::clamp(record.orders, 0, 32767)), bytes.data() + 41);
   return bytes;
-}
-
-WageRecord DecodeWageRecord(const WageRecordBytes& bytes) {
-  WageRecord record;
-  record.code = DecodeInt16(bytes.data());
-  record.name = DecodeStoredText(bytes.data() + 2, kNameRoom);
-  record.amount = DecodeReal6(bytes.data() + 35);
-  record.orders = DecodeInt16(bytes.data() + 41);
-  return record;
 }
 
 bool WriteWageStatement(const ShortString& roleText, std::uint8_t mode) {

@@ -13,9 +13,9 @@
 // MONTAZ.$$$); record k belongs to the person whose code is k, record 0 is
 // not used.
 struct WageRecord {
-  std::int16_t code = 0;  // 0: no person
-  ShortString name;       // at most 32 characters
-  double amount = 0;      // the sum of the person's amounts
+  std::int16_t code = 0;    // 0: no person
+  ShortString name;         // at most 32 characters
+  double amount = 0;        // the sum of the person's amounts
   std::int32_t orders = 0;  // how many amounts were added; stored as 16 bits, capped at 32767
 };
 
@@ -23,7 +23,6 @@ inline constexpr std::size_t kWageRecordSize = 43;
 using WageRecordBytes = std::array<std::uint8_t, kWageRecordSize>;
 
 WageRecordBytes EncodeWageRecord(const WageRecord& record);
-WageRecord DecodeWageRecord(const WageRecordBytes& bytes);
 
 // role: "dealer", "merac" or "montaz". Mode 0: every person, after the
 // question whether those with nothing are shown too; mode 1: one person

@@ -66,16 +66,16 @@ class WagesTest : public ::testing::Test {
 
   // The orders table zakazky.dbf with the given rows (Python dicts of field
   // values) and the page length in the settings.
-  void Orders(const std::string& rows, int pageLength = 60) const {
+  void Orders(const std::string& rows, int pageLength = 60, const std::string& then = "") const {
     std::ofstream(scenario.dir().parent_path() / "orders.py")
         << "import dbf\n"
            "t = dbf.Table('zakazky.dbf', 'DEALER N(5,0); NAKL_D N(10,2); MERAC N(3,0); NAKL_M N(10,2); "
            "M1 N(3,0); M2 N(3,0); M3 N(3,0); NAKL_M1 N(10,2); NAKL_M2 N(10,2); NAKL_M3 N(10,2)', dbf_type='db3')\n"
            "t.open(dbf.READ_WRITE)\n"
            "for row in ["
-        << rows
-        << "]: t.append(row)\n"
-           "t.close()\n"
+        << rows << "]: t.append(row)\n"
+        << then
+        << "\nt.close()\n"
            "o = dbf.Table('option.dbf'); o.open(dbf.READ_WRITE); dbf.write(o[0], fax_dlz="
         << pageLength << "); o.close()\n";
     std::string command = "cd '" + scenario.dir().string() + "' && /usr/bin/python3 ../orders.py";
@@ -114,8 +114,9 @@ class WagesTest : public ::testing::Test {
   Scenario scenario;
 };
 
-const std::string kDealerOrders = "{'dealer': 2, 'nakl_d': 150}, {'dealer': 2, 'nakl_d': 200}, {'dealer': 2}, "
-                                  "{'dealer': 0, 'nakl_d': 99}, {'dealer': 7, 'nakl_d': 1000}";
+const std::string kDealerOrders =
+    "{'dealer': 2, 'nakl_d': 150}, {'dealer': 2, 'nakl_d': 200}, {'dealer': 2}, "
+    "{'dealer': 0, 'nakl_d': 99}, {'dealer': 7, 'nakl_d': 1000}";
 const std::string kInstallerOrders =
     "{'m1': 1, 'm2': 1, 'm3': 4, 'nakl_m1': 100, 'nakl_m2': 50, 'nakl_m3': 30}, {'m1': 2}";
 
@@ -130,6 +131,12 @@ TEST_F(WagesTest, DealersEveryPersonWithTheTotal) {
   EXPECT_TRUE(Shows(run.snaps[0], "Prezerač súboru mzdy\\m950314.txt")) << run.screenFile;
   EXPECT_TRUE(Shows(run.snaps[0], " Kováč                                  350.00       3.00 objednávok"));
   EXPECT_EQ(Outputs(), std::vector<std::string>{"mzdy/m950314.txt"});
+}
+
+TEST_F(WagesTest, OrdersMarkedForDeletionCountToo) {
+  Orders(kDealerOrders, 60, "dbf.delete(t[0]); dbf.delete(t[1])");
+  Run("F4 F2 \"n\" idle Esc Esc Esc");
+  EXPECT_EQ(Read(kStatement), Header(kDealers, 1) + Person("Kováč", "350.00", "3.00") + Total("350.00", "3.00") + kEnd);
 }
 
 TEST_F(WagesTest, OnlyThoseWithAnAmountWhenTheAnswerIsNotA) {
@@ -178,11 +185,10 @@ TEST_F(WagesTest, EscDuringTheCountWritesWhatWasCounted) {
 
 TEST_F(WagesTest, AllThreeJoinedInMzdyTxtTwiceLeaveNothingElse) {
   Orders(kDealerOrders + ", {'merac': 1, 'nakl_m': 40}, " + kInstallerOrders);
-  const std::string joined = Header(kDealers, 1) + Person("Kováč", "350.00", "3.00") + Total("350.00", "3.00") +
-                             kEnd + Header(kMeasurers, 1) + Person("Malý", "40.00", "1.00") +
-                             Total("40.00", "1.00") + kEnd + Header(kInstallers, 1) +
-                             Person("Prvý", "150.00", "2.00") + Person("Štvrtý", "30.00", "1.00") +
-                             Total("180.00", "4.00") + kEnd;
+  const std::string joined = Header(kDealers, 1) + Person("Kováč", "350.00", "3.00") + Total("350.00", "3.00") + kEnd +
+                             Header(kMeasurers, 1) + Person("Malý", "40.00", "1.00") + Total("40.00", "1.00") + kEnd +
+                             Header(kInstallers, 1) + Person("Prvý", "150.00", "2.00") +
+                             Person("Štvrtý", "30.00", "1.00") + Total("180.00", "4.00") + kEnd;
   for (int round = 0; round < 2; ++round) {
     ScenarioRun run = Run("F4 F8 \"n\" idle \"n\" idle \"n\" idle snap Esc Esc Esc");
     EXPECT_EQ(Read("mzdy/mzdy.txt"), joined);
@@ -245,7 +251,8 @@ const Failure kFailures[] = {
      "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."},
     {"WorkFileNotCreatable", [](const fs::path& dir, bool) { fs::create_directory(dir / "DEALER.$$$", ignored); },
      "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."},
-    {"NoCodeList", [](const fs::path& dir, bool) { fs::remove(dir / "dealer"); }, "Súbor DEALER pravdepodobne nejestvuje."},
+    {"NoCodeList", [](const fs::path& dir, bool) { fs::remove(dir / "dealer"); },
+     "Súbor DEALER pravdepodobne nejestvuje."},
 };
 
 void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
@@ -258,8 +265,8 @@ TEST_P(WageFailureTest, MessageAndNoStatementShown) {
   for (bool combined : {false, true}) {
     if (combined == false && name == "JoinedFileNotWritable") continue;
     GetParam().prepare(scenario.dir(), combined);
-    ScenarioRun run = Run(combined ? "F4 F8 \"A\" idle \"A\" idle \"A\" idle snap Esc Esc"
-                                   : "F4 F2 \"A\" idle snap Esc Esc");
+    ScenarioRun run =
+        Run(combined ? "F4 F8 \"A\" idle \"A\" idle \"A\" idle snap Esc Esc" : "F4 F2 \"A\" idle snap Esc Esc");
     ASSERT_EQ(run.snaps.size(), 1u) << combined;
     EXPECT_TRUE(Shows(run.snaps[0], message)) << combined << "\n" << run.screenFile;
     EXPECT_FALSE(Shows(run.snaps[0], "Prezerač súboru")) << combined;
