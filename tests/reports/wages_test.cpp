@@ -283,3 +283,33 @@ INSTANTIATE_TEST_SUITE_P(Wages, WageFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(WagesOnTheDemo, EveryKeyOfTheWagesMenu) {
+  Scenario scenario;
+  std::string build =
+      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  if (!fs::exists(scenario.dir() / "zakazky.dbf")) GTEST_SKIP() << "the demo has no orders table yet";
+  ScenarioRun run = scenario.Run(
+      "F4 F2 \"A\" idle snap Esc F3 \"A\" idle snap Esc F4 \"n\" idle snap Esc "  // every person of a role
+      "F5 Esc idle snap Esc F6 Esc idle Esc F7 Esc idle Esc "                     // the first of each list
+      "F8 \"A\" idle \"A\" idle \"A\" idle snap Esc Esc Esc \"a\"",               // and the exit question
+      kOnTuesday);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 5u) << run.screenFile;
+  const char* const titles[] = {"Dealerské mzdy RIDO", "Meračské mzdy RIDO", "Montážnické mzdy RIDO",
+                                "Dealerské mzdy RIDO", "Dealerské mzdy RIDO"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_TRUE(Shows(run.snaps[i], "Prezerač súboru mzdy\\")) << i << "\n" << run.screenFile;
+    EXPECT_TRUE(Shows(run.snaps[i], titles[i])) << i;
+    EXPECT_FALSE(Shows(run.snaps[i], " 0.00       0.00 objednávok")) << i;  // the demo's people all have orders
+  }
+  EXPECT_TRUE(Shows(run.snaps[4], "Meračské mzdy RIDO"));
+  for (const char* name : {"mzdy/m950314.txt", "mzdy/mzdy.txt"}) EXPECT_TRUE(fs::exists(scenario.dir() / name));
+  EXPECT_FALSE(fs::exists(scenario.dir() / "mzdy.$$$"));
+  EXPECT_FALSE(fs::exists(scenario.dir() / "mzdy/mzdy.tx1"));
+}
+
+}  // namespace
