@@ -209,11 +209,29 @@ ShortString StatementLine(const ShortString& label, double amount, double orders
   return label + " "_cp + RealToText(amount, 11) + "     "_cp + RealToText(orders, 6) + " objednávok"_cp;
 }
 
+// fileName with the extension $$1: the statement while it is written.
+ShortString PartName(const ShortString& fileName) {
+  std::size_t dot = fileName.size();
+  while (dot > 0 && fileName[dot - 1] != '.' && fileName[dot - 1] != '\\') --dot;
+  if (dot == 0 || fileName[dot - 1] != '.') dot = fileName.size() + 1;
+  return fileName.substr(0, dot - 1) + ".$$1"_cp;
+}
+
+bool RenameFile(const ShortString& from, const ShortString& to) {
+  std::optional<std::filesystem::path> source = ResolveDosName(from), target = ResolveDosName(to);
+  std::error_code ec;
+  if (source && target) std::filesystem::rename(*source, *target, ec);
+  return source && target && !ec;
+}
+
 // Writes the statement; false when it could not be written whole (the disk
-// message is then on the message line).
+// message is then on the message line). It is written beside its name and
+// put in place when whole, so a statement cut off by a full disk or a kill
+// never stands under the name, and the one there before stays.
 bool WriteStatement(const ShortString& fileName, const Role& role, const std::vector<WageRecord>& records,
                     bool allPersons, bool withTotal) {
-  ReportFile statement(fileName);
+  const ShortString partName = PartName(fileName);
+  ReportFile statement(partName);
   if (!statement.Rewrite()) {
     ShowDiskMessage();
     return false;
@@ -228,7 +246,7 @@ bool WriteStatement(const ShortString& fileName, const Role& role, const std::ve
   };
   auto fail = [&] {
     statement.Close();
-    RemoveFile(fileName);
+    RemoveFile(partName);
     return false;
   };
   if (!startPage()) return fail();
@@ -252,7 +270,7 @@ bool WriteStatement(const ShortString& fileName, const Role& role, const std::ve
     statement.WriteLine(StatementLine(" Celkom "_cp + Spaces(27), totalAmount, totalOrders));
   }
   statement.WriteLine("\f");
-  if (!statement.Close() || !wroteAll) {
+  if (!statement.Close() || !wroteAll || !RenameFile(partName, fileName)) {
     ShowDiskMessage();
     return fail();
   }

@@ -240,11 +240,11 @@ struct Failure {
 std::error_code ignored;
 
 const Failure kFailures[] = {
-    {"NoMzdyFolder", [](const fs::path& dir, bool) { fs::remove(dir / "mzdy"); },
+    {"NoMzdyFolder", [](const fs::path& dir, bool) { fs::remove_all(dir / "mzdy"); },
      "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."},
     {"DiskFull",
      [](const fs::path& dir, bool combined) {
-       fs::create_symlink("/dev/full", dir / (combined ? "mzdy.$$$" : kStatement), ignored);
+       fs::create_symlink("/dev/full", dir / (combined ? "mzdy.$$1" : "mzdy/m950314.$$1"), ignored);
      },
      "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."},
     {"JoinedFileNotWritable", [](const fs::path& dir, bool) { fs::create_directory(dir / "mzdy/mzdy.tx2", ignored); },
@@ -264,6 +264,8 @@ TEST_P(WageFailureTest, MessageAndNoStatementShown) {
   const std::string name = GetParam().name, message = std::string(" ") + GetParam().message;
   for (bool combined : {false, true}) {
     if (combined == false && name == "JoinedFileNotWritable") continue;
+    // A statement of the same day written before stays as it was.
+    WriteFile(scenario.dir() / kStatement, "older");
     GetParam().prepare(scenario.dir(), combined);
     ScenarioRun run =
         Run(combined ? "F4 F8 \"A\" idle \"A\" idle \"A\" idle snap Esc Esc" : "F4 F2 \"A\" idle snap Esc Esc");
@@ -271,7 +273,8 @@ TEST_P(WageFailureTest, MessageAndNoStatementShown) {
     EXPECT_TRUE(Shows(run.snaps[0], message)) << combined << "\n" << run.screenFile;
     EXPECT_FALSE(Shows(run.snaps[0], "Prezerač súboru")) << combined;
     EXPECT_TRUE(Shows(run.snaps[0], "--- Mzdy sk+")) << combined;  // back in the menu
-    EXPECT_FALSE(Exists(kStatement)) << combined;
+    EXPECT_EQ(Exists(kStatement) ? Read(kStatement) : "", Exists("mzdy") ? "older" : "") << combined;
+    EXPECT_FALSE(Exists("mzdy/m950314.$$1") || Exists("mzdy.$$1")) << combined;
     EXPECT_FALSE(Exists("mzdy/mzdy.txt")) << combined;
     EXPECT_FALSE(Exists("mzdy/mzdy.tx1")) << combined;
     EXPECT_FALSE(Exists("mzdy.$$$")) << combined;
