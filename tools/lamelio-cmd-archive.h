@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 int PackFiles(const std::vector<std::string>& args);
@@ -26,5 +25,3 @@ int UnpackArchiveExe(const std::string& name, const std::vector<std::string>& ar
 int CmdFail(const std::string& message);
 std::optional<std::filesystem::path> CmdResolve(const std::string& name, std::string& error);
 int CmdCopy(const std::vector<std::string>& args);
-// One command line, as lamelio-cmd /C runs it.
-int CmdRun(std::string_view line);

@@ -11,8 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
-#include "lamelio-cmd-archive.h"
+int RunCommandLine(std::string_view line);  // tools/lamelio-cmd.cpp
 
 namespace fs = std::filesystem;
 
@@ -54,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Clear(folder);
   Write(folder / "ARCHIV.EXE", bytes);
-  if (CmdRun("archiv.exe -o") != 0 && EntriesIn(folder) != 1) std::abort();
+  if (RunCommandLine("archiv.exe -o") != 0 && EntriesIn(folder) != 1) std::abort();
   if (EntriesIn(parent) != 1) std::abort();
 
   Clear(folder);
   Write(folder / "archiv.zip", bytes);
   Write(folder / "orders.dbf", "x");
-  CmdRun("pkzip archiv orders.dbf");
-  CmdRun("zip2exe archiv");
+  RunCommandLine("pkzip archiv orders.dbf");
+  RunCommandLine("zip2exe archiv");
   if (EntriesIn(parent) != 1) std::abort();
   return 0;
 }
