@@ -267,7 +267,8 @@ bool WriteStatement(const ShortString& fileName, const Role& role, const std::ve
   }
   if (withTotal) {
     statement.WriteLine(ShortString::Repeat(kStatementWidth, '-'));
-    statement.WriteLine(StatementLine(" Celkom "_cp + Spaces(27), totalAmount, totalOrders));
+    // " Celkom " and 27 blanks before the amount, so that it stands under the persons' amounts.
+    statement.WriteLine(StatementLine(" Celkom "_cp + Spaces(26), totalAmount, totalOrders));
   }
   statement.WriteLine("\f");
   if (!statement.Close() || !wroteAll || !RenameFile(partName, fileName)) {

@@ -43,7 +43,8 @@ std::string Person(const std::string& name, const std::string& amount, const std
   return FromUtf8(" ") + stored + std::string(33 - stored.size(), ' ') + FromUtf8(Amounts(amount, orders)) + "\r\n";
 }
 std::string Total(const std::string& amount, const std::string& orders) {
-  return Line(std::string(68, '-')) + Line(" Celkom " + std::string(27, ' ') + Amounts(amount, orders));
+  // 68 characters like the person lines, the amounts in the same columns.
+  return Line(std::string(68, '-')) + Line(" Celkom " + std::string(26, ' ') + Amounts(amount, orders));
 }
 const std::string kEnd = "\f\r\n";
 const std::string kDealers = "Dealerské mzdy RIDO ", kMeasurers = "Meračské mzdy RIDO ",

@@ -1,0 +1,357 @@
+#include "support/firm_day.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "support/scratch_folder.h"
+
+namespace firm_day {
+
+namespace {
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+std::int32_t Int32(const unsigned char* b) {
+  return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+                                   std::uint32_t{b[3]} << 24);
+}
+
+// The 6-byte real: exponent byte biased by 129 (0 is zero), 39 bits of
+// fraction low byte first, the sign in the top bit of the last byte.
+double Real48(const unsigned char* b) {
+  if (b[0] == 0) return 0;
+  double fraction = 0;
+  for (int i = 1; i <= 4; ++i) fraction += std::ldexp(b[i], 8 * (i - 1));
+  fraction += std::ldexp(b[5] & 0x7F, 32);
+  double value = std::ldexp(1 + std::ldexp(fraction, -39), b[0] - 129);
+  return (b[5] & 0x80) ? -value : value;
+}
+
+std::string FromCp852(const std::string& bytes) {
+  fs::path in = fs::temp_directory_path() / ("firm-day-" + std::to_string(getpid()) + ".txt");
+  std::ofstream(in, std::ios::binary) << bytes;
+  std::string command = "iconv -f CP852 -t UTF-8 '" + in.string() + "'";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  fs::remove(in);
+  return out;
+}
+
+std::string Amount(double value, int width) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%*.2f", width, value);
+  return text;
+}
+
+fs::path DemoTemplate() {
+  static const fs::path folder = [] {
+    char pattern[] = "/tmp/lamelio-firm-day-demo-XXXXXX";
+    fs::path made = mkdtemp(pattern);
+    std::string build =
+        std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + made.string() + "' >/dev/null";
+    if (std::system(build.c_str()) != 0) ADD_FAILURE() << build;
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(DemoTemplate(), ec);
+    });
+    return made;
+  }();
+  return folder;
+}
+
+}  // namespace
+
+void CopyDemo(const fs::path& dir) {
+  fs::copy(DemoTemplate(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+std::map<std::string, Record> Orders(const fs::path& dir) {
+  std::map<std::string, Record> out;
+  for (Record& r : orders_test::ReadTable(dir, "zakazky")) out[Trim(r["POR_CIS"])] = r;
+  return out;
+}
+
+std::map<std::string, std::vector<std::string>> BlindsOfOrders(const fs::path& dir, std::string& fault) {
+  const std::string file = Bytes(dir / "zaluzie.dat");
+  const std::size_t count = file.size() / 27;
+  auto record = [&](std::int32_t i) { return reinterpret_cast<const unsigned char*>(file.data()) + 27 * i; };
+  std::map<std::string, std::vector<std::string>> out;
+  std::set<std::int32_t> taken;
+  for (auto& [number, order] : Orders(dir)) {
+    std::int32_t head = std::atoi(order["ZALUZIA"].c_str()), prev = 0;
+    std::vector<std::string>& items = out[number];
+    for (std::int32_t at = head; at != 0;) {
+      if (at < 0 || static_cast<std::size_t>(at) >= count) {
+        fault += "order " + number + " links to record " + std::to_string(at) + " beyond the file\n";
+        break;
+      }
+      if (!taken.insert(at).second) {
+        fault += "record " + std::to_string(at) + " is reached twice (order " + number + ")\n";
+        break;
+      }
+      const unsigned char* b = record(at);
+      if (Int32(b) != prev) fault += "record " + std::to_string(at) + " of order " + number + " links back wrongly\n";
+      if (b[26] != 0) fault += "record " + std::to_string(at) + " of order " + number + " is marked deleted\n";
+      std::int32_t next = Int32(b + 4);
+      if (next == 0) break;  // the chain's last record is its entry line
+      std::string colour(reinterpret_cast<const char*>(b + 21), std::min<std::size_t>(b[20], 5));
+      char text[96];
+      std::snprintf(text, sizeof text, "%.2f x %.2f %s", Real48(b + 8), Real48(b + 14), Trim(colour).c_str());
+      items.push_back(text);
+      prev = at;
+      at = next;
+    }
+  }
+  return out;
+}
+
+Snapshot Take(const fs::path& dir) {
+  Snapshot s;
+  s.orders = Orders(dir);
+  std::string fault;
+  s.blinds = BlindsOfOrders(dir, fault);
+  EXPECT_EQ(fault, "");
+  return s;
+}
+
+std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::string& role) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (role == "dealer") pairs = {{"DEALER", "NAKL_D"}};
+  if (role == "merac") pairs = {{"MERAC", "NAKL_M"}};
+  if (role == "montaz") pairs = {{"M1", "NAKL_M1"}, {"M2", "NAKL_M2"}, {"M3", "NAKL_M3"}};
+  std::map<int, double> amount;
+  std::map<int, int> orders;
+  for (auto& [number, order] : Orders(dir))
+    for (auto& [code, cost] : pairs) {
+      int k = std::atoi(order[code].c_str());
+      if (k <= 0) continue;
+      amount[k] += std::atof(order[cost].c_str());
+      ++orders[k];
+    }
+  // The code list: 36-byte records of a 16-bit code, a name of a length
+  // byte and 32 bytes, and the deletion mark.
+  const std::string list = Bytes(dir / role);
+  std::vector<std::string> lines;
+  double total = 0;
+  int totalOrders = 0;
+  for (std::size_t at = 0; at + 36 <= list.size(); at += 36) {
+    const auto* b = reinterpret_cast<const unsigned char*>(list.data() + at);
+    int code = static_cast<std::int16_t>(b[0] | b[1] << 8);
+    std::string name = FromCp852(list.substr(at + 3, std::min<std::size_t>(b[2], 32)));
+    if (code <= 0 || amount.count(code) == 0) continue;
+    std::size_t letters = 0;
+    for (unsigned char c : name) letters += (c & 0xC0) != 0x80;
+    lines.push_back(" " + name + std::string(33 - std::min<std::size_t>(letters, 33), ' ') + " " +
+                    Amount(amount[code], 11) + "     " + Amount(orders[code], 6) + " objednávok");
+    total += amount[code];
+    totalOrders += orders[code];
+  }
+  lines.push_back(" Celkom " + std::string(27, ' ') + Amount(total, 11) + "     " + Amount(totalOrders, 6) +
+                  " objednávok");
+  return lines;
+}
+
+std::vector<std::string> TextLines(const fs::path& path) {
+  std::string text = FromCp852(Bytes(path));
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> Temporaries(const fs::path& dir) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it) {
+    std::string name = it->path().filename().string(), upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool temporary = name.front() == '.';
+    for (const char* end : {".$$$", ".$$1", ".$$2"})
+      temporary |= upper.size() >= 4 && upper.compare(upper.size() - 4, 4, end) == 0;
+    if (temporary) found.push_back(fs::relative(it->path(), dir).string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string Consistency(const fs::path& dir) {
+  std::string fault;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".dbf") continue;
+    std::string out = orders_test::Python(dir, "print(len(list(dbfread.DBF('" + name + "', raw=True))))\n");
+    if (out.empty()) fault += name + " does not open\n";
+  }
+  BlindsOfOrders(dir, fault);
+  if (fs::exists(dir / "fax.dat")) {
+    // One text line: the highest FAX number used so far.
+    const int last = std::atoi(Bytes(dir / "fax.dat").c_str());
+    for (auto& [number, order] : Orders(dir))
+      if (std::atoi(order["FAX"].c_str()) > last)
+        fault += "order " + number + " carries FAX " + Trim(order["FAX"]) + " above fax.dat's " +
+                 std::to_string(last) + "\n";
+  }
+  return fault;
+}
+
+namespace {
+
+// Everything but the named orders is as it was.
+void OthersUnchanged(const fs::path& dir, const Snapshot& before, const std::set<std::string>& changed) {
+  Snapshot now = Take(dir);
+  for (auto& [number, order] : before.orders) {
+    if (changed.count(number)) continue;
+    EXPECT_EQ(now.orders[number], order) << "order " << number;
+    EXPECT_EQ(now.blinds[number], before.blinds.at(number)) << "blinds of order " << number;
+  }
+}
+
+void WageSection(const std::vector<std::string>& lines, std::size_t& at, const std::string& title,
+                 const std::vector<std::string>& expected) {
+  while (at < lines.size() && lines[at].find(title) == std::string::npos) ++at;
+  ASSERT_LT(at, lines.size()) << title;
+  at += 2;  // the header and its empty line
+  for (std::size_t i = 0; i + 1 < expected.size(); ++i, ++at) {
+    ASSERT_LT(at, lines.size());
+    EXPECT_EQ(lines[at], expected[i]) << title;
+  }
+  ASSERT_LT(at + 1, lines.size());
+  EXPECT_EQ(lines[at], std::string(68, '-'));
+  EXPECT_EQ(lines[at + 1], expected.back()) << title;
+  at += 2;
+}
+
+std::string Unzipped(const fs::path& archive, const std::string& entry) {
+  std::string out;
+  std::string command = "unzip -p '" + archive.string() + "' '" + entry + "'";
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+  }
+  return out;
+}
+
+const char* const kNewOrders =
+    "F2 F4 \"K\" \"95041\" \"Novak Jan\" Enter \"Hlavna 1\" Enter \"0905111222\" Enter \"3\" Enter "
+    "\"3\" Enter \"2\" Enter \"1\" Enter \"2\" Enter C-k \"Balkon\" Enter \"01122026\" \"1000\" Enter \"300\" Enter "
+    "\"120\" Enter \"150\" Enter \"1\" Enter \"120\" Enter \"150\" Enter \"1\" Enter \"80\" Enter \"100\" Enter "
+    "\"2\" Enter Esc "
+    "F4 \"B\" \"95042\" \"Kralova Eva\" Enter \"Dlha 7\" Enter \"0911222333\" Enter \"5\" Enter "
+    "\"1\" Enter \"1\" Enter \"3\" Enter C-k \"Kuchyna\" Enter \"15122026\" \"2500\" Enter \"500\" Enter "
+    "\"60\" Enter \"150\" Enter \"101\" Enter \"60\" Enter \"150\" Enter \"101\" Enter "
+    "\"60\" Enter \"150\" Enter \"101\" Enter \"60\" Enter \"150\" Enter \"102\" Enter Esc "
+    "Esc Esc \"a\"";
+
+}  // namespace
+
+std::vector<Step> TheDay() {
+  std::vector<Step> day;
+  day.push_back({"two new orders", kNewOrders, [](const fs::path& dir, const Snapshot& before) {
+                   auto orders = Orders(dir);
+                   ASSERT_EQ(orders.size(), before.orders.size() + 2);
+                   Record a = orders["41"], b = orders["42"];
+                   EXPECT_EQ(Trim(a["MENO"]), "Novak Jan");
+                   EXPECT_EQ(a["S"] + a["SYMC"], "K95041");
+                   EXPECT_EQ(Trim(a["TELEFON"]), "0905111222");
+                   EXPECT_EQ(Trim(a["STVRT"]), "3");
+                   EXPECT_EQ(Trim(a["SSTVRT"]), "Hlavná");
+                   EXPECT_EQ(Trim(a["MDEALER"]), "Horváth");
+                   EXPECT_EQ(Trim(a["MM2"]), "Molnár");
+                   EXPECT_EQ(a["NAKUP"], "20261201");
+                   EXPECT_EQ(a["CENA"], "   1000.00");
+                   EXPECT_EQ(a["DOPLATKY"], "    700.00");
+                   EXPECT_EQ(Trim(a["NAKLADY"]), "126.00");
+                   EXPECT_EQ(Trim(b["MENO"]), "Kralova Eva");
+                   EXPECT_EQ(Trim(b["DEALER"]), "1");
+                   EXPECT_EQ(b["NAKUP"], "20261215");
+                   EXPECT_EQ(b["DOPLATKY"], "   2000.00");
+                   std::string fault;
+                   auto blinds = BlindsOfOrders(dir, fault);
+                   EXPECT_EQ(fault, "");
+                   EXPECT_EQ(blinds["41"], (std::vector<std::string>{"120.00 x 150.00 1", "120.00 x 150.00 1",
+                                                                     "80.00 x 100.00 2"}));
+                   EXPECT_EQ(blinds["42"], (std::vector<std::string>{"60.00 x 150.00 101", "60.00 x 150.00 101",
+                                                                     "60.00 x 150.00 101", "60.00 x 150.00 102"}));
+                   OthersUnchanged(dir, before, {"41", "42"});
+                 }});
+  day.push_back({"an older order corrected", "F2 PgUp PgUp C-c \"1800\" Enter Esc Esc \"a\"",
+                 [](const fs::path& dir, const Snapshot& before) {
+                   Record order = Orders(dir)["40"];
+                   EXPECT_EQ(order["CENA"], "   1800.00");
+                   EXPECT_EQ(std::atof(order["DOPLATKY"].c_str()), 1800 - std::atof(order["ZALOHA"].c_str()));
+                   OthersUnchanged(dir, before, {"40"});
+                 }});
+  day.push_back({"the three wage statements and the combined one",
+                 "F4 F2 \"A\" idle Esc F3 \"A\" idle Esc F4 \"A\" idle Esc F8 \"A\" idle \"A\" idle \"A\" idle Esc "
+                 "Esc Esc \"a\"",
+                 [](const fs::path& dir, const Snapshot& before) {
+                   std::vector<std::string> combined = TextLines(dir / "mzdy" / "mzdy.txt");
+                   std::size_t at = 0;
+                   WageSection(combined, at, "Dealerské mzdy RIDO", ExpectedWageLines(dir, "dealer"));
+                   WageSection(combined, at, "Meračské mzdy RIDO", ExpectedWageLines(dir, "merac"));
+                   WageSection(combined, at, "Montážnické mzdy RIDO", ExpectedWageLines(dir, "montaz"));
+                   std::vector<std::string> last = TextLines(dir / "mzdy" / "m261224.txt");
+                   at = 0;
+                   WageSection(last, at, "Montážnické mzdy RIDO", ExpectedWageLines(dir, "montaz"));
+                   OthersUnchanged(dir, before, {});
+                 }});
+  day.push_back({"archive to drive A:", "F7 F2 \"a\" \"a\" idle Esc Esc \"a\"",
+                 [](const fs::path& dir, const Snapshot& before) {
+                   fs::path archive = dir / "disketa" / "archiv" / "archiv.exe";
+                   ASSERT_TRUE(fs::exists(archive));
+                   EXPECT_EQ(Unzipped(archive, "zakazky.dbf"), Bytes(dir / "zakazky.dbf"));
+                   EXPECT_EQ(Unzipped(archive, "zaluzie.dat"), Bytes(dir / "zaluzie.dat"));
+                   OthersUnchanged(dir, before, {});
+                 }});
+  day.push_back({"an order changed after the archive", "F2 C-c \"999\" Enter Esc Esc \"a\"",
+                 [](const fs::path& dir, const Snapshot& before) {
+                   EXPECT_EQ(Orders(dir)["42"]["CENA"], "    999.00");
+                   OthersUnchanged(dir, before, {"42"});
+                 }});
+  day.push_back({"restore from drive A:", "F7 F3 \"a\" \"a\" idle Esc Esc \"a\"",
+                 [](const fs::path& dir, const Snapshot&) {
+                   fs::path archive = dir / "disketa" / "archiv" / "archiv.exe";
+                   EXPECT_EQ(Bytes(dir / "zakazky.dbf"), Unzipped(archive, "zakazky.dbf"));
+                   EXPECT_EQ(Bytes(dir / "zaluzie.dat"), Unzipped(archive, "zaluzie.dat"));
+                   EXPECT_EQ(Orders(dir)["42"]["CENA"], "   2500.00");
+                 }});
+  day.push_back({"the blinds file redefined", "F7 F4 idle Esc Esc \"a\"",
+                 [](const fs::path& dir, const Snapshot& before) {
+                   Snapshot now = Take(dir);
+                   EXPECT_EQ(now.blinds, before.blinds);
+                   std::size_t records = 1;
+                   for (auto& [number, order] : now.orders)
+                     if (std::atoi(order["ZALUZIA"].c_str()) != 0) records += now.blinds[number].size() + 1;
+                   EXPECT_EQ(fs::file_size(dir / "zaluzie.dat"), 27 * records);
+                 }});
+  return day;
+}
+
+}  // namespace firm_day

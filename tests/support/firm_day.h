@@ -1,0 +1,70 @@
+#pragma once
+// A firm's day on a copy of the demo installation, step by step through the
+// headless driver, and the readers that check the files after each step
+// without the program's own code: dbfread for the tables, the record layouts
+// of the blinds file and the code lists decoded here, unzip for archives.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "orders/orders_fixture.h"
+
+namespace firm_day {
+
+namespace fs = std::filesystem;
+using orders_test::Record;
+
+inline constexpr const char* kDate = "2026-12-24";  // the day's statements are m261224.txt
+
+// The demo installation, built once per test program and copied into dir.
+void CopyDemo(const fs::path& dir);
+
+// Every order by its number (POR_CIS without blanks), as dbfread reads
+// zakazky.dbf.
+std::map<std::string, Record> Orders(const fs::path& dir);
+
+// The blinds of every order as "width x height colour" texts along its
+// chain, from zaluzie.dat decoded here; a chain that is broken, runs in a
+// circle or shares a record with another order's is put in `fault`.
+std::map<std::string, std::vector<std::string>> BlindsOfOrders(const fs::path& dir, std::string& fault);
+
+// The wage statement lines the orders give, computed here from dbfread's
+// values and the code list: each person's line and the total line.
+std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::string& role);
+
+// The lines of a text file in code page 852, as UTF-8, without line ends.
+std::vector<std::string> TextLines(const fs::path& path);
+
+// The names of files and folders in dir and its folders that are
+// temporaries: *.$$$, *.$$1, *.$$2 and the hidden work files.
+std::vector<std::string> Temporaries(const fs::path& dir);
+
+// What must hold after any step, completed or cut off: every table opens
+// for dbfread, every order's blinds chain is its own, fax.dat is not behind
+// the FAX numbers of the orders. Empty when sound.
+std::string Consistency(const fs::path& dir);
+
+// The state of the files before a step.
+struct Snapshot {
+  std::map<std::string, Record> orders;
+  std::map<std::string, std::vector<std::string>> blinds;
+};
+Snapshot Take(const fs::path& dir);
+
+// One step of the day: the keys (from the start to the end of the program,
+// the exit question answered) and what must hold after it, given the state
+// before it.
+struct Step {
+  std::string name;
+  std::string keys;
+  std::function<void(const fs::path& dir, const Snapshot& before)> check;
+};
+std::vector<Step> TheDay();
+
+}  // namespace firm_day
