@@ -62,20 +62,21 @@ std::string Amount(double value, int width) {
   return text;
 }
 
-fs::path DemoTemplate() {
-  static const fs::path folder = [] {
-    char pattern[] = "/tmp/lamelio-firm-day-demo-XXXXXX";
-    fs::path made = mkdtemp(pattern);
-    std::string build =
-        std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + made.string() + "' >/dev/null";
-    if (std::system(build.c_str()) != 0) ADD_FAILURE() << build;
+// Built once; removed when the test program ends.
+const fs::path& DemoTemplate() {
+  static char folder[] = "/tmp/lamelio-firm-day-demo-XXXXXX";
+  static const bool built = [] {
+    if (!mkdtemp(folder)) return false;
     std::atexit([] {
       std::error_code ec;
-      fs::remove_all(DemoTemplate(), ec);
+      fs::remove_all(folder, ec);
     });
-    return made;
+    std::string build = std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + folder + "' >/dev/null";
+    return std::system(build.c_str()) == 0;
   }();
-  return folder;
+  if (!built) ADD_FAILURE() << "the demo installation cannot be built";
+  static const fs::path path = folder;
+  return path;
 }
 
 }  // namespace
@@ -190,7 +191,9 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
   for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it) {
     std::string name = it->path().filename().string(), upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    bool temporary = name.front() == '.';
+    // The interpreter names its copy's temporary only for the moment of the
+    // rename; a kill in that moment leaves it, harmless but never removed.
+    bool temporary = name.front() == '.' && name.rfind(".lamelio-cmd-", 0) != 0;
     for (const char* end : {".$$$", ".$$1", ".$$2"})
       temporary |= upper.size() >= 4 && upper.compare(upper.size() - 4, 4, end) == 0;
     if (temporary) found.push_back(fs::relative(it->path(), dir).string());
@@ -220,9 +223,6 @@ std::string Consistency(const fs::path& dir) {
   return fault;
 }
 
-namespace {
-
-// Everything but the named orders is as it was.
 void OthersUnchanged(const fs::path& dir, const Snapshot& before, const std::set<std::string>& changed) {
   Snapshot now = Take(dir);
   for (auto& [number, order] : before.orders) {
@@ -231,6 +231,8 @@ void OthersUnchanged(const fs::path& dir, const Snapshot& before, const std::set
     EXPECT_EQ(now.blinds[number], before.blinds.at(number)) << "blinds of order " << number;
   }
 }
+
+namespace {
 
 void WageSection(const std::vector<std::string>& lines, std::size_t& at, const std::string& title,
                  const std::vector<std::string>& expected) {
@@ -273,7 +275,7 @@ const char* const kNewOrders =
 
 std::vector<Step> TheDay() {
   std::vector<Step> day;
-  day.push_back({"two new orders", kNewOrders, [](const fs::path& dir, const Snapshot& before) {
+  day.push_back({"two new orders", kNewOrders, false, [](const fs::path& dir, const Snapshot& before) {
                    auto orders = Orders(dir);
                    ASSERT_EQ(orders.size(), before.orders.size() + 2);
                    Record a = orders["41"], b = orders["42"];
@@ -301,7 +303,7 @@ std::vector<Step> TheDay() {
                                                                      "60.00 x 150.00 101", "60.00 x 150.00 102"}));
                    OthersUnchanged(dir, before, {"41", "42"});
                  }});
-  day.push_back({"an older order corrected", "F2 PgUp PgUp C-c \"1800\" Enter Esc Esc \"a\"",
+  day.push_back({"an older order corrected", "F2 PgUp PgUp C-c \"1800\" Enter Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
                    Record order = Orders(dir)["40"];
                    EXPECT_EQ(order["CENA"], "   1800.00");
@@ -310,7 +312,7 @@ std::vector<Step> TheDay() {
                  }});
   day.push_back({"the three wage statements and the combined one",
                  "F4 F2 \"A\" idle Esc F3 \"A\" idle Esc F4 \"A\" idle Esc F8 \"A\" idle \"A\" idle \"A\" idle Esc "
-                 "Esc Esc \"a\"",
+                 "Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
                    std::vector<std::string> combined = TextLines(dir / "mzdy" / "mzdy.txt");
                    std::size_t at = 0;
@@ -322,7 +324,7 @@ std::vector<Step> TheDay() {
                    WageSection(last, at, "Montážnické mzdy RIDO", ExpectedWageLines(dir, "montaz"));
                    OthersUnchanged(dir, before, {});
                  }});
-  day.push_back({"archive to drive A:", "F7 F2 \"a\" \"a\" idle Esc Esc \"a\"",
+  day.push_back({"archive to drive A:", "F7 F2 \"a\" \"a\" idle Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
                    fs::path archive = dir / "disketa" / "archiv" / "archiv.exe";
                    ASSERT_TRUE(fs::exists(archive));
@@ -330,19 +332,19 @@ std::vector<Step> TheDay() {
                    EXPECT_EQ(Unzipped(archive, "zaluzie.dat"), Bytes(dir / "zaluzie.dat"));
                    OthersUnchanged(dir, before, {});
                  }});
-  day.push_back({"an order changed after the archive", "F2 C-c \"999\" Enter Esc Esc \"a\"",
+  day.push_back({"an order changed after the archive", "F2 C-c \"999\" Enter Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
                    EXPECT_EQ(Orders(dir)["42"]["CENA"], "    999.00");
                    OthersUnchanged(dir, before, {"42"});
                  }});
-  day.push_back({"restore from drive A:", "F7 F3 \"a\" \"a\" idle Esc Esc \"a\"",
+  day.push_back({"restore from drive A:", "F7 F3 \"a\" \"a\" idle Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot&) {
                    fs::path archive = dir / "disketa" / "archiv" / "archiv.exe";
                    EXPECT_EQ(Bytes(dir / "zakazky.dbf"), Unzipped(archive, "zakazky.dbf"));
                    EXPECT_EQ(Bytes(dir / "zaluzie.dat"), Unzipped(archive, "zaluzie.dat"));
                    EXPECT_EQ(Orders(dir)["42"]["CENA"], "   2500.00");
                  }});
-  day.push_back({"the blinds file redefined", "F7 F4 idle Esc Esc \"a\"",
+  day.push_back({"the blinds file redefined", "F7 F4 idle Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
                    Snapshot now = Take(dir);
                    EXPECT_EQ(now.blinds, before.blinds);

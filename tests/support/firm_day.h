@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,12 @@ Snapshot Take(const fs::path& dir);
 struct Step {
   std::string name;
   std::string keys;
+  bool repeatable;  // run again from the same files, it gives the same result
   std::function<void(const fs::path& dir, const Snapshot& before)> check;
 };
 std::vector<Step> TheDay();
+
+// Every order of `before` but the named ones, and its blinds, as it was.
+void OthersUnchanged(const fs::path& dir, const Snapshot& before, const std::set<std::string>& changed);
 
 }  // namespace firm_day

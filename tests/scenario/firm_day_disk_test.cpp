@@ -1,0 +1,82 @@
+// The firm's day on a full disk and in a write-protected working folder
+// (a small tmpfs of the test's own; skipped where it cannot be mounted):
+// each step ends, says why it could not finish, and loses nothing that was
+// written before.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "support/firm_day.h"
+#include "support/scenario.h"
+#include "support/small_disk.h"
+
+namespace {
+
+using namespace firm_day;
+
+std::map<std::string, std::string> FilesIn(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[fs::relative(entry.path(), dir).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  return files;
+}
+
+enum class Fault { kFullDisk, kReadOnly };
+
+class FirmDayOnABadDisk : public ::testing::TestWithParam<std::tuple<Fault, std::size_t>> {};
+
+TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
+  const auto [fault, index] = GetParam();
+  const std::vector<Step> day = TheDay();
+  const Step& step = day[index];
+  Scenario scenario;
+  SmallDisk disk(16 * 1024 * 1024, scenario.dir());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  CopyDemo(scenario.dir());
+  for (std::size_t i = 0; i < index; ++i)
+    ASSERT_EQ(scenario.Run(day[i].keys, {"--date", kDate}).exitCode, 0) << day[i].name;
+  const Snapshot before = Take(scenario.dir());
+  const auto files = FilesIn(scenario.dir());
+  if (fault == Fault::kFullDisk) disk.Fill();
+  else ASSERT_TRUE(disk.SetReadOnly(true));
+
+  // A message that waits for a key takes one of the step's: the program is
+  // given a few more to leave by.
+  ScenarioRun run = scenario.Run(step.keys + " Esc \"a\" Esc \"a\" Esc \"a\"", {"--date", kDate});
+  if (fault == Fault::kFullDisk) disk.Free();
+  else ASSERT_TRUE(disk.SetReadOnly(false));
+  EXPECT_EQ(run.exitCode, 0) << run.output << run.screenFile;
+  EXPECT_EQ(Consistency(scenario.dir()), "");
+  if (fault == Fault::kReadOnly) {
+    EXPECT_EQ(FilesIn(scenario.dir()), files);
+    return;
+  }
+  // Every order is still there with its blinds. (When a new order cannot
+  // be appended the register stays on the last one, and the keys meant for
+  // the new order edit that one: only its presence counts there.)
+  const Snapshot now = Take(scenario.dir());
+  for (const auto& [number, blinds] : before.blinds) {
+    EXPECT_EQ(now.orders.count(number), 1u) << "order " << number;
+    if (step.repeatable)
+      EXPECT_EQ(now.blinds.count(number) ? now.blinds.at(number) : std::vector<std::string>{}, blinds)
+          << "order " << number;
+  }
+}
+
+std::string Name(const ::testing::TestParamInfo<std::tuple<Fault, std::size_t>>& info) {
+  const std::vector<Step> day = TheDay();
+  std::string name = std::get<0>(info.param) == Fault::kFullDisk ? "FullDisk_" : "ReadOnly_";
+  for (char c : day[std::get<1>(info.param)].name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FirmDayOnABadDisk,
+                         ::testing::Combine(::testing::Values(Fault::kFullDisk, Fault::kReadOnly),
+                                            ::testing::Range<std::size_t>(0, 7)),
+                         Name);
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The firm's day cut off by SIGKILL at the write points of each step (the
+// first and the last write, truncation, rename, removal of every file the
+// step touches), each followed by a start of the program and by the same
+// step again: every table must open, every order keep its own blinds,
+// fax.dat never fall behind the orders' FAX numbers, no temporary stay
+// behind, and the step run again must give the step's result.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/firm_day.h"
+#include "support/kill_tracer.h"
+#include "support/scenario.h"
+
+namespace {
+
+using namespace firm_day;
+
+constexpr std::size_t kKillPointsPerStep = 12;
+
+void CopyFolder(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::remove_all(to, ec);
+  fs::copy(from, to, fs::copy_options::recursive);
+}
+
+class FirmDayKilled : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FirmDayKilled, RestartFindsTheFilesWholeAndTheStepRunsAgain) {
+  const std::vector<Step> day = TheDay();
+  const Step& step = day[GetParam()];
+  Scenario scenario;
+  const fs::path dir = scenario.dir(), saved = dir.parent_path() / "before", keys = dir.parent_path() / "keys.day";
+  CopyDemo(dir);
+  for (std::size_t i = 0; i < GetParam(); ++i)
+    ASSERT_EQ(scenario.Run(day[i].keys, {"--date", kDate}).exitCode, 0) << day[i].name;
+  CopyFolder(dir, saved);
+  const Snapshot before = Take(dir);
+  std::ofstream(keys) << step.keys;
+  const std::vector<std::string> argv = {LAMELIO_HEADLESS, "--dir",  dir.string(), "--keys-file",
+                                         keys.string(),    "--date", kDate};
+
+  kill_tracer::TracedRun whole = kill_tracer::Run(argv, dir, 0);
+  if (!whole.traced) GTEST_SKIP() << "no kill points: " << whole.why;
+  ASSERT_EQ(whole.exitCode, 0);
+  ASSERT_FALSE(whole.points.empty());
+
+  for (long at : kill_tracer::KillPoints(whole.points, kKillPointsPerStep)) {
+    const kill_tracer::WritePoint& point = whole.points[static_cast<std::size_t>(at - 1)];
+    SCOPED_TRACE("killed at write point " + std::to_string(at) + " of " + std::to_string(whole.points.size()) +
+                 ": " + point.call + " " + point.file);
+    CopyFolder(saved, dir);
+    ASSERT_TRUE(kill_tracer::Run(argv, dir, at).killed);
+
+    ScenarioRun restart = scenario.Run("F2 Esc Esc \"a\"", {"--date", kDate});
+    EXPECT_EQ(restart.exitCode, 0) << restart.output;
+    EXPECT_EQ(Consistency(dir), "");
+    if (!step.repeatable) {
+      OthersUnchanged(dir, before, {});
+      EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+      continue;
+    }
+    // A temporary that a killed step left is the next run's to replace.
+    ScenarioRun again = scenario.Run(step.keys, {"--date", kDate});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    step.check(dir, before);
+    EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+    if (HasFatalFailure()) return;
+  }
+}
+
+std::string StepName(const ::testing::TestParamInfo<std::size_t>& info) {
+  const std::vector<Step> day = TheDay();
+  std::string name;
+  for (char c : day[info.param].name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FirmDayKilled, ::testing::Range<std::size_t>(0, TheDay().size()), StepName);
+
+}  // namespace
