@@ -6,6 +6,8 @@
 #include "lists/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
+#include "config/settings_record.h"
+#include "reports/fax_orders.h"
 #include "ui/window.h"
 
 namespace {
@@ -67,7 +69,13 @@ void WagesMenu() {
 }
 
 void ReportsMenu() {
-  RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, HelpOnly);
+  RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, [](std::uint8_t code) {
+    switch (code) {
+      case scan::kF1: ShowHelp(0); break;
+      case scan::kF4: RunFaxOrders(0, Settings.FAX_TYP); break;
+      default: break;
+    }
+  });
 }
 
 void DiskMenu() {
