@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/settings_record.h"
+#include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "lists/blind_items.h"
 #include "platform/cp852.h"

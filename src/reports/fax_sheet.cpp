@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "config/settings_record.h"
-#include "lists/blind_items.h"
+#include "formats/length_prefixed_text.h"
+#include "formats/little_endian.h"
+#include "formats/real6.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "reports/viewer.h"
@@ -20,42 +22,27 @@
 // ---------------------------------------------------------------- records
 
 namespace {
-
 constexpr std::size_t kIdRoom = 6, kColourRoom = 5;
-
-void PutText(std::uint8_t* at, const ShortString& text, std::size_t room) {
-  std::size_t n = std::min(text.size(), room);
-  at[0] = static_cast<std::uint8_t>(n);
-  for (std::size_t i = 0; i < n; ++i) at[1 + i] = text[i];
-}
-
-ShortString GetText(const std::uint8_t* at, std::size_t room) {
-  std::size_t n = std::min<std::size_t>(at[0], room);
-  return ShortString::FromBytes(std::string_view(reinterpret_cast<const char*>(at + 1), n));
-}
-
 }  // namespace
 
 FaxItemBytes EncodeFaxItem(const FaxItem& item) {
   FaxItemBytes b{};
-  PutText(&b[0], item.OrderId, kIdRoom);
-  auto pieces = static_cast<std::uint16_t>(item.Pieces);
-  b[7] = static_cast<std::uint8_t>(pieces & 0xFF);
-  b[8] = static_cast<std::uint8_t>(pieces >> 8);
+  EncodeStoredText(item.OrderId, kIdRoom, &b[0]);
+  EncodeInt16(item.Pieces, &b[7]);
   auto w = EncodeReal6(item.Width), h = EncodeReal6(item.Height);
   std::copy(w.begin(), w.end(), b.begin() + 9);
   std::copy(h.begin(), h.end(), b.begin() + 15);
-  PutText(&b[21], item.Colour, kColourRoom);
+  EncodeStoredText(item.Colour, kColourRoom, &b[21]);
   return b;
 }
 
 FaxItem DecodeFaxItem(const FaxItemBytes& b) {
   FaxItem item;
-  item.OrderId = GetText(&b[0], kIdRoom);
-  item.Pieces = static_cast<std::int16_t>(b[7] | (b[8] << 8));
+  item.OrderId = DecodeStoredText(&b[0], kIdRoom);
+  item.Pieces = DecodeInt16(&b[7]);
   item.Width = DecodeReal6(&b[9]);
   item.Height = DecodeReal6(&b[15]);
-  item.Colour = GetText(&b[21], kColourRoom);
+  item.Colour = DecodeStoredText(&b[21], kColourRoom);
   return item;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/settings_record.h"
-#include "lists/blind_items.h"
+#include "formats/real6.h"
 #include "reports/fax_test_support.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
