@@ -1,0 +1,149 @@
+// FAX orders as the user meets them: F5, F4, a number (0 for a new FAX),
+// the sheet in the viewer; the orders table made and read by Debian's dBASE
+// modules, the blinds file built from reals worked out from the format.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reports/fax_test_support.h"
+#include "support/scenario.h"
+
+using namespace fax_test;
+
+namespace {
+
+const std::string kTool = "/usr/bin/python3 '" LAMELIO_SOURCE_DIR "/tests/reports/fax_orders_table.py'";
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string Al2(double m2, int pieces) {
+  char text[64];
+  std::snprintf(text, sizeof text, "│   Al=%7.3f m2  počet=%3dks │", m2, pieces);
+  return text;
+}
+
+// One blind of a chain: its size and colour; deleted ones stay in the chain.
+struct Blind {
+  std::uint32_t width, height;
+  std::string colour;
+  bool deleted = false;
+};
+
+class FaxOrders : public ::testing::Test {
+ protected:
+  // The orders (S|SYMC|FAX|ZMAZ), each with its blinds; every chain ends in
+  // an empty entry line, as the blinds window leaves it. fax.dat holds last.
+  void Install(const std::vector<std::pair<std::string, std::vector<Blind>>>& orders, const std::string& last) {
+    std::string blinds = BlindRecord(0, 0, 0, 0, "     ");  // record 0 belongs to no chain
+    std::string table;
+    std::int32_t index = 1;
+    for (const auto& [order, chain] : orders) {
+      table += order + "|" + std::to_string(index) + "\n";
+      for (std::size_t i = 0; i <= chain.size(); ++i, ++index) {
+        std::int32_t prev = i == 0 ? 0 : index - 1, next = i == chain.size() ? 0 : index + 1;
+        if (i == chain.size()) blinds += BlindRecord(prev, next, 0, 0, "     ");
+        else blinds += BlindRecord(prev, next, chain[i].width, chain[i].height, chain[i].colour, chain[i].deleted);
+      }
+    }
+    scenario_->WriteFile("zaluzie.dat", blinds);
+    scenario_->WriteFile("fax.dat", last + "\r\n");
+    std::filesystem::create_directory(scenario_->dir() / "faxy");
+    std::string command = "printf '%s' '" + table + "' | " + kTool + " make '" + scenario_->dir().string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  void SetOption(const std::string& key, int value) {
+    std::string command = kTool + " set '" + scenario_->dir().string() + "' " + key + " " + std::to_string(value);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  ScenarioRun Run(const std::string& keys) { return scenario_->Run(keys, {"--date", "1995-03-06"}); }
+
+  // S|SYMC|FAX of every order, as stored.
+  std::string Orders() { return CommandOutput(kTool + " dump '" + scenario_->dir().string() + "'"); }
+  std::string Counter() { return FileBytes(scenario_->dir() / "fax.dat"); }
+  std::string Sheet() { return FileBytes(scenario_->dir() / "faxy" / "f950306.txt"); }
+  bool SheetExists() { return std::filesystem::exists(scenario_->dir() / "faxy" / "f950306.txt"); }
+
+  // No work file of the run is left, here or in faxy\.
+  void ExpectNoWorkFiles() {
+    for (const char* name : {"f950306.$$$", "f950306.$$1", "f950306.$$2", "fax.$$$", "faxy/f950306.$$$"})
+      EXPECT_FALSE(std::filesystem::exists(scenario_->dir() / name)) << name;
+  }
+
+  // A fresh, empty working directory.
+  void Fresh() { scenario_ = std::make_unique<Scenario>(); }
+
+  std::unique_ptr<Scenario> scenario_ = std::make_unique<Scenario>();
+};
+
+const std::vector<std::pair<std::string, std::vector<Blind>>> kThreeUnordered = {
+    {"A|00001|| ", {{120, 150, "101"}}},
+    {"A|00002|0| ", {{60, 80, "1"}}},
+    {"A|00003||A", {{100, 100, "7"}}},
+    {"A|00004|4| ", {{200, 200, "7"}}},
+};
+
+// The sheet of kThreeUnordered as FAX 5: the order marked for deletion is
+// numbered but not ordered, the one of FAX 4 is left alone.
+std::string SheetOfThreeUnordered() {
+  Paper paper(60, 80);
+  paper.Put(1, 1, Title(5, 1)).Head(1, true);
+  paper.Put(1, 6, Row2("A00001", 120, 150, 1, "101")).Put(1, 7, kRowsEnd2).Put(1, 8, Col2(1.8, 1));
+  paper.Put(1, 9, kRowsBegin2).Put(1, 10, Row2("A00002", 60, 80, 1, "1")).Put(1, 11, kRowsEnd2);
+  paper.Put(1, 12, Col2(0, 0)).Put(1, 13, Al2(0.5, 1)).Put(1, 14, kTotalsBottom2);
+  paper.Put(1, 60, Grand(0.5, 1, 1.8, 1));
+  return Readable(paper.Bytes());
+}
+
+TEST_F(FaxOrders, ANewFaxNumbersEveryUnorderedOrderAndOrdersTheirBlinds) {
+  Install(kThreeUnordered, "4");
+  ScenarioRun run = Run("F5 F4 snap Enter snap Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_NE(run.snaps[0][10].find("│ ( Buď zadáš existujúce číslo, alebo 0 vytvor ďalší z nezaradených.) │"),
+            std::string::npos);
+  EXPECT_NE(run.snaps[0][12].find("│       Zadaj číslo faxu :        0     Posledný mal číslo :     4    │"),
+            std::string::npos)
+      << run.snaps[0][12];
+  EXPECT_NE(run.snaps[0][9].find(" Podmienka "), std::string::npos);
+  EXPECT_NE(run.snaps[1][0].find(" Prezerač súboru faxy\\f950306.txt"), std::string::npos) << run.snaps[1][0];
+
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n");
+  EXPECT_EQ(Counter(), "5\r\n");
+  EXPECT_EQ(Readable(Sheet()), SheetOfThreeUnordered());
+  ExpectNoWorkFiles();
+}
+
+// 0 typed, Esc and an emptied field all ask for a new FAX.
+TEST_F(FaxOrders, ZeroEscAndAnEmptyEntryAllMakeANewFax) {
+  for (const char* entry : {"\"0\" Enter", "\"12\" Esc", "Del*5 Enter"}) {
+    Fresh();
+    Install(kThreeUnordered, "4");
+    ScenarioRun run = Run(std::string("F5 F4 ") + entry + " Esc Esc Esc");
+    EXPECT_EQ(run.exitCode, 0) << entry << run.output;
+    EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n") << entry;
+    EXPECT_EQ(Counter(), "5\r\n") << entry;
+  }
+}
+
+}  // namespace
