@@ -146,4 +146,119 @@ TEST_F(FaxOrders, ZeroEscAndAnEmptyEntryAllMakeANewFax) {
   }
 }
 
+TEST_F(FaxOrders, AnEarlierNumberReprintsExactlyItsOrdersAndLeavesTheCounter) {
+  Install({{"A|00001|3| ", {{120, 150, "101"}}},
+           {"A|00002|0| ", {{60, 80, "1"}}},
+           {"A|00003|3| ", {{100, 120, "7"}}},
+           {"A|00004|3|A", {{200, 200, "7"}}},
+           {"A|00005|5| ", {{200, 200, "7"}}}},
+          "5");
+  ScenarioRun run = Run("F5 F4 \"3\" Enter Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Orders(), "A|00001|    3\nA|00002|    0\nA|00003|    3\nA|00004|    3\nA|00005|    5\n");
+  EXPECT_EQ(Counter(), "5\r\n");
+  Paper paper(60, 80);
+  paper.Put(1, 1, Title(3, 1)).Head(1, true);
+  paper.Put(1, 6, Row2("A00001", 120, 150, 1, "101")).Put(1, 7, kRowsEnd2).Put(1, 8, Col2(1.8, 1));
+  paper.Put(1, 9, kRowsBegin2).Put(1, 10, Row2("A00003", 100, 120, 1, "7")).Put(1, 11, kRowsEnd2);
+  paper.Put(1, 12, Col2(1.2, 1)).Put(1, 13, kTotalsBottom2).Put(1, 60, Grand(0, 0, 3.0, 2));
+  EXPECT_EQ(Readable(Sheet()), Readable(paper.Bytes()));
+  ExpectNoWorkFiles();
+}
+
+// fax.dat follows the highest number of a sheet that was made, and nothing else.
+TEST_F(FaxOrders, TheCounterGrowsOnlyWhenASheetIsMade) {
+  Install({{"A|00001|7| ", {{120, 150, "101"}}}, {"A|00002|3| ", {{60, 80, "1"}}}}, "5");
+  ScenarioRun run = Run("F5 F4 \"9\" Enter snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][24].find("Nenájdený žiaden FAXový vstup pod číslom      9."), std::string::npos)
+      << run.snaps[0][24];
+  EXPECT_FALSE(SheetExists());
+  EXPECT_EQ(Counter(), "5\r\n");
+
+  // A new FAX finds no order that is not yet ordered: its number 6 is given to none.
+  run = Run("F5 F4 Enter snap Esc Esc");
+  EXPECT_NE(run.snaps[0][24].find("Nenájdený žiaden FAXový vstup pod číslom      6."), std::string::npos);
+  EXPECT_EQ(Counter(), "5\r\n");
+
+  run = Run("F5 F4 \"3\" Enter Esc Esc Esc");
+  EXPECT_TRUE(SheetExists());
+  EXPECT_EQ(Counter(), "5\r\n");
+
+  run = Run("F5 F4 \"7\" Enter Esc Esc Esc");
+  EXPECT_EQ(Counter(), "7\r\n");
+  EXPECT_NE(Readable(Sheet()).find(Title(7, 1)), std::string::npos);
+  ExpectNoWorkFiles();
+}
+
+// Within one order the first blind of a kind takes in the later ones of the
+// same size and colour; blinds of two orders are never joined; blinds without
+// a size and deleted ones are not ordered.
+TEST_F(FaxOrders, IdenticalBlindsOfOneOrderAreJoined) {
+  Install({{"A|00001|| ",
+            {{60, 150, "101"}, {60, 150, "102"}, {60, 150, "101"}, {0, 0, "101"}, {60, 150, "101"},
+             {60, 150, "101", true}}},
+           {"A|00002|| ", {{60, 150, "101"}}}},
+          "0");
+  ScenarioRun run = Run("F5 F4 Enter Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  Paper paper(60, 80);
+  paper.Put(1, 1, Title(1, 1)).Head(1, true);
+  paper.Put(1, 6, Row2("A00001", 60, 150, 3, "101")).Put(1, 7, Row2("", 60, 150, 1, "102"));
+  paper.Put(1, 8, kRowsEnd2).Put(1, 9, Col2(3.6, 4)).Put(1, 10, kRowsBegin2);
+  paper.Put(1, 11, Row2("A00002", 60, 150, 1, "101")).Put(1, 12, kRowsEnd2).Put(1, 13, Col2(0.9, 1));
+  paper.Put(1, 14, kTotalsBottom2).Put(1, 60, Grand(0, 0, 4.5, 5));
+  EXPECT_EQ(Readable(Sheet()), Readable(paper.Bytes()));
+  EXPECT_EQ(Counter(), "1\r\n");
+}
+
+TEST_F(FaxOrders, AMissingSheetFolderMakesNoSheetAndLeavesTheCounterButTheNumbersStay) {
+  Install(kThreeUnordered, "4");
+  std::filesystem::remove(scenario_->dir() / "faxy");
+  ScenarioRun run = Run("F5 F4 Enter snap Enter Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
+      << run.snaps[0][24];
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n");
+  EXPECT_EQ(Counter(), "4\r\n");
+  EXPECT_FALSE(std::filesystem::exists(scenario_->dir() / "faxy"));
+  ExpectNoWorkFiles();
+
+  // Once the folder is there, the next new FAX takes the same number again.
+  std::filesystem::create_directory(scenario_->dir() / "faxy");
+  run = Run("F5 F4 Enter Esc Esc Esc");
+  EXPECT_EQ(Readable(Sheet()), SheetOfThreeUnordered());
+  EXPECT_EQ(Counter(), "5\r\n");
+}
+
+// What cannot be laid out or numbered is refused before any order is numbered.
+TEST_F(FaxOrders, RefusalsComeBeforeAnyOrderIsNumbered) {
+  struct Case {
+    const char* name;
+    const char* counter;
+    const char* entry;
+    int sir, dlz, type;
+    const char* message;
+  };
+  for (Case c : {Case{"narrow", "4", "", 32, 60, 2, "Šírka strany FAXu (FAX_SIR) musí byť aspoň 33 znakov."},
+                 Case{"narrow for type 1", "4", "", 25, 60, 1, "Šírka strany FAXu (FAX_SIR) musí byť aspoň 26 znakov."},
+                 Case{"short", "4", "", 80, 10, 2, "Dĺžka strany FAXu (FAX_DLZ) musí byť aspoň 11 riadkov."},
+                 Case{"counter full", "32767", "Enter", 80, 60, 2, "Posledné číslo FAXu je 32767, ďalšie už nemožno priradiť."},
+                 Case{"above the highest", "4", "\"40000\"", 80, 60, 2, "Číslo FAXu môže byť najviac 32767."}}) {
+    Fresh();
+    Install(kThreeUnordered, c.counter);
+    SetOption("FAX_SIR", c.sir);
+    SetOption("FAX_DLZ", c.dlz);
+    SetOption("FAX_TYP", c.type);
+    ScenarioRun run = Run(std::string("F5 F4 ") + c.entry + " snap Enter Esc Esc");
+    EXPECT_EQ(run.exitCode, 0) << c.name << run.output;
+    ASSERT_EQ(run.snaps.size(), 1u) << c.name;
+    EXPECT_NE(run.snaps[0][24].find(c.message), std::string::npos) << c.name << ": " << run.snaps[0][24];
+    EXPECT_EQ(Orders(), "A|00001|     \nA|00002|    0\nA|00003|     \nA|00004|    4\n") << c.name;
+    EXPECT_EQ(Counter(), std::string(c.counter) + "\r\n") << c.name;
+    EXPECT_FALSE(SheetExists()) << c.name;
+  }
+}
+
 }  // namespace
