@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/settings_record.h"
 #include "formats/dos_text_lines.h"
@@ -140,7 +141,10 @@ class BlindChains {
     if (fd_ < 0 && errno == ENOENT) fd_ = table_io::OpenDosFile(name, O_RDWR | O_CREAT);
     if (fd_ < 0) return false;
     off_t size = lseek(fd_, 0, SEEK_END);
-    records_ = size > 0 ? static_cast<std::int64_t>(size) / static_cast<std::int64_t>(kBlindItemSize) : 0;
+    records_ = size > 0 ? static_cast<std::int32_t>(std::min<off_t>(size / static_cast<off_t>(kBlindItemSize),
+                                                                      INT32_MAX))
+                        : 0;
+    seenIn_.assign(static_cast<std::size_t>(records_), 0);
     return true;
   }
   ~BlindChains() {
@@ -148,10 +152,12 @@ class BlindChains {
   }
 
   // The orderable blinds of the chain from head, in chain order. A link
-  // outside the file, or a chain that runs in a circle, ends the chain.
+  // outside the file, or back to a record of the same chain, ends the chain.
   template <typename Visit>
   void ForEachBlind(std::int32_t head, Visit visit) {
-    for (std::int64_t steps = 0; head > 0 && head < records_ && steps < records_; ++steps) {
+    ++chain_;
+    while (head > 0 && head < records_ && seenIn_[static_cast<std::size_t>(head)] != chain_) {
+      seenIn_[static_cast<std::size_t>(head)] = chain_;
       BlindItemBytes bytes{};
       if (table_io::ReadAt(fd_, bytes.data(), bytes.size(), std::uint64_t{kBlindItemSize} * std::uint64_t(head)) !=
           static_cast<long>(bytes.size()))
@@ -164,7 +170,9 @@ class BlindChains {
 
  private:
   int fd_ = -1;
-  std::int64_t records_ = 0;
+  std::int32_t records_ = 0;
+  std::uint32_t chain_ = 0;
+  std::vector<std::uint32_t> seenIn_;  // the chain that last passed each record
 };
 
 // One line of the selection file per order taken: its blind chain start, ":"

@@ -232,6 +232,25 @@ TEST_F(FaxOrders, AMissingSheetFolderMakesNoSheetAndLeavesTheCounterButTheNumber
   EXPECT_EQ(Counter(), "5\r\n");
 }
 
+// A work file that cannot be written (here: a folder stands in its place).
+TEST_F(FaxOrders, AWorkFileThatCannotBeWrittenMakesNoSheetAndLeavesTheCounter) {
+  for (const char* blocked : {"f950306.$$$", "f950306.$$1", "f950306.$$2", "faxy/f950306.$$$"}) {
+    Fresh();
+    Install(kThreeUnordered, "4");
+    std::filesystem::create_directories(scenario_->dir() / blocked / "inside");
+    ScenarioRun run = Run("F5 F4 Enter snap Enter Esc Esc");
+    EXPECT_EQ(run.exitCode, 0) << blocked << run.output;
+    ASSERT_EQ(run.snaps.size(), 1u) << blocked;
+    EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
+        << blocked << ": " << run.snaps[0][24];
+    EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n") << blocked;
+    EXPECT_EQ(Counter(), "4\r\n") << blocked;
+    EXPECT_FALSE(SheetExists()) << blocked;
+    std::filesystem::remove_all(scenario_->dir() / blocked);
+    ExpectNoWorkFiles();
+  }
+}
+
 // What cannot be laid out or numbered is refused before any order is numbered.
 TEST_F(FaxOrders, RefusalsComeBeforeAnyOrderIsNumbered) {
   struct Case {
