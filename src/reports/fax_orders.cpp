@@ -39,12 +39,22 @@ void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name)
 
 // ---------------------------------------------------------------- orders
 
-// The value of the open table's field of that name; a field the table lacks
-// reads as empty.
-ShortString OrderField(const ShortString& name) {
-  int field = FieldNumberByName(name);
-  return field == 0 ? ShortString() : FieldValues[static_cast<std::size_t>(field)];
-}
+// The fields of the orders table that FAX orders use, looked up once after
+// the table is opened. A field the table lacks reads as empty.
+struct OrderFields {
+  int fax = FieldNumberByName("FAX"_cp), deletion = FieldNumberByName("ZMAZ"_cp),
+      chain = FieldNumberByName("ZALUZIA"_cp), series = FieldNumberByName("S"_cp),
+      number = FieldNumberByName("SYMC"_cp);
+
+  static ShortString Value(int field) {
+    return field == 0 ? ShortString() : FieldValues[static_cast<std::size_t>(field)];
+  }
+  bool MarkedForDeletion() const {
+    ShortString mark = Value(deletion);
+    return !mark.empty() && mark[0] == 'A';
+  }
+  std::int32_t FaxNumber() const { return TextToLong(Value(fax)); }
+};
 
 // Reads the order shown at the position; false when the position shows no
 // record of the file (FieldValues then hold the previous order).
@@ -55,21 +65,17 @@ bool ReadOrderAt(std::uint16_t position) {
          CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * record <= CurrentTable.TableFileSize;
 }
 
-bool MarkedForDeletion() {
-  ShortString mark = OrderField("ZMAZ"_cp);
-  return !mark.empty() && mark[0] == 'A';
-}
-
 // Gives every order of the current record order whose FAX reads as 0 the
 // number, right-aligned in the field.
 void NumberUnorderedOrders(std::int16_t number) {
   OpenTable(Settings.ZALU_FOR);
-  int field = FieldNumberByName("FAX"_cp);
-  ShortString value = LongToText(number, CurrentTable.Descriptors[static_cast<std::size_t>(field)].Length());
+  const OrderFields fields;
+  const auto fax = static_cast<std::size_t>(fields.fax);
+  const ShortString value = LongToText(number, CurrentTable.Descriptors[fax].Length());
   for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
     auto at = static_cast<std::uint16_t>(position);
-    if (!ReadOrderAt(at) || TextToLong(FieldValues[static_cast<std::size_t>(field)]) != 0) continue;
-    FieldValues[static_cast<std::size_t>(field)] = value;
+    if (!ReadOrderAt(at) || fields.FaxNumber() != 0) continue;
+    FieldValues[fax] = value;
     WriteRecordAt(Settings.ZALU_FOR, at);
   }
 }
@@ -182,12 +188,14 @@ std::optional<std::int32_t> WriteSelection(std::int16_t number, const ShortStrin
   ReportFile selection(selectionName);
   if (!selection.Rewrite()) return std::nullopt;
   OpenTable(Settings.ZALU_FOR);
+  const OrderFields fields;
   std::int32_t taken = 0;
   for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
-    if (!ReadOrderAt(static_cast<std::uint16_t>(position)) || MarkedForDeletion() ||
-        TextToLong(OrderField("FAX"_cp)) != number)
+    if (!ReadOrderAt(static_cast<std::uint16_t>(position)) || fields.MarkedForDeletion() ||
+        fields.FaxNumber() != number)
       continue;
-    selection.WriteLine(OrderField("ZALUZIA"_cp) + ":"_cp + OrderField("S"_cp) + OrderField("SYMC"_cp));
+    selection.WriteLine(OrderFields::Value(fields.chain) + ":"_cp + OrderFields::Value(fields.series) +
+                        OrderFields::Value(fields.number));
     ++taken;
   }
   selection.WriteLine("0"_cp);
@@ -368,9 +376,25 @@ void JoinFaxItems(std::vector<FaxItem>& items) {
   }
 }
 
+std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxType) {
+  const ShortString baseName = "f"_cp + TodayText(2);
+  std::optional<std::int16_t> faxNumber = FaxNumberToUse(number);
+  if (!faxNumber) return std::nullopt;
+
+  std::int32_t count = SelectFaxItems(*faxNumber, baseName);
+  if (count == 0 || !PrepareSheetItems(baseName, count)) return std::nullopt;
+
+  ShowMessage("Vytváram textovú zostavu."_cp, 40);
+  const ShortString sheetName = "faxy\\"_cp + baseName + ".txt"_cp;
+  bool made = WriteFaxSheet(baseName + ".$$2"_cp, sheetName, *faxNumber, faxType);
+  ShowMessage(ShortString(), message_mode::kClear);
+  if (!made) return std::nullopt;
+  if (ReadCounterFile(kCounterFile) < *faxNumber && !WriteCounterFile(kCounterFile, *faxNumber)) ShowDiskError();
+  return sheetName;
+}
+
 void RunFaxOrders(std::int16_t faxNumber, std::uint8_t faxType) {
   SetColors(Settings.PTLAC, Settings.FTLAC);
-  const ShortString baseName = "f"_cp + TodayText(2);
   ShowMessage(ShortString(), message_mode::kClear);
   ShortString pageProblem = FaxPageProblem(faxType);
   if (!pageProblem.empty()) {
@@ -378,17 +402,6 @@ void RunFaxOrders(std::int16_t faxNumber, std::uint8_t faxType) {
     return;
   }
   DrawFaxWindow();
-  std::optional<std::int16_t> number = FaxNumberToUse(faxNumber != 0 ? faxNumber : AskFaxNumber());
-  if (!number) return;
-
-  std::int32_t count = SelectFaxItems(*number, baseName);
-  if (count == 0 || !PrepareSheetItems(baseName, count)) return;
-
-  ShowMessage("Vytváram textovú zostavu."_cp, 40);
-  const ShortString sheetName = "faxy\\"_cp + baseName + ".txt"_cp;
-  bool made = WriteFaxSheet(baseName + ".$$2"_cp, sheetName, *number, faxType);
-  ShowMessage(ShortString(), message_mode::kClear);
-  if (!made) return;
-  if (ReadCounterFile(kCounterFile) < *number && !WriteCounterFile(kCounterFile, *number)) ShowDiskError();
-  ViewFile(sheetName, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
+  std::optional<ShortString> sheetName = MakeFaxSheet(faxNumber != 0 ? faxNumber : AskFaxNumber(), faxType);
+  if (sheetName) ViewFile(*sheetName, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
 }

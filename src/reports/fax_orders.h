@@ -8,6 +8,7 @@
 // written to faxy\fYYMMDD.txt and shown in the viewer.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/short_string.h"
@@ -18,6 +19,11 @@ inline constexpr std::int32_t kHighestFaxNumber = 32767;
 
 // faxNumber 0 asks the user for the number (0, nothing or Esc: a new FAX).
 void RunFaxOrders(std::int16_t faxNumber, std::uint8_t faxType);
+
+// The run once the number is known (0: a new FAX, which numbers the orders
+// not yet ordered): the selection, the joining, the sheet and the counter.
+// The sheet's name; nothing when no sheet was made (a message says why).
+std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxType);
 
 // The number on the counter file's first line; a missing file is created
 // holding 0.
