@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "config/settings_record.h"
+#include "platform/memory.h"
+#include "reports/viewer.h"
 #include "formats/real6.h"
 #include "reports/fax_test_support.h"
 #include "support/reset_state.h"
@@ -65,6 +68,7 @@ class FaxSheetTest : public ScreenTest {
     Settings.FAX_DLZ = 20;
   }
   void TearDown() override {
+    EXPECT_EQ(LineNodeBytesInUse(), 0u) << "the page is released";
     unsetenv("COMSPEC");
     ScreenTest::TearDown();
   }
@@ -215,6 +219,15 @@ TEST_F(FaxSheetTest, PagesTooNarrowOrTooShortAreNamed) {
     Settings.FAX_DLZ = static_cast<std::uint8_t>(c.length);
     EXPECT_EQ(FaxPageProblem(c.type).empty(), c.fits) << c.width << " x " << c.length << " type " << c.type;
   }
+}
+
+// Short of memory the page has fewer lines: the shortage message stands and
+// what does not fit is lost, but the sheet is still written.
+TEST_F(FaxSheetTest, APageShortOfMemoryKeepsTheLinesItGot) {
+  SetMemoryBudget(kLineNodeReserve + 9 * kLineNodeSize);
+  std::string sheet = Sheet({FaxRecord("A1", 1, 100, 120, "101"), Separator("A1")}, 1);
+  EXPECT_EQ(std::count(sheet.begin(), sheet.end(), '\n'), 11) << "ten lines and the form feed line";
+  EXPECT_NE(Row(25).find("Málo pamäte tak sa nečuduj, ze nevidíš celú zostavu."), std::string::npos) << Row(25);
 }
 
 TEST_F(FaxSheetTest, AMissingSheetFolderGivesTheDiskMessageAndNoSheet) {
