@@ -109,6 +109,15 @@ TEST_F(FaxSelection, TheWorkFileHoldsTheOrderableBlindsOfEachOrderThenItsSeparat
   EXPECT_EQ(ReadWithFreePascal(reals), (std::vector<double>{120, 150, 65535, 1}));
 }
 
+// Without a blinds file every order gets its separator only; the file is made empty.
+TEST_F(FaxSelection, AMissingBlindsFileIsCreatedEmpty) {
+  MakeOrders("A|00001|3| |1\nB|00002|3| |0\n");
+  EXPECT_EQ(SelectFaxItems(3, "f950306"_cp), 2);
+  EXPECT_EQ(ReadFile("f950306.$$1"), std::string(27, '\0') + Separator("A00001") + Separator("B00002"));
+  EXPECT_TRUE(std::filesystem::exists("zaluzie.dat"));
+  EXPECT_EQ(std::filesystem::file_size("zaluzie.dat"), 0u);
+}
+
 TEST_F(FaxSelection, NoOrderWithTheNumberSelectsNothingAndLeavesNoWorkFile) {
   MakeOrders("A|00001|3|A|1\n");
   EXPECT_EQ(SelectFaxItems(3, "f950306"_cp), 0);

@@ -132,6 +132,10 @@ TEST_F(FaxOrders, ANewFaxNumbersEveryUnorderedOrderAndOrdersTheirBlinds) {
   EXPECT_EQ(Counter(), "5\r\n");
   EXPECT_EQ(Readable(Sheet()), SheetOfThreeUnordered());
   ExpectNoWorkFiles();
+  bool shownWhileWriting = false;
+  for (const std::string& line : run.log) 
+    shownWhileWriting |= line.find(" delay 400 | ") != std::string::npos && line.ends_with(" Vytváram textovú zostavu.");
+  EXPECT_TRUE(shownWhileWriting) << ::testing::PrintToString(run.log);
 }
 
 // 0 typed, Esc and an emptied field all ask for a new FAX.
