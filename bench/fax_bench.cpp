@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -32,8 +32,8 @@ struct Field {
   char type;
   int length;
 };
-constexpr Field kFields[] = {{"S", 'C', 1},     {"SYMC", 'C', 5},     {"FAX", 'N', 5},
-                             {"ZMAZ", 'C', 1},  {"ZALUZIA", 'N', 7},  {"POZNAMKA", 'C', 300}};
+constexpr Field kFields[] = {{"S", 'C', 1},    {"SYMC", 'C', 5},    {"FAX", 'N', 5},
+                             {"ZMAZ", 'C', 1}, {"ZALUZIA", 'N', 7}, {"POZNAMKA", 'C', 300}};
 
 std::string Padded(const std::string& text, int width, bool right) {
   std::string pad(static_cast<std::size_t>(width) - text.size(), ' ');

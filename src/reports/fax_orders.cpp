@@ -147,9 +147,8 @@ class BlindChains {
     if (fd_ < 0 && errno == ENOENT) fd_ = table_io::OpenDosFile(name, O_RDWR | O_CREAT);
     if (fd_ < 0) return false;
     off_t size = lseek(fd_, 0, SEEK_END);
-    records_ = size > 0 ? static_cast<std::int32_t>(std::min<off_t>(size / static_cast<off_t>(kBlindItemSize),
-                                                                      INT32_MAX))
-                        : 0;
+    records_ =
+        size > 0 ? static_cast<std::int32_t>(std::min<off_t>(size / static_cast<off_t>(kBlindItemSize), INT32_MAX)) : 0;
     seenIn_.assign(static_cast<std::size_t>(records_), 0);
     return true;
   }

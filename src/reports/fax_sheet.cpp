@@ -254,8 +254,8 @@ class FaxSheetLayout {
     const ShortString bar = "│"_cp;
     ShortString row = bar;
     if (type_ == 2) row += (item.OrderId == previousId ? Spaces(6) : PadId(item.OrderId)) + bar;
-    return row + RealToText(item.Width, 6) + bar + RealToText(item.Height, 6) + bar + LongToText(item.Pieces, 3) +
-           bar + RightAlignText(item.Colour, 5) + bar;
+    return row + RealToText(item.Width, 6) + bar + RealToText(item.Height, 6) + bar + LongToText(item.Pieces, 3) + bar +
+           RightAlignText(item.Colour, 5) + bar;
   }
 
   // An id shorter than its column is filled up, so the table's lines stay straight.

@@ -37,9 +37,8 @@ std::vector<int> Pieces(const std::vector<FaxItem>& items) {
 }
 
 TEST(FaxJoining, TheFirstBlindOfAKindTakesInTheLaterOnesOfItsOrderOnly) {
-  std::vector<FaxItem> items = {Blind("A1", 60, 150, "101"), Blind("A1", 60, 150, "102"),
-                                Blind("A1", 60, 150, "101"), Blind("A1", 60, 150, "101"),
-                                FaxSeparator("A1"_cp),       Blind("A2", 60, 150, "101"),
+  std::vector<FaxItem> items = {Blind("A1", 60, 150, "101"),   Blind("A1", 60, 150, "102"), Blind("A1", 60, 150, "101"),
+                                Blind("A1", 60, 150, "101"),   FaxSeparator("A1"_cp),       Blind("A2", 60, 150, "101"),
                                 Blind("A2", 60, 150.5, "101"), FaxSeparator("A2"_cp)};
   JoinFaxItems(items);
   EXPECT_EQ(Pieces(items), (std::vector<int>{3, 1, 0, 0, 0, 1, 1, 0}));
@@ -76,8 +75,8 @@ class FaxSelection : public ScreenTest {
     ScreenTest::TearDown();
   }
   void MakeOrders(const std::string& lines) {
-    std::string command = "printf '%s' '" + lines + "' | /usr/bin/python3 '" LAMELIO_SOURCE_DIR
-                          "/tests/reports/fax_orders_table.py' make .";
+    std::string command = "printf '%s' '" + lines +
+                          "' | /usr/bin/python3 '" LAMELIO_SOURCE_DIR "/tests/reports/fax_orders_table.py' make .";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   ScratchFolder folder_;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "config/settings_record.h"
-#include "platform/memory.h"
-#include "reports/viewer.h"
 #include "formats/real6.h"
+#include "platform/memory.h"
 #include "reports/fax_test_support.h"
+#include "reports/viewer.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "ui/window.h"
@@ -102,10 +102,10 @@ TEST_F(FaxSheetTest, SmallBlindsAreBilledHalfASquareMetreAndEveryOrderGetsItsTot
   paper.Put(1, 6, Row1(60, 80, 2, "101")).Put(1, 7, kRowsEnd1).Put(1, 8, Col1(1.0, 2)).Put(1, 9, kRowsBegin1);
   paper.Put(1, 10, Row1(100, 120, 1, "101")).Put(1, 11, kRowsEnd1).Put(1, 12, Col1(1.2, 1)).Put(1, 13, kTotalsBottom1);
   paper.Put(1, 20, Grand(0, 0, 2.2, 3));
-  EXPECT_EQ(Readable(Sheet({FaxRecord("A00001", 2, 60, 80, "101"), FaxRecord("A00002", 1, 100, 120, "101"),
-                            Separator("A00002")},
-                           1)),
-            Readable(paper.Bytes()));
+  EXPECT_EQ(
+      Readable(Sheet(
+          {FaxRecord("A00001", 2, 60, 80, "101"), FaxRecord("A00002", 1, 100, 120, "101"), Separator("A00002")}, 1)),
+      Readable(paper.Bytes()));
 }
 
 TEST_F(FaxSheetTest, AnAluminiumOnlyOrderShowsAZeroColouredTotalAndThenItsAluminium) {
@@ -113,8 +113,7 @@ TEST_F(FaxSheetTest, AnAluminiumOnlyOrderShowsAZeroColouredTotalAndThenItsAlumin
   paper.Put(1, 1, Title(7, 1)).Head(1, false);
   paper.Put(1, 6, Row1(100, 120, 1, "1")).Put(1, 7, kRowsEnd1).Put(1, 8, Col1(0, 0)).Put(1, 9, Al1(1.2, 1));
   paper.Put(1, 10, kTotalsBottom1).Put(1, 20, Grand(1.2, 1, 0, 0));
-  EXPECT_EQ(Readable(Sheet({FaxRecord("A00001", 1, 100, 120, "1"), Separator("A00001")}, 1)),
-            Readable(paper.Bytes()));
+  EXPECT_EQ(Readable(Sheet({FaxRecord("A00001", 1, 100, 120, "1"), Separator("A00001")}, 1)), Readable(paper.Bytes()));
 }
 
 // At FAX_DLZ 20 a block holds rows on lines 6 to 18; three type-1 blocks

@@ -57,7 +57,9 @@ inline void PutShortText(std::string& out, std::string_view utf8, std::size_t ro
   out += text;
 }
 
-inline void PutReal(std::string& out, const Real48& r) { out.append(reinterpret_cast<const char*>(r.data()), r.size()); }
+inline void PutReal(std::string& out, const Real48& r) {
+  out.append(reinterpret_cast<const char*>(r.data()), r.size());
+}
 
 inline void PutInt(std::string& out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -124,7 +126,8 @@ inline std::string Grand(double al, int alPieces, double col, int colPieces) {
   return text;
 }
 
-inline const std::string kHead1[] = {"┌──────┬──────┬───┬─────┐", "│ šírka│ výška│ ks│color│", "├──────┼──────┼───┼─────┤"};
+inline const std::string kHead1[] = {"┌──────┬──────┬───┬─────┐", "│ šírka│ výška│ ks│color│",
+                                     "├──────┼──────┼───┼─────┤"};
 inline const std::string kHead2[] = {"┌──────┬──────┬──────┬───┬─────┐", "│objed │ šírka│ výška│ ks│color│",
                                      "├──────┼──────┼──────┼───┼─────┤"};
 inline const std::string kBottom1 = "└──────┴──────┴───┴─────┘", kRowsEnd1 = "├──────┴──────┴───┴─────┤",
@@ -135,8 +138,8 @@ inline const std::string kBottom2 = "└──────┴──────�
 
 // The title of a page of FAX number on Monday 6 March 1995.
 inline std::string Title(int fax, int page) {
-  return "FAXový výstup č." + std::to_string(fax) + " objednávky žalúzií. Zo dňa Pondelok  6/3/1995 strana:" +
-         std::to_string(page);
+  return "FAXový výstup č." + std::to_string(fax) +
+         " objednávky žalúzií. Zo dňa Pondelok  6/3/1995 strana:" + std::to_string(page);
 }
 
 // The expected sheet: pages of `lines` lines, each `width` blanks, with
@@ -145,7 +148,9 @@ inline std::string Title(int fax, int page) {
 class Paper {
  public:
   Paper(int lines, int width) : lines_(lines), width_(width) { NewPage(); }
-  void NewPage() { pages_.emplace_back(static_cast<std::size_t>(lines_), std::string(static_cast<std::size_t>(width_), ' ')); }
+  void NewPage() {
+    pages_.emplace_back(static_cast<std::size_t>(lines_), std::string(static_cast<std::size_t>(width_), ' '));
+  }
   Paper& Put(int column, int line, std::string_view utf8) {
     std::string bytes = cp852::FromUtf8(utf8);
     std::string& row = pages_.back()[static_cast<std::size_t>(line - 1)];

@@ -133,8 +133,9 @@ TEST_F(FaxOrders, ANewFaxNumbersEveryUnorderedOrderAndOrdersTheirBlinds) {
   EXPECT_EQ(Readable(Sheet()), SheetOfThreeUnordered());
   ExpectNoWorkFiles();
   bool shownWhileWriting = false;
-  for (const std::string& line : run.log) 
-    shownWhileWriting |= line.find(" delay 400 | ") != std::string::npos && line.ends_with(" Vytváram textovú zostavu.");
+  for (const std::string& line : run.log)
+    shownWhileWriting |=
+        line.find(" delay 400 | ") != std::string::npos && line.ends_with(" Vytváram textovú zostavu.");
   EXPECT_TRUE(shownWhileWriting) << ::testing::PrintToString(run.log);
 }
 
@@ -200,7 +201,11 @@ TEST_F(FaxOrders, TheCounterGrowsOnlyWhenASheetIsMade) {
 // a size and deleted ones are not ordered.
 TEST_F(FaxOrders, IdenticalBlindsOfOneOrderAreJoined) {
   Install({{"A|00001|| ",
-            {{60, 150, "101"}, {60, 150, "102"}, {60, 150, "101"}, {0, 0, "101"}, {60, 150, "101"},
+            {{60, 150, "101"},
+             {60, 150, "102"},
+             {60, 150, "101"},
+             {0, 0, "101"},
+             {60, 150, "101"},
              {60, 150, "101", true}}},
            {"A|00002|| ", {{60, 150, "101"}}}},
           "0");
@@ -264,11 +269,12 @@ TEST_F(FaxOrders, RefusalsComeBeforeAnyOrderIsNumbered) {
     int sir, dlz, type;
     const char* message;
   };
-  for (Case c : {Case{"narrow", "4", "", 32, 60, 2, "Šírka strany FAXu (FAX_SIR) musí byť aspoň 33 znakov."},
-                 Case{"narrow for type 1", "4", "", 25, 60, 1, "Šírka strany FAXu (FAX_SIR) musí byť aspoň 26 znakov."},
-                 Case{"short", "4", "", 80, 10, 2, "Dĺžka strany FAXu (FAX_DLZ) musí byť aspoň 11 riadkov."},
-                 Case{"counter full", "32767", "Enter", 80, 60, 2, "Posledné číslo FAXu je 32767, ďalšie už nemožno priradiť."},
-                 Case{"above the highest", "4", "\"40000\"", 80, 60, 2, "Číslo FAXu môže byť najviac 32767."}}) {
+  for (Case c :
+       {Case{"narrow", "4", "", 32, 60, 2, "Šírka strany FAXu (FAX_SIR) musí byť aspoň 33 znakov."},
+        Case{"narrow for type 1", "4", "", 25, 60, 1, "Šírka strany FAXu (FAX_SIR) musí byť aspoň 26 znakov."},
+        Case{"short", "4", "", 80, 10, 2, "Dĺžka strany FAXu (FAX_DLZ) musí byť aspoň 11 riadkov."},
+        Case{"counter full", "32767", "Enter", 80, 60, 2, "Posledné číslo FAXu je 32767, ďalšie už nemožno priradiť."},
+        Case{"above the highest", "4", "\"40000\"", 80, 60, 2, "Číslo FAXu môže byť najviac 32767."}}) {
     Fresh();
     Install(kThreeUnordered, c.counter);
     SetOption("FAX_SIR", c.sir);
