@@ -66,18 +66,22 @@ bool ReadOrderAt(std::uint16_t position) {
 }
 
 // Gives every order of the current record order whose FAX reads as 0 the
-// number, right-aligned in the field.
-void NumberUnorderedOrders(std::int16_t number) {
+// number, right-aligned in the field. False when a write failed: the disk
+// message has been shown once and the orders after it are left as they were.
+bool NumberUnorderedOrders(std::int16_t number) {
   OpenTable(Settings.ZALU_FOR);
   const OrderFields fields;
   const auto fax = static_cast<std::size_t>(fields.fax);
   const ShortString value = LongToText(number, CurrentTable.Descriptors[fax].Length());
+  RecordWriteRun run;
   for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
     auto at = static_cast<std::uint16_t>(position);
     if (!ReadOrderAt(at) || fields.FaxNumber() != 0) continue;
     FieldValues[fax] = value;
     WriteRecordAt(Settings.ZALU_FOR, at);
+    if (RecordWriteFailed()) return false;
   }
+  return true;
 }
 
 // Why the orders table cannot take the number; empty when it can.
@@ -290,7 +294,7 @@ std::optional<std::int16_t> FaxNumberToUse(std::int32_t number) {
   if (newFax) {
     ShowMessage("Priradzujem nové číslo FAXu = "_cp + LongToText(faxNumber, 5) + "           "_cp,
                 message_mode::kStand);
-    NumberUnorderedOrders(faxNumber);
+    if (!NumberUnorderedOrders(faxNumber)) return std::nullopt;
   }
   return faxNumber;
 }
