@@ -13,6 +13,7 @@
 
 #include "reports/fax_test_support.h"
 #include "support/scenario.h"
+#include "support/small_disk.h"
 
 using namespace fax_test;
 
@@ -258,6 +259,48 @@ TEST_F(FaxOrders, AWorkFileThatCannotBeWrittenMakesNoSheetAndLeavesTheCounter) {
     std::filesystem::remove_all(scenario_->dir() / blocked);
     ExpectNoWorkFiles();
   }
+}
+
+// A full disk: the numbers fit into the orders table as it is, but the work
+// files do not.
+TEST_F(FaxOrders, AFullDiskMakesNoSheetAndLeavesTheCounterButTheNumbersStay) {
+  SmallDisk disk(1024 * 1024, scenario_->dir());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  InstallSettingsTable(scenario_->dir());
+  Install(kThreeUnordered, "4");
+  Run("Esc");  // the first start builds the orders table's record order
+  disk.Fill();
+  ScenarioRun run = Run("F5 F4 Enter snap Enter Esc Esc");
+  disk.Free();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
+      << run.snaps[0][24];
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n");
+  EXPECT_EQ(Counter(), "4\r\n");
+  EXPECT_FALSE(SheetExists());
+  ExpectNoWorkFiles();
+}
+
+// A write-protected disk: the first number that cannot be written stops the run.
+TEST_F(FaxOrders, AWriteProtectedDiskNumbersNothing) {
+  SmallDisk disk(1024 * 1024, scenario_->dir());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  InstallSettingsTable(scenario_->dir());
+  Install(kThreeUnordered, "4");
+  Run("Esc");
+  ASSERT_TRUE(disk.SetReadOnly(true));
+  ScenarioRun run = Run("F5 F4 Enter snap Enter snap Esc Esc");
+  ASSERT_TRUE(disk.SetReadOnly(false));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
+      << run.snaps[0][24];
+  EXPECT_NE(run.snaps[1][1].find(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "), std::string::npos)
+      << "one message, then back in the menu";
+  EXPECT_EQ(Orders(), "A|00001|     \nA|00002|    0\nA|00003|     \nA|00004|    4\n");
+  EXPECT_EQ(Counter(), "4\r\n");
+  EXPECT_FALSE(SheetExists());
 }
 
 // What cannot be laid out or numbered is refused before any order is numbered.
