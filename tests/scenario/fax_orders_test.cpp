@@ -303,6 +303,31 @@ TEST_F(FaxOrders, AWriteProtectedDiskNumbersNothing) {
   EXPECT_FALSE(SheetExists());
 }
 
+// The demo: its orders not yet ordered become FAX 3, and FAX 1 prints again.
+TEST_F(FaxOrders, OnTheDemo) {
+  std::string build = "'" LAMELIO_SOURCE_DIR "/tools/make-demo.sh' '" + scenario_->dir().string() + "' >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  std::string before = Orders();
+  ASSERT_EQ(Counter(), "2\r\n");
+  ScenarioRun run = Run("F5 F4 Enter snap Esc Esc Esc \"a\"");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][1].find(Title(3, 1)), std::string::npos) << run.snaps[0][1];
+  EXPECT_EQ(Counter(), "3\r\n");
+  std::string after = Orders();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t at = before.find("|     \n"); at != std::string::npos; at = before.find("|     \n", at + 1))
+    EXPECT_EQ(after.substr(at, 7), "|    3\n") << "order at " << at;
+  std::string sheet = Readable(Sheet());
+  EXPECT_NE(sheet.find("│Z95009│150.00│200.00│  2│    1│"), std::string::npos);
+
+  run = Run("F5 F4 \"1\" Enter Esc Esc Esc \"a\"");
+  EXPECT_EQ(Orders(), after);
+  EXPECT_EQ(Counter(), "3\r\n");
+  EXPECT_NE(Readable(Sheet()).find(Title(1, 1)), std::string::npos);
+  ExpectNoWorkFiles();
+}
+
 // What cannot be laid out or numbered is refused before any order is numbered.
 TEST_F(FaxOrders, RefusalsComeBeforeAnyOrderIsNumbered) {
   struct Case {
