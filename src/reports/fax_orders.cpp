@@ -269,8 +269,8 @@ std::int32_t AskFaxNumber() {
   return TextToLong("0"_cp + entered);
 }
 
-// The number the run works with, or nothing when it may not go on (the
-// message stands). A new FAX numbers the orders not yet ordered.
+// The number the run works with, or nothing when it may not go on (a
+// message has said why). A new FAX numbers the orders not yet ordered.
 std::optional<std::int16_t> FaxNumberToUse(std::int32_t number) {
   if (number > kHighestFaxNumber || number < -kHighestFaxNumber) {
     ShowMessage("Číslo FAXu môže byť najviac 32767."_cp, message_mode::kWaitKey);
