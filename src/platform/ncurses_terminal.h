@@ -4,7 +4,7 @@
 // by the key decoder, so they do not depend on terminfo.
 //
 // The terminal's state (modes, alternate screen, standard error) belongs to
-// one guard inside this backend. Its restore is idempotent and safe in a
+// the guard in terminal_guard.h. Its restore is idempotent and safe in a
 // signal handler, and runs on every way out: normal end, the fatal path,
 // std::terminate, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals
 // (which are raised again afterwards). SIGTSTP gives the terminal back and
