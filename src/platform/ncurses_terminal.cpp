@@ -52,23 +52,6 @@ std::string Capability(const char* name) {
   return out;
 }
 
-void ComputeLeaveSequence(int rows) {
-  std::string sequence = Capability("sgr0") + Capability("cnorm");
-  std::string leaveAlternate = Capability("rmcup");
-  guard::usesAlternateScreen = !leaveAlternate.empty() && !Capability("smcup").empty();
-  if (guard::usesAlternateScreen) {
-    sequence += leaveAlternate;
-  } else {
-    char* cup = tigetstr(const_cast<char*>("cup"));
-    const char* bottom = cup && cup != reinterpret_cast<char*>(-1) ? tiparm(cup, std::max(rows - 1, 0), 0) : nullptr;
-    if (bottom) sequence += bottom;
-    sequence += "\r\n";
-  }
-  guard::SignalsBlocked blocked;
-  guard::leaveLength = std::min(sequence.size(), guard::leaveSequence.size());
-  std::memcpy(guard::leaveSequence.data(), sequence.data(), guard::leaveLength);
-}
-
 // Raw modes: Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+V arrive as keys.
 void TakeProgramModes() {
   termios modes{};
@@ -126,7 +109,7 @@ NcursesTerminal::NcursesTerminal() {
   setUpColours();
   TakeProgramModes();
   getmaxyx(stdscr, rows_, columns_);
-  ComputeLeaveSequence(rows_);
+  updateSequences();
   guard::KeepStderr();
   guard::state = guard::kOn;
 
@@ -156,6 +139,30 @@ void NcursesTerminal::setUpColours() {
     }
 }
 
+// The strings that give the terminal back (on suspend and at the end) and
+// take it again on resume. ncurses's own endwin() is never used: after a
+// resume the terminal is on the shell's screen, and leaving the alternate
+// screen a second time would restore a stale cursor and clear a row there.
+void NcursesTerminal::updateSequences() {
+  std::string leave = Capability("sgr0") + Capability("cnorm");
+  std::string enterAlternate = Capability("smcup");
+  std::string leaveAlternate = Capability("rmcup");
+  guard::usesAlternateScreen = !leaveAlternate.empty() && !enterAlternate.empty();
+  if (guard::usesAlternateScreen) {
+    enterSequence_ = enterAlternate;
+    leave += leaveAlternate;
+  } else {
+    enterSequence_.clear();
+    char* cup = tigetstr(const_cast<char*>("cup"));
+    const char* bottom = cup && cup != reinterpret_cast<char*>(-1) ? tiparm(cup, std::max(rows_ - 1, 0), 0) : nullptr;
+    if (bottom) leave += bottom;
+    leave += "\r\n";
+  }
+  guard::SignalsBlocked blocked;
+  guard::leaveLength = std::min(leave.size(), guard::leaveSequence.size());
+  std::memcpy(guard::leaveSequence.data(), leave.data(), guard::leaveLength);
+}
+
 bool NcursesTerminal::fits() const { return rows_ >= Screen::kRows && columns_ >= Screen::kColumns; }
 
 void NcursesTerminal::drawCell(int column, int row, const Cell& cell) {
@@ -180,6 +187,9 @@ void NcursesTerminal::drawCell(int column, int row, const Cell& cell) {
 
 void NcursesTerminal::showCursor(bool visible) {
   if (cursorVisible_ == static_cast<int>(visible)) return;
+  // After a resume the terminal's cursor may differ from what ncurses
+  // believes, and ncurses writes nothing for no change: make it one.
+  if (cursorVisible_ < 0) curs_set(visible ? 0 : 1);
   cursorVisible_ = visible;
   curs_set(visible ? 1 : 0);
 }
@@ -224,7 +234,7 @@ void NcursesTerminal::takeNewSize() {
     resizeterm(size.ws_row, size.ws_col);
   }
   getmaxyx(stdscr, rows_, columns_);
-  ComputeLeaveSequence(rows_);
+  updateSequences();
   noticeShown_ = false;
   repaintAll_ = true;
   clearok(curscr, TRUE);
@@ -236,10 +246,11 @@ void NcursesTerminal::serviceSignals() {
   bool again = false;
   if (guard::resumed) {
     guard::resumed = 0;
-    // ncurses's own way back after a stop: leave, then refresh.
-    endwin();
-    wrefresh(stdscr);
+    // The terminal is on the shell's screen with its modes: take it again
+    // and let ncurses paint everything anew.
     tcsetattr(STDIN_FILENO, TCSADRAIN, &guard::programModes);
+    WriteToTerminal(enterSequence_);
+    clearok(curscr, TRUE);
     cursorVisible_ = -1;
     again = true;
   }

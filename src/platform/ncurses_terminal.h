@@ -48,6 +48,7 @@ class NcursesTerminal final : public Terminal {
 
  private:
   void setUpColours();
+  void updateSequences();
   void serviceSignals();
   void takeNewSize();
   void draw();
@@ -68,6 +69,8 @@ class NcursesTerminal final : public Terminal {
   int rows_ = 0;
   int columns_ = 0;
   int colourMode_ = 0;  // 0 none, 8 or 16 text colours
+
+  std::string enterSequence_;  // takes the terminal again after a suspend
 
   std::string pending_;  // bytes read, not yet a key
   std::chrono::steady_clock::time_point pendingSince_{};

@@ -50,11 +50,15 @@ modes_restored() {
   diff <(grep -v '^speed' "$work/modes-before") <(grep -v '^speed' "$work/modes-after") >/dev/null ||
     fail "terminal modes not restored: $(diff "$work/modes-before" "$work/modes-after")"
 }
+cursor_shown() { tm display -p -t test '#{cursor_flag}'; }
 program_pid() { pgrep -P "$(tm display -p -t test '#{pane_pid}')" | head -1; }
 
 # start TERM ROWS [PROGRAM ARGUMENTS...]: the program in a pane of 80 x ROWS.
 # With job control on, a stopped program lets the script go on; it then
-# records the modes and brings the program back with fg.
+# records the modes, runs $while_stopped and brings the program back with fg.
+# $before runs in the shell before the program.
+before=""
+while_stopped=""
 start() {
   local term=$1 rows=$2
   shift 2
@@ -62,13 +66,14 @@ start() {
   {
     echo "set -m"
     echo "cd '$work/dir'"
+    echo "$before"
     echo "stty -a > '$work/modes-before'"
     printf "'%s'" "$program"
     printf " '%s'" "$@"
     echo
     echo "echo \$? > '$work/rc-first'"
     echo "stty -a > '$work/modes-after'"
-    echo "[ \"\$(cat '$work/rc-first')\" = 148 ] && { touch '$work/stopped'; fg; echo \$? > '$work/rc'; stty -a > '$work/modes-after'; }"
+    echo "[ \"\$(cat '$work/rc-first')\" = 148 ] && { touch '$work/stopped'; $while_stopped fg; echo \$? > '$work/rc'; stty -a > '$work/modes-after'; }"
     echo "[ -s '$work/rc' ] || cp '$work/rc-first' '$work/rc'"
     echo "exec sleep 600"
   } >"$work/inner.sh"
@@ -150,6 +155,27 @@ case $scenario in
     end_with_esc
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
     banner_left_behind
+    modes_restored
+    ;;
+  suspend-keeps-shell-lines)
+    # The shell's lines before the program and while it is stopped stay where
+    # they are; the banner comes below them.
+    before="clear; echo 'shell line 1'; echo 'shell line 2'"
+    while_stopped="echo 'while stopped 1'; echo 'while stopped 2';"
+    start tmux-256color 25
+    wait_for "the main screen" main_screen_is_up
+    cursor_before=$(cursor_shown)
+    kill -TSTP "$(program_pid)"
+    wait_for "the stop" test -e "$work/stopped"
+    wait_for "the main screen after fg" main_screen_is_up
+    wait_for "the cursor as it was" test "$(cursor_shown)" = "$cursor_before"
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    banner_left_behind
+    [ "$(row 1)" = "shell line 1" ] && [ "$(row 2)" = "shell line 2" ] || fail "the shell's lines were overwritten"
+    pane | grep -n . | grep -q '^[3-9]:while stopped 1$' || fail "the lines written while stopped went away"
+    [ "$(pane | grep -n 'while stopped 2' | cut -d: -f1)" -lt "$(pane | grep -n 'Lamelio 4.1' | cut -d: -f1)" ] ||
+      fail "the banner is not below the shell's lines"
     modes_restored
     ;;
   terminate)
