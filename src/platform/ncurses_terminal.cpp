@@ -34,10 +34,9 @@ constexpr auto kEscapeDelay = std::chrono::milliseconds(25);
 
 namespace guard = terminal_guard;
 
-// A terminfo string without its padding marks ($<5>), which only tputs knows.
-std::string Capability(const char* name) {
-  char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+// A terminfo string without its padding marks ($<5>), which only tputs
+// knows: every string this backend writes itself goes through here.
+std::string WithoutPadding(const char* value) {
   std::string out;
   for (const char* p = value; *p;) {
     if (p[0] == '$' && p[1] == '<') {
@@ -50,6 +49,23 @@ std::string Capability(const char* name) {
     out += *p++;
   }
   return out;
+}
+
+const char* TerminfoString(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+std::string Capability(const char* name) {
+  const char* value = TerminfoString(name);
+  return value ? WithoutPadding(value) : std::string();
+}
+
+// The cursor to the start of a row (counted from 0), or nothing.
+std::string CursorToRow(int row) {
+  const char* cup = TerminfoString("cup");
+  const char* move = cup ? tiparm(cup, row, 0) : nullptr;
+  return move ? WithoutPadding(move) : std::string();
 }
 
 // Raw modes: Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+V arrive as keys.
@@ -153,10 +169,7 @@ void NcursesTerminal::updateSequences() {
     leave += leaveAlternate;
   } else {
     enterSequence_.clear();
-    char* cup = tigetstr(const_cast<char*>("cup"));
-    const char* bottom = cup && cup != reinterpret_cast<char*>(-1) ? tiparm(cup, std::max(rows_ - 1, 0), 0) : nullptr;
-    if (bottom) leave += bottom;
-    leave += "\r\n";
+    leave += CursorToRow(std::max(rows_ - 1, 0)) + "\r\n";
   }
   guard::SignalsBlocked blocked;
   guard::leaveLength = std::min(leave.size(), guard::leaveSequence.size());

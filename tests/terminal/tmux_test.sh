@@ -178,6 +178,17 @@ case $scenario in
       fail "the banner is not below the shell's lines"
     modes_restored
     ;;
+  vt100)
+    # No alternate screen: the end moves to the last row with terminfo's
+    # cursor addressing, whose padding ($<5>) is no text for the terminal.
+    start vt100 25
+    wait_for "the main screen" main_screen_is_up
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    wait_for "the exit banner" pane_shows "Lamelio 4.1"
+    pane_lacks '$<' || fail "terminfo padding reached the screen"
+    modes_restored
+    ;;
   terminate)
     start tmux-256color 25
     wait_for "the main screen" main_screen_is_up
