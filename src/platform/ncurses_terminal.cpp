@@ -3,6 +3,7 @@
 #define NCURSES_WIDECHAR 1
 #include <langinfo.h>
 #include <ncursesw/ncurses.h>
+#include <ncursesw/term.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -21,7 +22,9 @@
 #include "platform/key_decoder.h"
 #include "platform/terminal_guard.h"
 
-// ncurses defines these as macros; the code below means the functions.
+// ncurses defines these as macros (tone is a terminfo capability of
+// term.h); the code below means the functions.
+#undef tone
 #undef timeout
 #undef clear
 #undef erase
@@ -66,6 +69,17 @@ std::string CursorToRow(int row) {
   const char* cup = TerminfoString("cup");
   const char* move = cup ? tiparm(cup, row, 0) : nullptr;
   return move ? WithoutPadding(move) : std::string();
+}
+
+// A terminal type terminfo knows and that can address the cursor (TERM=dumb
+// cannot: a screen drawn there is useless). Looked at before ncurses starts,
+// so that a refused terminal is left untouched.
+bool UsableTerminalType() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+  bool addressable = TerminfoString("cup") != nullptr;
+  del_curterm(cur_term);
+  return addressable;
 }
 
 // Raw modes: Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+V arrive as keys.
@@ -114,7 +128,7 @@ NcursesTerminal::NcursesTerminal() {
   guard::InstallHandlers();
   ChooseCharacterLocale();
 
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  if (!UsableTerminalType() || newterm(nullptr, stdout, stdin) == nullptr) {
     const char* term = std::getenv("TERM");
     EndWithMessage(std::string("lamelio: cannot use the terminal type \"") + (term ? term : "") + "\"", 1);
   }

@@ -189,6 +189,17 @@ case $scenario in
     pane_lacks '$<' || fail "terminfo padding reached the screen"
     modes_restored
     ;;
+  refuse-dumb | refuse-unknown)
+    # A terminal without cursor addressing is refused like an unknown one.
+    term=${scenario#refuse-}
+    [ "$term" = unknown ] && term=no-such-terminal
+    start "$term" 25
+    wait_for "the end" ended
+    [ "$(exit_code)" = 1 ] || fail "exit code $(exit_code)"
+    wait_for "the refusal" pane_shows "lamelio: cannot use the terminal type \"$term\""
+    pane_lacks "F1-Help" || fail "the main screen was drawn"
+    modes_restored
+    ;;
   terminate)
     start tmux-256color 25
     wait_for "the main screen" main_screen_is_up
