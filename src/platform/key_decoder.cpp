@@ -211,9 +211,9 @@ DecodedInput DecodeEscape(std::string_view in, bool noMoreBytes) {
   char next = in[1];
   if (next == '[') return DecodeCsi(in, noMoreBytes);
   if (next == 'O') return DecodeSs3(in, noMoreBytes);
-  // Alt with a printable key: not a key of this program.
-  if (next >= 0x20 && next <= 0x7E) return Skip(2);
-  return LoneEsc();  // Esc followed by another key
+  // Esc followed by another key, typed quickly or sent by a script. The
+  // program has no use for Alt, which terminals send as this same Esc prefix.
+  return LoneEsc();
 }
 
 DecodedInput DecodeControlOrAscii(std::uint8_t b) {

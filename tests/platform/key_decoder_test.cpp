@@ -200,6 +200,18 @@ TEST(KeyDecoder, EscAloneAfterTheDelay) {
   EXPECT_EQ(DecodeAll("\x1b["), expected);
 }
 
+// Esc and a plain character in one read are the two keys at once: no waiting,
+// and no Alt (the program has no use for it).
+TEST(KeyDecoder, EscFollowedByAPlainCharacterIsTwoKeys) {
+  for (std::string next : {"a", "A", "1", " ", "\x1b", "\r", "\x01", "\xc4\x8d"}) {
+    SCOPED_TRACE(next);
+    DecodedInput d = DecodeKey("\x1b" + next, false);
+    EXPECT_EQ(d.status, DecodeStatus::kKey);
+    EXPECT_EQ(d.length, 1u);
+    EXPECT_EQ(d.key, Plain(27));
+  }
+}
+
 TEST(KeyDecoder, StreamsOfKeys) {
   struct Case {
     const char* what;
@@ -212,7 +224,8 @@ TEST(KeyDecoder, StreamsOfKeys) {
       {"text and Enter", "ab\r", {Plain('a'), Plain('b'), Plain(13)}},
       {"line feed is Enter", "\n", {Plain(13)}},
       {"unknown sequences are dropped whole", "\x1b[200~x\x1b[?1;2c\x1b[I", {Plain('x')}},
-      {"Alt with a letter is no key", "\x1bxy", {Plain('y')}},
+      {"Esc, then a letter typed at once", "\x1bxy", {Plain(27), Plain('x'), Plain('y')}},
+      {"Esc, then A at the exit question", "\x1b" "a", {Plain(27), Plain('a')}},
       {"a sequence broken by a control byte", "\x1b[1\x01", {Plain(1, true)}},
       {"an unknown Linux console key", "\x1b[[Z!", {Plain('!')}},
       {"keypad centre", "\x1b[E\x1b[G\x1bOE", {}},

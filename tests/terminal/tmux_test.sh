@@ -189,6 +189,15 @@ case $scenario in
     pane_lacks '$<' || fail "terminfo padding reached the screen"
     modes_restored
     ;;
+  esc-then-a)
+    # Esc and the answer to the exit question in one go, as a script sends them.
+    start tmux-256color 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test Escape a
+    wait_for "the end" ended
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    banner_left_behind
+    ;;
   refuse-dumb | refuse-unknown)
     # A terminal without cursor addressing is refused like an unknown one.
     term=${scenario#refuse-}
