@@ -19,6 +19,7 @@
 
 #include "platform/cp852.h"
 #include "platform/fatal.h"
+#include "platform/key_codes.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_guard.h"
 
@@ -34,6 +35,11 @@
 namespace {
 
 constexpr auto kEscapeDelay = std::chrono::milliseconds(25);
+
+// The one key that ends the program while the terminal is too small, as a
+// kill would: whatever is on the screen is not saved.
+constexpr Key kWayOutKey{CtrlLetterCode('c'), 0, true};
+constexpr const char* kNoticeWayOut = "Ctrl+C ukončí program, záznam na obrazovke sa neuloží.";
 
 namespace guard = terminal_guard;
 
@@ -229,6 +235,7 @@ void NcursesTerminal::drawNotice() {
                          std::to_string(Screen::kRows) + ", tento má " + std::to_string(columns_) + " x " +
                          std::to_string(rows_) + ".";
     mvwaddstr(stdscr, 0, 0, notice.c_str());
+    if (getcury(stdscr) + 1 < rows_) mvwaddstr(stdscr, getcury(stdscr) + 1, 0, kNoticeWayOut);
     noticeShown_ = true;
   }
   showCursor(false);
@@ -306,7 +313,11 @@ void NcursesTerminal::decodePending(bool noMoreBytes) {
     if (d.status == DecodeStatus::kKey) keys_.push_back(d.key);
     pending_.erase(0, d.length);
   }
-  if (!fits()) keys_.clear();  // nothing but resizing counts while the screen does not fit
+  if (!fits()) {  // nothing but resizing counts while the screen does not fit, and the way out
+    if (std::find(keys_.begin(), keys_.end(), kWayOutKey) != keys_.end())
+      EndWithMessage("lamelio: ended with Ctrl+C at the size notice", 130);
+    keys_.clear();
+  }
 }
 
 void NcursesTerminal::pump(int timeoutMs) {

@@ -189,6 +189,18 @@ case $scenario in
     pane_lacks '$<' || fail "terminfo padding reached the screen"
     modes_restored
     ;;
+  small-terminal-ctrl-c)
+    # The notice names the one key that leaves from there.
+    start screen 24
+    wait_for "the size notice" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 80 x 24."
+    pane_shows "Ctrl+C ukončí program, záznam na obrazovke sa neuloží." || fail "the notice names no way out"
+    tm send-keys -t test C-c
+    wait_for "the end" ended
+    [ "$(exit_code)" = 130 ] || fail "exit code $(exit_code)"
+    wait_for "the screen given back" pane_lacks "Lamelio potrebuje"
+    pane_shows "lamelio: ended with Ctrl+C at the size notice" || fail "no word on the way it ended"
+    modes_restored
+    ;;
   esc-then-a)
     # Esc and the answer to the exit question in one go, as a script sends them.
     start tmux-256color 25
