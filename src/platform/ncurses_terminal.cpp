@@ -155,6 +155,7 @@ NcursesTerminal::NcursesTerminal() {
   }
   wclear(stdscr);
   wrefresh(stdscr);
+  askForKeyReporting();
 }
 
 NcursesTerminal::~NcursesTerminal() { guard::Restore(); }
@@ -179,21 +180,67 @@ void NcursesTerminal::setUpColours() {
 // take it again on resume. ncurses's own endwin() is never used: after a
 // resume the terminal is on the shell's screen, and leaving the alternate
 // screen a second time would restore a stale cursor and clear a row there.
+// The keyboard reporting is switched on inside the alternate screen, where
+// kitty keeps a stack of its own, and off before leaving it.
 void NcursesTerminal::updateSequences() {
-  std::string leave = Capability("sgr0") + Capability("cnorm");
+  std::string leave = keyReportingOff() + Capability("sgr0") + Capability("cnorm");
   std::string enterAlternate = Capability("smcup");
   std::string leaveAlternate = Capability("rmcup");
   guard::usesAlternateScreen = !leaveAlternate.empty() && !enterAlternate.empty();
   if (guard::usesAlternateScreen) {
-    enterSequence_ = enterAlternate;
+    enterSequence_ = enterAlternate + keyReportingOn();
     leave += leaveAlternate;
   } else {
-    enterSequence_.clear();
+    enterSequence_ = keyReportingOn();
     leave += CursorToRow(std::max(rows_ - 1, 0)) + "\r\n";
   }
   guard::SignalsBlocked blocked;
   guard::leaveLength = std::min(leave.size(), guard::leaveSequence.size());
   std::memcpy(guard::leaveSequence.data(), leave.data(), guard::leaveLength);
+}
+
+// Terminals send the same bytes for Ctrl+H, Ctrl+I, Ctrl+J, Ctrl+M as for
+// Backspace, Tab and Enter (or line feed), unless asked for a keyboard
+// reporting that tells them apart. The terminal is asked which it offers; the
+// answers come in with the keys (takeReply), so the start waits for nothing,
+// and a terminal that answers neither keeps its plain keys. The Linux console
+// is not asked: it knows neither and reads the queries as other commands.
+void NcursesTerminal::askForKeyReporting() {
+  const char* term = std::getenv("TERM");
+  if (term && std::string_view(term).starts_with("linux")) return;
+  WriteToTerminal("\x1b[?u"     // kitty keyboard protocol: the flags in force
+                  "\x1b[?4m");  // xterm: the modifyOtherKeys mode in force
+}
+
+// The first protocol the terminal answers for is used: kitty's, asked first.
+void NcursesTerminal::takeReply(const TerminalReply& reply) {
+  if (keyReporting_ != KeyReporting::kPlain || reply.kind == TerminalReply::kNone) return;
+  if (reply.kind == TerminalReply::kKittyFlags) {
+    keyReporting_ = KeyReporting::kKitty;
+  } else {
+    keyReporting_ = KeyReporting::kModifyOtherKeys;
+    modifyOtherKeysBefore_ = std::clamp(reply.value, 0, 3);
+  }
+  updateSequences();
+  WriteToTerminal(keyReportingOn());
+}
+
+std::string NcursesTerminal::keyReportingOn() const {
+  switch (keyReporting_) {
+    case KeyReporting::kKitty: return "\x1b[>1u";  // push flag 1: disambiguate the keys
+    case KeyReporting::kModifyOtherKeys: return "\x1b[>4;2m";
+    case KeyReporting::kPlain: break;
+  }
+  return {};
+}
+
+std::string NcursesTerminal::keyReportingOff() const {
+  switch (keyReporting_) {
+    case KeyReporting::kKitty: return "\x1b[<u";  // pop what was pushed
+    case KeyReporting::kModifyOtherKeys: return "\x1b[>4;" + std::to_string(modifyOtherKeysBefore_) + "m";
+    case KeyReporting::kPlain: break;
+  }
+  return {};
 }
 
 bool NcursesTerminal::fits() const { return rows_ >= Screen::kRows && columns_ >= Screen::kColumns; }
@@ -311,6 +358,7 @@ void NcursesTerminal::decodePending(bool noMoreBytes) {
     DecodedInput d = DecodeKey(pending_, noMoreBytes);
     if (d.status == DecodeStatus::kWait) break;
     if (d.status == DecodeStatus::kKey) keys_.push_back(d.key);
+    if (d.status == DecodeStatus::kReply) takeReply(d.reply);
     pending_.erase(0, d.length);
   }
   if (!fits()) {  // nothing but resizing counts while the screen does not fit, and the way out

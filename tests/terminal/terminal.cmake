@@ -8,7 +8,7 @@ foreach(scenario main-screen small-terminal small-terminal-ctrl-c suspend-resume
   set_tests_properties(terminal.${scenario} PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77)
 endforeach()
 
-foreach(scenario probe-stderr probe-crash probe-fatal probe-throw)
+foreach(scenario probe-stderr probe-kitty probe-modify-other-keys probe-crash probe-fatal probe-throw)
   add_test(NAME terminal.${scenario}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tmux_test.sh $<TARGET_FILE:lamelio-terminal-probe> ${scenario})
   set_tests_properties(terminal.${scenario} PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77)

@@ -50,6 +50,17 @@ modes_restored() {
   diff <(grep -v '^speed' "$work/modes-before") <(grep -v '^speed' "$work/modes-after") >/dev/null ||
     fail "terminal modes not restored: $(diff "$work/modes-before" "$work/modes-after")"
 }
+# What the program wrote to the pane (the text with printf's escapes).
+output_has() { grep -aqF -- "$(printf "$1")" "$work/output" 2>/dev/null; }
+output_count_is() { [ "$(grep -aoF -- "$(printf "$1")" "$work/output" 2>/dev/null | wc -l)" = "$2" ]; }
+last_offset() { grep -aobF -- "$(printf "$1")" "$work/output" 2>/dev/null | tail -1 | cut -d: -f1; }
+# The last of the two texts written is the second.
+written_last() {
+  local first second
+  first=$(last_offset "$1")
+  second=$(last_offset "$2")
+  [ -n "$second" ] && [ "$second" -gt "${first:--1}" ]
+}
 cursor_shown() { tm display -p -t test '#{cursor_flag}'; }
 program_pid() { pgrep -P "$(tm display -p -t test '#{pane_pid}')" | head -1; }
 
@@ -228,6 +239,46 @@ case $scenario in
     wait_for "the end" ended
     [ "$(exit_code)" = 143 ] || fail "exit code $(exit_code)"
     wait_for "the screen given back" pane_lacks "F1-Help"
+    modes_restored
+    ;;
+  probe-kitty | probe-modify-other-keys)
+    # The terminal's answer to the keyboard query is sent as if typed; the
+    # pane's output, piped to a file, shows the backend switching the
+    # reporting on and off again.
+    before="until [ -e '$work/piped' ]; do sleep 0.05; done"
+    while_stopped="until [ -e '$work/go-on' ]; do sleep 0.05; done;"
+    start tmux-256color 25 normal
+    tm pipe-pane -t test -o "cat >> '$work/output'"
+    touch "$work/piped"
+    wait_for "the probe's screen" pane_shows "Skúška terminálu: stlač kláves"
+    wait_for "the keyboard queries" output_has '\e[?u\e[?4m'
+    if [ "$scenario" = probe-kitty ]; then
+      on='\e[>1u' off='\e[<u'
+      answer=(1b 5b 3f 30 75)                             # ESC [ ? 0 u
+      ctrl_h=(1b 5b 31 30 34 3b 35 75)                    # Ctrl+H: ESC [ 104 ; 5 u
+    else
+      on='\e[>4;2m' off='\e[>4;1m'
+      answer=(1b 5b 3e 34 3b 31 6d)                       # ESC [ > 4 ; 1 m
+    fi
+    tm send-keys -t test -H "${answer[@]}"
+    wait_for "the reporting switched on" output_has "$on"
+    kill -TSTP "$(program_pid)"
+    wait_for "the stop" test -e "$work/stopped"
+    wait_for "the reporting switched off on suspend" written_last "$on" "$off"
+    touch "$work/go-on"
+    wait_for "the reporting switched on again after fg" output_count_is "$on" 2
+    if [ "$scenario" = probe-kitty ]; then  # the key as reported ends the probe
+      tm send-keys -t test -H "${ctrl_h[@]}"
+      wait_for "the end" ended
+      [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+      wait_for "the key on the last screen" pane_shows "Ctrl+H"
+    else  # another way out
+      kill -TERM "$(program_pid)"
+      wait_for "the end" ended
+      [ "$(exit_code)" = 143 ] || fail "exit code $(exit_code)"
+    fi
+    wait_for "the reporting switched off at the end" output_count_is "$off" 2
+    written_last "$on" "$off" || fail "the reporting switched on again after the end"
     modes_restored
     ;;
   probe-stderr | probe-crash | probe-fatal | probe-throw)
