@@ -204,7 +204,7 @@ void NcursesTerminal::updateSequences() {
 // reporting that tells them apart. The terminal is asked which it offers; the
 // answers come in with the keys (takeReply), so the start waits for nothing,
 // and a terminal that answers neither keeps its plain keys. The Linux console
-// is not asked: it knows neither and reads the queries as other commands.
+// is not asked: it knows neither and takes one query for a command of its own.
 void NcursesTerminal::askForKeyReporting() {
   const char* term = std::getenv("TERM");
   if (term && std::string_view(term).starts_with("linux")) return;
