@@ -62,13 +62,15 @@ written_last() {
   [ -n "$second" ] && [ "$second" -gt "${first:--1}" ]
 }
 cursor_shown() { tm display -p -t test '#{cursor_flag}'; }
+cursor_is() { [ "$(cursor_shown)" = "$1" ]; }
 program_pid() { pgrep -P "$(tm display -p -t test '#{pane_pid}')" | head -1; }
 
 # start TERM ROWS [PROGRAM ARGUMENTS...]: the program in a pane of 80 x ROWS.
 # With job control on, a stopped program lets the script go on; it then
 # records the modes, runs $while_stopped and brings the program back with fg.
-# $before runs in the shell before the program.
+# $before runs in the shell before the program, $after once it has ended.
 before=""
+after=""
 while_stopped=""
 start() {
   local term=$1 rows=$2
@@ -85,6 +87,7 @@ start() {
     echo "echo \$? > '$work/rc-first'"
     echo "stty -a > '$work/modes-after'"
     echo "[ \"\$(cat '$work/rc-first')\" = 148 ] && { touch '$work/stopped'; $while_stopped fg; echo \$? > '$work/rc'; stty -a > '$work/modes-after'; }"
+    echo "$after"
     echo "[ -s '$work/rc' ] || cp '$work/rc-first' '$work/rc'"
     echo "exec sleep 600"
   } >"$work/inner.sh"
@@ -179,7 +182,7 @@ case $scenario in
     kill -TSTP "$(program_pid)"
     wait_for "the stop" test -e "$work/stopped"
     wait_for "the main screen after fg" main_screen_is_up
-    wait_for "the cursor as it was" test "$(cursor_shown)" = "$cursor_before"
+    wait_for "the cursor as it was" cursor_is "$cursor_before"
     end_with_esc
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
     banner_left_behind
@@ -192,11 +195,12 @@ case $scenario in
   vt100)
     # No alternate screen: the end moves to the last row with terminfo's
     # cursor addressing, whose padding ($<5>) is no text for the terminal.
+    after="echo 'the shell again'"
     start vt100 25
     wait_for "the main screen" main_screen_is_up
     end_with_esc
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
-    wait_for "the exit banner" pane_shows "Lamelio 4.1"
+    wait_for "the shell after the program" pane_shows "the shell again"
     pane_lacks '$<' || fail "terminfo padding reached the screen"
     modes_restored
     ;;
@@ -208,8 +212,8 @@ case $scenario in
     tm send-keys -t test C-c
     wait_for "the end" ended
     [ "$(exit_code)" = 130 ] || fail "exit code $(exit_code)"
-    wait_for "the screen given back" pane_lacks "Lamelio potrebuje"
-    pane_shows "lamelio: ended with Ctrl+C at the size notice" || fail "no word on the way it ended"
+    wait_for "the word on the way it ended" pane_shows "lamelio: ended with Ctrl+C at the size notice"
+    pane_lacks "Lamelio potrebuje" || fail "the notice stayed on the terminal"
     modes_restored
     ;;
   esc-then-a)
