@@ -10,6 +10,7 @@
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/fatal.h"
+#include "platform/file_changes.h"
 #include "platform/process.h"
 #include "ui/convert.h"
 #include "ui/window.h"
@@ -45,6 +46,7 @@ void RunShellCommand(const ShortString& commandLine) {
   std::error_code ec;
   bool logExisted = !log.empty() && fs::exists(log, ec);
   ProcessResult result = RunProcess({ShellInterpreter().string(), "/C", commandLine.str()}, {}, log);
+  NoteFilesMayHaveChanged();  // the command's whole work, log included, is over only now
   // A run that had nothing to say leaves no empty log behind.
   if (!log.empty() && !logExisted && fs::file_size(log, ec) == 0 && !ec) fs::remove(log, ec);
 

@@ -10,6 +10,7 @@
 #include "platform/memory.h"
 #include "reports/viewer.h"
 #include "config/settings_record.h"
+#include "table/table.h"
 #include "ui/shell_command.h"
 #include "ui/window.h"
 
@@ -27,10 +28,15 @@ ScriptedTerminal& ResetAllState() {
   ResetFormState();
   ResetViewerState();
   ResetCodeListPickerState();
+  ResetTableState();
+  return InstallFreshTerminal();
+}
 
+ScriptedTerminal& InstallFreshTerminal() {
   auto fresh = std::make_unique<ScriptedTerminal>();
   fresh->setDate(*MakeSystemDate(1995, 3, 6));
   fresh->setOnKeysRanOut([] { throw KeysRanOut{}; });
+  fresh->setRecording(true);
   InstallTerminal(fresh.get());
   installed = std::move(fresh);
   return *installed;
