@@ -19,17 +19,17 @@
 #include "platform/terminal.h"
 
 enum class DecodeStatus {
-  kKey,   // a key, made of the first `length` bytes
-  kSkip,  // the first `length` bytes are no key the program knows: drop them
-  kWait,  // the bytes so far begin a longer sequence: read more first
+  kKey,    // a key, made of the first `length` bytes
+  kSkip,   // the first `length` bytes are no key the program knows: drop them
+  kWait,   // the bytes so far begin a longer sequence: read more first
   kReply,  // the first `length` bytes are the terminal's answer to a query
 };
 
 struct TerminalReply {
   enum Kind {
     kNone,
-    kKittyFlags,        // CSI ? flags u: the kitty keyboard protocol is there
-    kModifyOtherKeys,   // CSI > 4 ; value m: xterm's modifyOtherKeys is there
+    kKittyFlags,       // CSI ? flags u: the kitty keyboard protocol is there
+    kModifyOtherKeys,  // CSI > 4 ; value m: xterm's modifyOtherKeys is there
   };
   Kind kind = kNone;
   int value = 0;  // the flags or the mode in force

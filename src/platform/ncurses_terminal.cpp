@@ -208,8 +208,10 @@ void NcursesTerminal::updateSequences() {
 void NcursesTerminal::askForKeyReporting() {
   const char* term = std::getenv("TERM");
   if (term && std::string_view(term).starts_with("linux")) return;
-  WriteToTerminal("\x1b[?u"     // kitty keyboard protocol: the flags in force
-                  "\x1b[?4m");  // xterm: the modifyOtherKeys mode in force
+  constexpr std::string_view kQueries =
+      "\x1b[?u"    // kitty keyboard protocol: the flags in force
+      "\x1b[?4m";  // xterm: the modifyOtherKeys mode in force
+  WriteToTerminal(kQueries);
 }
 
 // The first protocol the terminal answers for is used: kitty's, asked first.

@@ -312,7 +312,7 @@ TEST(KeyDecoder, StreamsOfKeys) {
       {"line feed is Enter", "\n", {Plain(13)}},
       {"unknown sequences are dropped whole", "\x1b[200~x\x1b[?1;2c\x1b[I", {Plain('x')}},
       {"Esc, then a letter typed at once", "\x1bxy", {Plain(27), Plain('x'), Plain('y')}},
-      {"Esc, then A at the exit question", "\x1b" "a", {Plain(27), Plain('a')}},
+      {"Esc, then A at the exit question", std::string("\x1b") + "a", {Plain(27), Plain('a')}},
       {"a sequence broken by a control byte", "\x1b[1\x01", {Plain(1, true)}},
       {"an unknown Linux console key", "\x1b[[Z!", {Plain('!')}},
       {"keypad centre", "\x1b[E\x1b[G\x1bOE", {}},
