@@ -70,11 +70,11 @@ std::string Capability(const char* name) {
   return value ? WithoutPadding(value) : std::string();
 }
 
-// The cursor to the start of a row (counted from 0), or nothing.
-std::string CursorToRow(int row) {
-  const char* cup = TerminfoString("cup");
-  const char* move = cup ? tiparm(cup, row, 0) : nullptr;
-  return move ? WithoutPadding(move) : std::string();
+// A capability with two numbers filled in, or nothing.
+std::string Capability(const char* name, int first, int second) {
+  const char* value = TerminfoString(name);
+  const char* filled = value ? tiparm(value, first, second) : nullptr;
+  return filled ? WithoutPadding(filled) : std::string();
 }
 
 // A terminal type terminfo knows and that can address the cursor (TERM=dumb
@@ -187,12 +187,14 @@ void NcursesTerminal::updateSequences() {
   std::string enterAlternate = Capability("smcup");
   std::string leaveAlternate = Capability("rmcup");
   guard::usesAlternateScreen = !leaveAlternate.empty() && !enterAlternate.empty();
+  // A shell command meanwhile may have left a scrolling region of its own.
+  std::string wholeScreen = Capability("csr", 0, std::max(rows_ - 1, 0));
   if (guard::usesAlternateScreen) {
-    enterSequence_ = enterAlternate + keyReportingOn();
+    enterSequence_ = enterAlternate + wholeScreen + keyReportingOn();
     leave += leaveAlternate;
   } else {
-    enterSequence_ = keyReportingOn();
-    leave += CursorToRow(std::max(rows_ - 1, 0)) + "\r\n";
+    enterSequence_ = wholeScreen + keyReportingOn();
+    leave += Capability("cup", std::max(rows_ - 1, 0), 0) + "\r\n";
   }
   guard::SignalsBlocked blocked;
   guard::leaveLength = std::min(leave.size(), guard::leaveSequence.size());
