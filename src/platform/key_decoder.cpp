@@ -159,10 +159,26 @@ DecodedInput DecodeControlOrAscii(std::uint8_t b) {
   return Found(1, Key{b, 0, b >= 1 && b <= 26});
 }
 
+// kitty reports the keypad's keys as keys of their own: 57399..57416 the
+// digits and signs, 57417..57426 the cursor and editing keys, 57427 the centre.
+constexpr int kKittyKeypadFirst = 57399;
+constexpr int kKittyKeypadLast = 57427;
+constexpr std::string_view kKittyKeypadText = "0123456789./*-+\r=,";
+constexpr std::array kKittyKeypadEditing = {kLeft, kRight, kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kIns, kDel};
+
 // A key reported by its character with a modifier parameter as in kitty's
 // protocol: 1 + (1 shift, 2 alt, 4 ctrl, 8 super, 16 hyper, 32 meta, 64 caps
 // lock, 128 num lock). xterm's modifyOtherKeys uses the first four alike.
 DecodedInput ReportedKey(std::size_t length, int code, int modifierParameter) {
+  if (code >= kKittyKeypadFirst && code <= kKittyKeypadLast) {
+    auto index = static_cast<std::size_t>(code - kKittyKeypadFirst);
+    if (index >= kKittyKeypadText.size()) {
+      index -= kKittyKeypadText.size();
+      if (index >= kKittyKeypadEditing.size()) return Skip(length);
+      return Found(length, Resolve(Target{0, kKittyKeypadEditing[index]}, FromParameter(modifierParameter)));
+    }
+    code = kKittyKeypadText[index];  // and on as that character
+  }
   int bits = (modifierParameter >= 2 ? modifierParameter - 1 : 0) & 0x3F;  // the locks do not count
   bool shift = (bits & 1) != 0;
   bool ctrl = (bits & 4) != 0;

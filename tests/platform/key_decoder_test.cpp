@@ -194,6 +194,15 @@ const std::vector<Captured> kReported = {
     {"kitty", "Shift+F3", "\x1b[13;2~", Ext(86)},
     {"kitty", "Ctrl+Left", "\x1b[1;5D", Ext(115, true)},
     {"kitty", "c with a hacek", "\x1b[269u", Plain(0x9F)},
+    {"kitty", "keypad 1", "\x1b[57400u", Plain('1')},
+    {"kitty", "keypad 1 with Num Lock", "\x1b[57400;129u", Plain('1')},
+    {"kitty", "keypad Enter", "\x1b[57414u", Plain(13)},
+    {"kitty", "keypad +", "\x1b[57413u", Plain('+')},
+    {"kitty", "keypad .", "\x1b[57409u", Plain('.')},
+    {"kitty", "keypad Up", "\x1b[57419u", Ext(72)},
+    {"kitty", "keypad PgDn", "\x1b[57422u", Ext(81)},
+    {"kitty", "keypad Del", "\x1b[57426u", Ext(83)},
+    {"kitty", "Ctrl+keypad Left", "\x1b[57417;5u", Ext(115, true)},
     {"xterm modifyOtherKeys", "Ctrl+H", "\x1b[27;5;104~", Plain(8, true)},
     {"xterm modifyOtherKeys", "Ctrl+I", "\x1b[27;5;105~", Plain(9, true)},
     {"xterm modifyOtherKeys", "Ctrl+J", "\x1b[27;5;106~", Plain(10, true)},
@@ -222,7 +231,9 @@ TEST(KeyDecoder, ReportedKeysTellCtrlLettersFromBackspaceTabAndEnter) {
   // accented letter; as reported they are no keys.
   EXPECT_TRUE(DecodeAll("\x1b[97;3u\x1b[27;3;97~\x1b[104;9u\x1b[104;7u\x1b[49;5u\x1b[269;5u").empty());
   // Keys the code page lacks, and code points past Unicode's end.
-  EXPECT_TRUE(DecodeAll("\x1b[8364u\x1b[57399;5u\x1b[1114112u\x1b[99999999;5u").empty());
+  EXPECT_TRUE(DecodeAll("\x1b[8364u\x1b[57363u\x1b[1114112u\x1b[99999999;5u").empty());
+  // The keypad's centre, and Ctrl with a keypad digit.
+  EXPECT_TRUE(DecodeAll("\x1b[57427u\x1b[57399;5u").empty());
   // The plain bytes keep their meaning in these modes.
   std::vector<Key> plain = {Plain(8), Plain(9), Plain(13)};
   EXPECT_EQ(DecodeAll("\x7f\t\r"), plain);
