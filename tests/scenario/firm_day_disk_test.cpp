@@ -61,9 +61,10 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
   const Snapshot now = Take(scenario.dir());
   for (const auto& [number, blinds] : before.blinds) {
     EXPECT_EQ(now.orders.count(number), 1u) << "order " << number;
-    if (step.repeatable)
+    if (step.repeatable) {
       EXPECT_EQ(now.blinds.count(number) ? now.blinds.at(number) : std::vector<std::string>{}, blinds)
           << "order " << number;
+    }
   }
 }
 
@@ -76,7 +77,7 @@ std::string Name(const ::testing::TestParamInfo<std::tuple<Fault, std::size_t>>&
 
 INSTANTIATE_TEST_SUITE_P(Steps, FirmDayOnABadDisk,
                          ::testing::Combine(::testing::Values(Fault::kFullDisk, Fault::kReadOnly),
-                                            ::testing::Range<std::size_t>(0, 7)),
+                                            ::testing::Range<std::size_t>(0, TheDay().size())),
                          Name);
 
 }  // namespace

@@ -56,7 +56,9 @@ TEST_P(FirmDayKilled, RestartFindsTheFilesWholeAndTheStepRunsAgain) {
     EXPECT_EQ(restart.exitCode, 0) << restart.output;
     EXPECT_EQ(Consistency(dir), "");
     if (!step.repeatable) {
-      OthersUnchanged(dir, before, {});
+      // The orders may be part-way through the step; their blinds are their own.
+      const Snapshot now = Take(dir);
+      for (const auto& [number, blinds] : before.blinds) EXPECT_EQ(now.blinds.at(number), blinds) << number;
       EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
       continue;
     }

@@ -213,11 +213,14 @@ std::string Consistency(const fs::path& dir) {
   }
   BlindsOfOrders(dir, fault);
   if (fs::exists(dir / "fax.dat")) {
-    // One text line: the highest FAX number used so far.
+    // One text line: the highest FAX number used so far. A new FAX numbers
+    // the orders first and raises the counter only once its sheet is made,
+    // so a run cut off in between leaves the counter one behind; the next
+    // new FAX then takes that number again and so covers those orders.
     const int last = std::atoi(Bytes(dir / "fax.dat").c_str());
     for (auto& [number, order] : Orders(dir))
-      if (std::atoi(order["FAX"].c_str()) > last)
-        fault += "order " + number + " carries FAX " + Trim(order["FAX"]) + " above fax.dat's " +
+      if (std::atoi(order["FAX"].c_str()) > last + 1)
+        fault += "order " + number + " carries FAX " + Trim(order["FAX"]) + " beyond fax.dat's " +
                  std::to_string(last) + "\n";
   }
   return fault;
@@ -258,6 +261,17 @@ std::string Unzipped(const fs::path& archive, const std::string& entry) {
     EXPECT_EQ(pclose(pipe), 0) << command;
   }
   return out;
+}
+
+// The sheet of FAX 3 holds the day's two new orders, their equal blinds joined.
+void CheckFaxSheet(const fs::path& dir) {
+  std::vector<std::string> sheet = TextLines(dir / "faxy" / "f261224.txt");
+  ASSERT_FALSE(sheet.empty());
+  EXPECT_NE(sheet[0].find("FAXový výstup č.3 objednávky žalúzií."), std::string::npos) << sheet[0];
+  std::string all;
+  for (const std::string& line : sheet) all += line + "\n";
+  EXPECT_NE(all.find("│K95041│120.00│150.00│  2│    1│"), std::string::npos) << all;
+  EXPECT_NE(all.find("│B95042│ 60.00│150.00│  3│  101│"), std::string::npos) << all;
 }
 
 const char* const kNewOrders =
@@ -322,6 +336,24 @@ std::vector<Step> TheDay() {
                    std::vector<std::string> last = TextLines(dir / "mzdy" / "m261224.txt");
                    at = 0;
                    WageSection(last, at, "Montážnické mzdy RIDO", ExpectedWageLines(dir, "montaz"));
+                   OthersUnchanged(dir, before, {});
+                 }});
+  // Repeatable after a cut-off run: fax.dat grows last of all, and until it
+  // has grown the same keys make the same FAX again.
+  day.push_back({"a new FAX", "F5 F4 Enter idle Esc Esc Esc \"a\"", true,
+                 [](const fs::path& dir, const Snapshot& before) {
+                   EXPECT_EQ(std::atoi(Bytes(dir / "fax.dat").c_str()), 3);
+                   auto orders = Orders(dir);
+                   for (auto& [number, order] : before.orders) {
+                     int was = std::atoi(order.at("FAX").c_str()), now = std::atoi(orders[number]["FAX"].c_str());
+                     EXPECT_EQ(now, was == 0 ? 3 : was) << "order " << number;
+                   }
+                   CheckFaxSheet(dir);
+                 }});
+  day.push_back({"the FAX reprinted", "F5 F4 \"3\" Enter idle Esc Esc Esc \"a\"", true,
+                 [](const fs::path& dir, const Snapshot& before) {
+                   EXPECT_EQ(std::atoi(Bytes(dir / "fax.dat").c_str()), 3);
+                   CheckFaxSheet(dir);
                    OthersUnchanged(dir, before, {});
                  }});
   day.push_back({"archive to drive A:", "F7 F2 \"a\" \"a\" idle Esc Esc \"a\"", true,

@@ -48,7 +48,8 @@ std::vector<std::string> Temporaries(const fs::path& dir);
 
 // What must hold after any step, completed or cut off: every table opens
 // for dbfread, every order's blinds chain is its own, fax.dat is not behind
-// the FAX numbers of the orders. Empty when sound.
+// the FAX numbers of the orders (but for the one FAX being made). Empty
+// when sound.
 std::string Consistency(const fs::path& dir);
 
 // The state of the files before a step.
@@ -64,7 +65,7 @@ Snapshot Take(const fs::path& dir);
 struct Step {
   std::string name;
   std::string keys;
-  bool repeatable;  // run again from the same files, it gives the same result
+  bool repeatable;  // run again after a run cut off, it gives the result of one whole run
   std::function<void(const fs::path& dir, const Snapshot& before)> check;
 };
 std::vector<Step> TheDay();
