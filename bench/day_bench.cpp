@@ -27,6 +27,8 @@
 #include "platform/key_script.h"
 #include "platform/process.h"
 #include "platform/scripted_terminal.h"
+#include "reports/fax_orders.h"
+#include "reports/wages.h"
 #include "table/record_access.h"
 #include "table/table.h"
 
@@ -156,6 +158,21 @@ std::string MakeBlinds() {
   return out;
 }
 
+// A code list of n people: 36-byte records of a 16-bit code, a name of a
+// length byte and 32 bytes, and the deletion mark.
+std::string CodeList(int n) {
+  std::string out;
+  for (int k = 1; k <= n; ++k) {
+    std::string record(36, ' ');
+    record[0] = static_cast<char>(k), record[1] = 0, record[2] = 32;
+    std::string name = "Montér " + std::to_string(k);
+    record.replace(3, name.size(), name);
+    record[35] = 0;
+    out += record;
+  }
+  return out;
+}
+
 // The installation in a folder of its own, with drive A: for the archive;
 // made once for the whole run, put back before each step that changes it.
 struct Installation {
@@ -167,6 +184,9 @@ struct Installation {
     dir = mkdtemp(pattern);
     fs::current_path(dir);
     fs::create_directory("disketa");
+    fs::create_directory("faxy");
+    fs::create_directory("mzdy");
+    std::ofstream("montaz", std::ios::binary) << CodeList(7);
     std::ofstream("lamelio.map") << "A: = disketa\n";
     std::ofstream("zakazky.frm") << " Zakazka $(:POR_CIS)  $(:MENO)\r\n Zaluzie $(:ZALUZIA)\r\n";
     PutBack();
@@ -178,6 +198,7 @@ struct Installation {
     std::ofstream("zakazky.dbf", std::ios::binary | std::ios::trunc) << orders;
     std::ofstream("zaluzie.dat", std::ios::binary | std::ios::trunc) << blinds;
     fs::remove("zakazky.ind");
+    std::ofstream("fax.dat", std::ios::binary | std::ios::trunc) << "600\r\n";
     NoteFilesMayHaveChanged();
   }
   ~Installation() {
@@ -279,5 +300,45 @@ void BM_ArchiveThenRestore(benchmark::State& state) {
   if (!fs::exists("disketa/archiv/archiv.exe")) state.SkipWithError("no archive was made");
 }
 BENCHMARK(BM_ArchiveThenRestore)->Unit(benchmark::kMillisecond);
+
+// A new FAX: the 5,535 orders not yet ordered get the next number and their
+// blinds go on the sheet; every order is read and the new ones written.
+void BM_NewFax(benchmark::State& state) {
+  Installation& installation = TheInstallation();
+  for (auto _ : state) {
+    state.PauseTiming();
+    installation.PutBack();
+    state.ResumeTiming();
+    if (!MakeFaxSheet(0, 2)) state.SkipWithError("no sheet made");
+  }
+  state.SetLabel(std::to_string(kOrders - 60000) + " orders on the sheet");
+}
+BENCHMARK(BM_NewFax)->Unit(benchmark::kMillisecond);
+
+// The installers' statement: three code and amount pairs of every order
+// added up per person.
+void BM_InstallersWages(benchmark::State& state) {
+  Installation& installation = TheInstallation();
+  installation.PutBack();
+  const auto answer = ParseKeyScript("\"A\"").steps;
+  for (auto _ : state) {
+    installation.terminal.addSteps(answer);
+    if (!WriteWageStatement("montaz"_cp, 2)) state.SkipWithError("no statement");
+  }
+  state.SetItemsProcessed(state.iterations() * kOrders);
+}
+BENCHMARK(BM_InstallersWages)->Unit(benchmark::kMillisecond);
+
+void BM_InstallersWagesPythonDbf(benchmark::State& state) {
+  if (TimePython(state,
+                 "sums = {}\n"
+                 "for rec in t:\n"
+                 "    for code, cost in (('m1', 'nakl_m1'), ('m2', 'nakl_m2'), ('m3', 'nakl_m3')):\n"
+                 "        k = rec[code] or 0\n"
+                 "        if k > 0:\n"
+                 "            s = sums.setdefault(k, [0.0, 0]); s[0] += rec[cost] or 0; s[1] += 1\n"))
+    state.SetItemsProcessed(state.iterations() * kOrders);
+}
+BENCHMARK(BM_InstallersWagesPythonDbf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
