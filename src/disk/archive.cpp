@@ -173,9 +173,16 @@ void Restore() {
   // An archiv.exe left by an earlier run must not be unpacked when the copy fails.
   RemoveIfThere("archiv.exe"_cp);
   bool copied = CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
+  const ShortString orders = Settings.ZALU_FOR + ".dbf"_cp;
+  const auto blindsBefore = VersionOf("zaluzie.dat"_cp), ordersBefore = VersionOf(orders);
   RunShellCommand("archiv.exe -o >nul"_cp);
   // An unpacking cut off between its files is completed before anything reads them.
   if (!CompletePendingFileSwap()) RuntimeError(DosErrorFromErrno(errno));
+  // The unpacking replaces every file it restores; a damaged archive replaces none.
+  if (copied && VersionOf("zaluzie.dat"_cp) == blindsBefore && VersionOf(orders) == ordersBefore) {
+    Say("Archiv sa neda rozbalit, subory ostali bez zmeny."_cp);
+    copied = false;
+  }
   // The record orders of the old files would not fit the restored table.
   RemoveIfThere(Settings.ZALU_FOR + ".ind"_cp);
   RemoveIfThere("filter.ind"_cp);

@@ -184,3 +184,23 @@ TEST_F(ArchiveScenario, AFailingPackerPutsNoOlderArchiveOnTheDrive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged archive on the drive unpacks nothing: the working files stay as
+// they were and the user reads that nothing was restored.
+TEST_F(ArchiveScenario, ADamagedArchiveOnTheDriveRestoresNothingAndSaysSo) {
+  const std::string blinds = Work("zaluzie.dat"), orders = Work("zakazky.dbf");
+  fs::create_directory(floppy / "archiv");
+  WriteFile(floppy / "archiv" / "archiv.exe", "PK\x03\x04 not an archive any more");
+  ScenarioRun run = scenario.Run("F7 F3 \"a\" \"a\" idle");
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  ASSERT_TRUE(run.end);
+  EXPECT_NE((*run.end)[24].find("Archiv sa neda rozbalit, subory ostali bez zmeny."), std::string::npos)
+      << (*run.end)[24];
+  EXPECT_EQ(Work("zaluzie.dat"), blinds);
+  EXPECT_EQ(Work("zakazky.dbf"), orders);
+  EXPECT_FALSE(InWork("archiv.exe"));
+}
+
+}  // namespace
