@@ -161,9 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint8_t> head(rest.begin(), rest.begin() + std::min(rest.size(), kHeaderBytesToCheck));
         std::int16_t fields = 0;
         if (CheckTableHeader(head, rest.size(), fields)) return 0;  // the program would end with a message
+        const unsigned recordLength = head[10] | (head[11] << 8);
+        if (recordLength + 1 > 65536 / 2) return 0;  // too long for the memory: it would end with a message too
         Write("zakazky.dbf", rest);
         Write("zakazky.frm", " Zakazka $(:POR_CIS)  $(:MENO)\r\n Cena $(:CENA) $(:ZALOHA)\r\n");
         Reset(terminal, "PgUp PgUp PgDn PgDn PgUp Esc");
+        SetRecordCacheBudget(65536);
         OrderRegister();
       }
     }
