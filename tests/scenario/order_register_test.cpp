@@ -318,4 +318,19 @@ TEST(DemoOrderRegister, TheLastOrderAndPagingPastTheMarkedOnes) {
   EXPECT_NE(run.snaps[2][1].find("sYmbol 95005"), std::string::npos) << run.snaps[2][1];
 }
 
+// A new order on the demo gets its customer's town typed like the street:
+// the town field of the demo's form is one the cursor stops on.
+TEST(DemoOrderRegister, TheCustomersTownIsTyped) {
+  Scenario scenario;
+  std::string build =
+      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  ScenarioRun run = scenario.Run("F2 F4 C-e \"Nitra\" Enter Esc Esc \"a\"");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::vector<Record> saved = orders_test::ReadTable(scenario.dir(), "zakazky");
+  ASSERT_EQ(saved.size(), 41u);
+  EXPECT_EQ(saved[40]["OBEC"], "Nitra" + std::string(15, ' '));
+  EXPECT_EQ(saved[40]["TELEFON"], std::string(15, ' '));
+}
+
 }  // namespace
