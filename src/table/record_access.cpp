@@ -207,16 +207,19 @@ void ReadRecordAt(const ShortString& name, std::uint16_t position) {
   LoadRecordFields(name + ".dbf"_cp, r - 1u);
 }
 
+bool TableCanTakeAnotherRecord() {
+  if (CurrentTable.LastRecordNumber < 65535) return true;
+  ShowMessage(kTableFull, message_mode::kWaitKey);
+  return false;
+}
+
 void WriteRecordAt(const ShortString& name, std::uint16_t position) {
   CurrentTable.CurrentPosition = position;
   std::uint16_t r = RecordNumberAt(name, position);
   CurrentTable.CurrentRecordNumber = r;
   const std::uint16_t before = CurrentTable.LastRecordNumber;
   if (r == 0) {
-    if (before == 65535) {
-      ShowMessage(kTableFull, message_mode::kWaitKey);
-      return;
-    }
+    if (!TableCanTakeAnotherRecord()) return;
     r = static_cast<std::uint16_t>(before + 1);
     CurrentTable.LastRecordNumber = r;
     SetRecordNumberAt(name, position, r);
