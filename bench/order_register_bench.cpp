@@ -32,13 +32,13 @@ struct Field {
 
 // The demo's fields, in its widths.
 const std::vector<Field> kFields = {
-    {"POR_CIS", 'N', 5, 0}, {"ZMAZ", 'C', 1, 0},     {"S", 'C', 1, 0},        {"SYMC", 'C', 5, 0},
-    {"MENO", 'C', 30, 0},   {"ULICA", 'C', 30, 0},   {"MESTO", 'C', 20, 0},   {"TELEFON", 'C', 15, 0},
-    {"STVRT", 'N', 3, 0},   {"SSTVRT", 'C', 25, 0},  {"SMESTO", 'C', 20, 0},  {"DEALER", 'N', 3, 0},
-    {"MDEALER", 'C', 20, 0}, {"MERAC", 'N', 3, 0},   {"MMERAC", 'C', 20, 0},  {"M1", 'N', 3, 0},
-    {"MM1", 'C', 20, 0},    {"NAKUP", 'D', 8, 0},    {"LEHOTA", 'D', 8, 0},   {"CENA", 'N', 10, 2},
-    {"ZALOHA", 'N', 10, 2}, {"DOPLATKY", 'N', 10, 2}, {"NAKL_D", 'N', 8, 2},  {"NAKL_M", 'N', 8, 2},
-    {"NAKL_M1", 'N', 8, 2}, {"NAKLADY", 'N', 8, 2},  {"ZALUZIA", 'N', 6, 0},  {"FAX", 'N', 5, 0},
+    {"POR_CIS", 'N', 5, 0},  {"ZMAZ", 'C', 1, 0},      {"S", 'C', 1, 0},       {"SYMC", 'C', 5, 0},
+    {"MENO", 'C', 30, 0},    {"ULICA", 'C', 30, 0},    {"MESTO", 'C', 20, 0},  {"TELEFON", 'C', 15, 0},
+    {"STVRT", 'N', 3, 0},    {"SSTVRT", 'C', 25, 0},   {"SMESTO", 'C', 20, 0}, {"DEALER", 'N', 3, 0},
+    {"MDEALER", 'C', 20, 0}, {"MERAC", 'N', 3, 0},     {"MMERAC", 'C', 20, 0}, {"M1", 'N', 3, 0},
+    {"MM1", 'C', 20, 0},     {"NAKUP", 'D', 8, 0},     {"LEHOTA", 'D', 8, 0},  {"CENA", 'N', 10, 2},
+    {"ZALOHA", 'N', 10, 2},  {"DOPLATKY", 'N', 10, 2}, {"NAKL_D", 'N', 8, 2},  {"NAKL_M", 'N', 8, 2},
+    {"NAKL_M1", 'N', 8, 2},  {"NAKLADY", 'N', 8, 2},   {"ZALUZIA", 'N', 6, 0}, {"FAX", 'N', 5, 0},
     {"POZNAMKA", 'C', 35, 0}};
 
 std::string MakeTable() {
@@ -130,8 +130,8 @@ void PageOverMarkedOrders(benchmark::State& state) {
   auto open = ParseKeyScript("Esc").steps;
   RunRegister(terminal, open);
   for (auto _ : state) RunRegister(terminal, keys);
-  state.counters["per_page"] = benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["per_page"] =
+      benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   InstallTerminal(nullptr);
 }
 BENCHMARK(PageOverMarkedOrders)->Unit(benchmark::kMillisecond);
@@ -148,8 +148,8 @@ void EditKeystroke(benchmark::State& state) {
   auto keys = ParseKeyScript(script + "Esc").steps;
   RunRegister(terminal, ParseKeyScript("Esc").steps);
   for (auto _ : state) RunRegister(terminal, keys);
-  state.counters["per_key"] = benchmark::Counter(kEdits, benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+  state.counters["per_key"] =
+      benchmark::Counter(kEdits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   InstallTerminal(nullptr);
 }
 BENCHMARK(EditKeystroke)->Unit(benchmark::kMillisecond);

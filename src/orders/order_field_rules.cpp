@@ -83,7 +83,8 @@ FieldCodeListResult PickPlace(std::int32_t typedCode) {
 FieldCodeListResult PickPerson(const PersonList& person, std::int32_t typedCode) {
   ShortString secondText, nameText;
   std::int16_t startLine = ToCode(TextToLong(ValueOf(person.field)));
-  std::int16_t code = CodeListPicker(person.title, person.list, secondText, nameText, false, ToCode(typedCode), startLine);
+  std::int16_t code =
+      CodeListPicker(person.title, person.list, secondText, nameText, false, ToCode(typedCode), startLine);
   StoreCode(person.field, code);
   Store("M"_cp + person.field, nameText);
   return FieldCodeListResult::PersonPicked;
@@ -92,8 +93,8 @@ FieldCodeListResult PickPerson(const PersonList& person, std::int32_t typedCode)
 }  // namespace
 
 bool IsSkippedOrderField(const ShortString& name) {
-  static const std::array<ShortString, 11> kSkipped = {"POR_CIS"_cp, "LEHOTA"_cp, "FAX"_cp,    "DOPLATKY"_cp,
-                                                       "NAKLADY"_cp, "SSTVRT"_cp, "MESTO"_cp,  "SMESTO"_cp,
+  static const std::array<ShortString, 11> kSkipped = {"POR_CIS"_cp, "LEHOTA"_cp,  "FAX"_cp,   "DOPLATKY"_cp,
+                                                       "NAKLADY"_cp, "SSTVRT"_cp,  "MESTO"_cp, "SMESTO"_cp,
                                                        "ZMAZ"_cp,    "MDEALER"_cp, "MMERAC"_cp};
   if (std::find(kSkipped.begin(), kSkipped.end(), name) != kSkipped.end()) return true;
   return StartsWith(name, "MM"_cp) || StartsWith(name, "NAKL"_cp);

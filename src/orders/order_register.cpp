@@ -14,6 +14,7 @@
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
 #include "table/record_access.h"
+#include "table/record_order.h"
 #include "table/table.h"
 #include "ui/convert.h"
 #include "ui/shell_command.h"
@@ -30,14 +31,14 @@ enum class SkipDirection { Down, Up };
 
 // The state of one run of the register.
 struct RegisterState {
-  ShortString table;          // the orders table, its form and its record order
-  int position = 0;           // of the shown order in the record order
-  int item = 1;               // the selected form item; above 80: past the last one
+  ShortString table;             // the orders table, its form and its record order
+  int position = 0;              // of the shown order in the record order
+  int item = 1;                  // the selected form item; above 80: past the last one
   std::uint8_t key = kInertKey;  // the last key of a pass; 0: an extended key follows
-  bool noKeyPass = true;      // the next pass reads no key
-  bool edited = false;        // a field was edited or confirmed in this pass
-  bool costsPending = false;  // the costs are recomputed at the end of the pass
-  bool conditionEntry = false;  // the form holds filter conditions, not an order
+  bool noKeyPass = true;         // the next pass reads no key
+  bool edited = false;           // a field was edited or confirmed in this pass
+  bool costsPending = false;     // the costs are recomputed at the end of the pass
+  bool conditionEntry = false;   // the form holds filter conditions, not an order
   SkipDirection skip = SkipDirection::Down;
   double totalArea = 0, blindCount = 0;  // the blinds of the shown order
 };
@@ -164,15 +165,20 @@ void PreviousOrder(RegisterState& s) {
 void NewOrder(RegisterState& s) {
   SaveOrder(s);
   if (!TableCanTakeAnotherRecord()) return;
-  int number = CurrentTable.LastRecordNumber + 1;
+  const int number = CurrentTable.LastRecordNumber + 1;
+  // The new order's position is its number, unless a record order longer
+  // than the table already shows an order there: it never replaces one.
+  int position = number;
+  if (RecordNumberAt(s.table, static_cast<std::uint16_t>(number)) != 0) position = CurrentTable.RecordCount + 1;
+  if (position > kMaxPosition) return;
   for (int k = 1; k <= TableFieldCount(); ++k) FieldValueOf(k) = Blanks(k);
   if (int field = FieldNumberByName("POR_CIS"_cp); field != 0)
     FieldValueOf(field) = FittedToField(LongToText(number, TableFieldLength(field)), field);
-  WriteRecordAt(s.table, static_cast<std::uint16_t>(number));
+  WriteRecordAt(s.table, static_cast<std::uint16_t>(position));
   if (CurrentTable.LastRecordNumber != number) {
     ReadOrderAt(s, s.position);  // the append did not happen
   } else {
-    s.position = number;
+    s.position = position;
     s.item = 1;
   }
   PaintOrder(s);

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
+#include "reports/wages.h"
 #include "ui/window.h"
 
 namespace {
@@ -60,7 +61,19 @@ void CodeListMenu() {
 
 void WagesMenu() {
   RunSubMenu(" ESC-Späť F2/F5-Dealery F3/F6-Merači F4/F7-Montéri F8-Všetci "_cp, " --- Mzdy sk+ "_cp,
-             HelpOnly);
+             [](std::uint8_t code) {
+               switch (code) {
+                 case kScanF1: ShowHelp(0); break;
+                 case kScanF2: RunWageStatement("dealer"_cp, 0); break;
+                 case kScanF3: RunWageStatement("merac"_cp, 0); break;
+                 case kScanF4: RunWageStatement("montaz"_cp, 0); break;
+                 case kScanF5: RunWageStatement("dealer"_cp, 1); break;
+                 case kScanF6: RunWageStatement("merac"_cp, 1); break;
+                 case kScanF7: RunWageStatement("montaz"_cp, 1); break;
+                 case kScanF8: RunCombinedWageStatement(); break;
+                 default: break;
+               }
+             });
 }
 
 void ReportsMenu() {

@@ -32,8 +32,8 @@ class DemoOrdersTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    std::string build = std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + folder.work().string() +
-                        "' >/dev/null";
+    std::string build =
+        std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + folder.work().string() + "' >/dev/null";
     ASSERT_EQ(std::system(build.c_str()), 0);
     LoadSettings();
     OpenTable(Settings.ZALU_FOR);
@@ -105,12 +105,13 @@ TEST_F(DemoOrdersTest, BlindsMarksAndFaxesAsTheDemoPromises) {
 }
 
 TEST_F(DemoOrdersTest, TheTableHasEveryFieldWithAMeaning) {
-  std::string names = orders_test::Python(folder.work(), "print(' '.join(dbfread.DBF('" + Settings.ZALU_FOR.str() +
-                                                             ".dbf').field_names), end='')");
-  for (const char* name : {"POR_CIS", "ZMAZ", "STVRT", "SSTVRT", "SMESTO", "MESTO", "DEALER", "MDEALER", "MERAC",
-                           "MMERAC", "M1", "M2", "M3", "MM1", "MM2", "MM3", "CENA", "ZALOHA", "DOPLATKY", "NAKUP",
-                           "LEHOTA", "FAX", "ZALUZIA", "NAKL_D", "NAKL_M", "NAKL_M1", "NAKL_M2", "NAKL_M3", "NAKLADY",
-                           "S", "SYMC", "MENO", "ULICA", "TELEFON", "POZNAMKA"})
+  std::string names = orders_test::Python(
+      folder.work(), "print(' '.join(dbfread.DBF('" + Settings.ZALU_FOR.str() + ".dbf').field_names), end='')");
+  for (const char* name :
+       {"POR_CIS",  "ZMAZ",    "STVRT",  "SSTVRT", "SMESTO",  "MESTO",  "DEALER",  "MDEALER", "MERAC",
+        "MMERAC",   "M1",      "M2",     "M3",     "MM1",     "MM2",    "MM3",     "CENA",    "ZALOHA",
+        "DOPLATKY", "NAKUP",   "LEHOTA", "FAX",    "ZALUZIA", "NAKL_D", "NAKL_M",  "NAKL_M1", "NAKL_M2",
+        "NAKL_M3",  "NAKLADY", "S",      "SYMC",   "MENO",    "ULICA",  "TELEFON", "POZNAMKA"})
     EXPECT_NE((" " + names + " ").find(" " + std::string(name) + " "), std::string::npos) << name;
 }
 

@@ -48,8 +48,8 @@ TEST(IsSkippedOrderField, TheFieldsTheSystemFills) {
   for (const char* name : {"POR_CIS", "LEHOTA", "FAX", "DOPLATKY", "NAKLADY", "SSTVRT", "MESTO", "SMESTO", "ZMAZ",
                            "MDEALER", "MMERAC", "MM1", "MM3", "MMX", "NAKL_D", "NAKL_M1", "NAKLX"})
     EXPECT_TRUE(IsSkippedOrderField(ShortString::FromBytes(name))) << name;
-  for (const char* name : {"CENA", "ZALOHA", "DEALER", "MERAC", "M1", "STVRT", "NAKUP", "ZALUZIA", "MENO", "M",
-                           "NAK", "FAXY", "", "por_cis"})
+  for (const char* name : {"CENA", "ZALOHA", "DEALER", "MERAC", "M1", "STVRT", "NAKUP", "ZALUZIA", "MENO", "M", "NAK",
+                           "FAXY", "", "por_cis"})
     EXPECT_FALSE(IsSkippedOrderField(ShortString::FromBytes(name))) << name;
 }
 
@@ -95,7 +95,8 @@ struct CostCase {
   const char *dealer, *measurer, *m1, *m2, *m3;
   double area, blinds;
   int perDealer, perMetre, perBlind;
-  const char *d, *m, *i1, *i2, *i3, *total;  // NAKL_D (7), NAKL_M (7), NAKL_M1 (7), NAKL_M2 (6), NAKL_M3 (7), NAKLADY (9)
+  const char *d, *m, *i1, *i2, *i3,
+      *total;  // NAKL_D (7), NAKL_M (7), NAKL_M1 (7), NAKL_M2 (6), NAKL_M3 (7), NAKLADY (9)
 };
 
 TEST_F(OrderFieldRulesTest, CostsFollowThePeopleAndTheBlinds) {
@@ -103,7 +104,8 @@ TEST_F(OrderFieldRulesTest, CostsFollowThePeopleAndTheBlinds) {
       {"1", "", "1", "2", "", 60000, 6, 50, 10, 20, "  50.00", "   0.00", "  60.00", " 60.00", "   0.00", "   170.00"},
       {"", "", "", "2", "3", 60000, 6, 50, 10, 20, "   0.00", "   0.00", "   0.00", "  0.00", "   0.00", "     0.00"},
       {"", "4", "", "", "", 25000, 3, 50, 100, 20, "   0.00", " 250.00", "   0.00", "  0.00", "   0.00", "   250.00"},
-      {"2", "1", "1", "2", "3", 10000, 5, 25, 10, 19, "  25.00", "  10.00", "  31.67", " 31.67", "  31.67", "   130.01"},
+      {"2", "1", "1", "2", "3", 10000, 5, 25, 10, 19, "  25.00", "  10.00", "  31.67", " 31.67", "  31.67",
+       "   130.01"},
       {"2", "", "3", "", "1", 0, 1, 25, 10, 19, "  25.00", "   0.00", "  19.00", "  0.00", "   0.00", "    44.00"},
   };
   for (const CostCase& c : cases) {
@@ -148,9 +150,9 @@ TEST_F(OrderFieldRulesTest, CodesTypedIntoPeopleAndPlaceFieldsTakeTheirEntries) 
     installers.append(reinterpret_cast<const char*>(b.data()), b.size());
   }
   for (int code : {1, 2}) {
-    PlaceEntryBytes b = EncodePlaceEntry({static_cast<std::int16_t>(code),
-                                          code == 1 ? "Obchodna"_cp : "Stefanikova trieda"_cp, 3,
-                                          "Banska Bystrica"_cp, 0});
+    PlaceEntryBytes b =
+        EncodePlaceEntry({static_cast<std::int16_t>(code), code == 1 ? "Obchodna"_cp : "Stefanikova trieda"_cp, 3,
+                          "Banska Bystrica"_cp, 0});
     places.append(reinterpret_cast<const char*>(b.data()), b.size());
   }
   WriteFile(folder.work() / "dealer", dealers);

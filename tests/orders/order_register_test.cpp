@@ -7,10 +7,10 @@
 #include <deque>
 #include <vector>
 
-#include "orders/orders_fixture.h"
-#include "platform/console.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
+#include "orders/orders_fixture.h"
+#include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
 #include "settings/settings_table.h"
@@ -107,8 +107,8 @@ TEST_F(OrderRegisterTest, PagingBackOverMarkedOrdersWithASmallCache) {
     records.push_back("{'por_cis': " + std::to_string(n) + (n >= 3 && n <= 29 ? ", 'zmaz': 'A'" : "") + "}");
   orders_test::MakeTable(folder.work(), "zakazky", orders_test::kTableFields, records);
   std::string shuffled(2, '\0');
-  for (int r : {2, 1, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 17, 16, 15, 20, 19, 18, 23, 22, 21, 26, 25, 24, 29, 28,
-                27, 30})
+  for (int r :
+       {2, 1, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 17, 16, 15, 20, 19, 18, 23, 22, 21, 26, 25, 24, 29, 28, 27, 30})
     shuffled += std::string{static_cast<char>(r), '\0'};
   for (const std::string& order : {std::string(), shuffled}) {
     if (order.empty()) std::filesystem::remove(folder.work() / "zakazky.ind");
@@ -121,6 +121,18 @@ TEST_F(OrderRegisterTest, PagingBackOverMarkedOrdersWithASmallCache) {
     EXPECT_EQ(FieldValueOf(FieldNumberByName("POR_CIS"_cp)).str(), order.empty() ? "     2" : "     1") << which;
     EXPECT_EQ(CurrentTable.Cache.CacheSize / CurrentTable.RecordLength, 3u);
   }
+}
+
+// A record order longer than the table: F4 puts the new order after its
+// last position instead of over the order shown at the new number.
+TEST_F(OrderRegisterTest, ANewOrderNeverReplacesAShownOne) {
+  WriteFile(folder.work() / "zakazky.ind", std::string("\0\0\1\0\2\0\3\0\4\0\5\0\1\0", 14));
+  PushKeys("F4 Esc");
+  OrderRegister();
+  EXPECT_EQ(CurrentTable.CurrentPosition, 7);
+  std::vector<orders_test::Record> saved = orders_test::ReadTable(folder.work(), "zakazky");
+  ASSERT_EQ(saved.size(), 6u);
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(saved[static_cast<std::size_t>(n)]["POR_CIS"], "     " + std::to_string(n + 1));
 }
 
 TEST_F(OrderRegisterTest, AMissingFormLeavesAtOnce) {

@@ -2,9 +2,11 @@
 // made by python3-dbf with a form of the test's own, read back with dbfread.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "lists/place_picker.h"
 #include "orders/orders_fixture.h"
 #include "support/scenario.h"
 #include "table/table_fixture.h"
@@ -64,7 +66,8 @@ TEST_F(OrderRegisterScenario, OpensOnTheLastOrderAndPagesOverMarkedOnes) {
   ScenarioRun run = Run("F2 snap PgUp snap PgDn snap PgDn snap PgUp PgUp snap PgUp snap PgUp snap Esc Esc");
   ASSERT_EQ(run.snaps.size(), 7u);
   const char* expected[] = {"Piaty", "Treti", "Piaty", "Piaty", "Druhy", "Prvy", "Prvy"};
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(Customer(run.snaps[i]).substr(0, std::string(expected[i]).size()), expected[i]) << i;
+  for (std::size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(Customer(run.snaps[i]).substr(0, std::string(expected[i]).size()), expected[i]) << i;
   EXPECT_TRUE(Logged(run, "delay 200 |  Posledna veta dalej len cez F4 !!!"));
   EXPECT_TRUE(Logged(run, "delay 200 |  Toto bola prvá veta !!!"));
   EXPECT_EQ(Saved().size(), 5u);
@@ -163,8 +166,8 @@ TEST_F(OrderRegisterScenario, TheDeadlineFollowsTheOrderDate) {
 TEST_F(OrderRegisterScenario, ADealerByItsCodeAndTheCosts) {
   orders_test::SetSetting(scenario.dir(), "cen_dea", 50);
   orders_test::SetSetting(scenario.dir(), "cen_mon", 20);
-  scenario.WriteFile("dealer", orders_test::CodeList({"Prvy", "Druhy", "Treti", "Stvrty", "Piaty", "Siesty",
-                                                      "Siedmy"}));
+  scenario.WriteFile("dealer",
+                     orders_test::CodeList({"Prvy", "Druhy", "Treti", "Stvrty", "Piaty", "Siesty", "Siedmy"}));
   BlindItem blind;
   blind.Width = 100, blind.Height = 100, blind.Colour = ShortString::FromBytes("1    ");
   scenario.WriteFile("zaluzie.dat", orders_test::BlindChain(std::vector<BlindItem>(6, blind)));
@@ -183,6 +186,49 @@ TEST_F(OrderRegisterScenario, ADealerByItsCodeAndTheCosts) {
   EXPECT_EQ(saved[0]["NAKL_M2"], " 60.00");
   EXPECT_EQ(saved[0]["NAKL_M3"], "   0.00");
   EXPECT_EQ(saved[0]["NAKLADY"], "   170.00");
+}
+
+// Enter on an empty DEALER opens the dealers' list; Esc takes the entry
+// under the cursor, and the register's screen is built again.
+TEST_F(OrderRegisterScenario, EnterOpensTheListAndTheScreenIsRebuilt) {
+  scenario.WriteFile("dealer", orders_test::CodeList({"Prvy", "Druhy"}));
+  Install({"{'por_cis': 1, 'meno': 'Anna'}"});
+  ScenarioRun run = Run("F2 C-d Enter snap Esc snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_TRUE(Shows(run.snaps[0], " Dealeri    ───── Priezvisko ─────")) << run.snaps[0][1];
+  EXPECT_TRUE(Shows(run.snaps[1], " Zakázka zadávanie ")) << run.snaps[1][0];
+  EXPECT_FALSE(Shows(run.snaps[1], "Priezvisko")) << "the list is gone";
+  EXPECT_TRUE(Shows(run.snaps[1], "Dealer   1        Prvy")) << run.snaps[1][3];
+  EXPECT_EQ(Customer(run.snaps[1]), "Anna        ");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["DEALER"], "  1");
+  EXPECT_EQ(saved[0]["MDEALER"], "Prvy           ");
+}
+
+TEST_F(OrderRegisterScenario, APlaceByItsCodeFillsItsNameAndTown) {
+  std::string places;
+  for (const char* name : {"Obchodna", "Hlavna"}) {
+    PlaceEntryBytes b = EncodePlaceEntry({static_cast<std::int16_t>(places.size() / kPlaceEntrySize + 1),
+                                          ShortString::FromBytes(name), 1, ShortString::FromBytes("Trnava"), 0});
+    places.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  scenario.WriteFile("miesto", places);
+  Install({"{'por_cis': 1}"});
+  Run("F2 C-a \"2\" Enter Esc Esc");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["STVRT"], "  2");
+  EXPECT_EQ(saved[0]["SSTVRT"], "Hlavna      ");
+  EXPECT_EQ(saved[0]["SMESTO"], "Trnava    ");
+}
+
+// Up sets the skip direction: after an edit the cursor passes the computed
+// field after it upwards and stays on the field just edited.
+TEST_F(OrderRegisterScenario, AfterUpTheSkippedFieldsArePassedUpwards) {
+  Install({"{'por_cis': 1}"});
+  Run("F2 C-c Up Enter \"01031995\" Esc Esc");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["NAKUP"], "19950301");
+  EXPECT_EQ(saved[0]["CENA"], std::string(9, ' '));
 }
 
 TEST_F(OrderRegisterScenario, TabOpensTheBlindsAndTheCursorComesBack) {
@@ -236,6 +282,24 @@ TEST_F(OrderRegisterScenario, ALastFieldThatIsNotSkippedOpensTheBlindsOnce) {
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0]["MENO"], "Zoe       ");
   EXPECT_EQ(saved[0]["ZALUZIA"], "   1");
+}
+
+// The demo installation's orders as a newcomer meets them: the last order
+// with its blinds and costs, and paging back past the orders marked for
+// deletion (29, 17 and 6).
+TEST(DemoOrderRegister, TheLastOrderAndPagingPastTheMarkedOnes) {
+  Scenario scenario;
+  std::string build =
+      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  ScenarioRun run = scenario.Run("F2 snap PgUp*31 snap PgUp snap Esc Esc \"a\"");  // the demo asks before it ends
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 3u);
+  EXPECT_NE(run.snaps[0][1].find("Poradové číslo    40         Séria K       sYmbol 95040"), std::string::npos)
+      << run.snaps[0][1];
+  EXPECT_NE(run.snaps[0][22].find("Plocha =  4.080 poc=  5"), std::string::npos) << run.snaps[0][22];
+  EXPECT_NE(run.snaps[1][1].find("sYmbol 95007"), std::string::npos) << run.snaps[1][1];
+  EXPECT_NE(run.snaps[2][1].find("sYmbol 95005"), std::string::npos) << run.snaps[2][1];
 }
 
 }  // namespace

@@ -142,10 +142,11 @@ def check_form(lines, fields, blind_lines):
     widths = {name: (10 if ftype == "D" else length) for name, ftype, length, _ in fields}
     rows = [line for line in lines if not line.startswith("@")][:22]
     taken = {}
-    hot_keys = {}
+    hot_keys, skipped_keys = {}, {}
     window_top = 23 - blind_lines - 1  # window rows of the blinds window and its totals line
+    capitals = []  # since the previous placeholder, on this row or above
     for r, line in enumerate(rows, 1):
-        capitals, column, i = [], 1, 0
+        column, i = 1, 0
         cells = {}
         while i < len(line):
             if line.startswith("$(:", i):
@@ -162,7 +163,9 @@ def check_form(lines, fields, blind_lines):
                     key = capitals[0]
                     if key in NO_HOT_KEYS:
                         raise SystemExit(f"form row {r}: hot key {key} of {name}")
-                    if not is_skipped(name):
+                    if is_skipped(name):
+                        skipped_keys[key] = name
+                    else:
                         if key in hot_keys:
                             raise SystemExit(f"form: {name} and {hot_keys[key]} share the hot key {key}")
                         hot_keys[key] = name
@@ -185,6 +188,11 @@ def check_form(lines, fields, blind_lines):
                 raise SystemExit(f"form row {r}: column {c} is outside the window")
             if r >= window_top and c >= 52:
                 raise SystemExit(f"form row {r}, column {c}: inside the blinds window")
+    # Ctrl with a letter goes to the first item with it: a skipped field must
+    # not take the letter of a field the user edits.
+    for key, name in skipped_keys.items():
+        if key in hot_keys:
+            raise SystemExit(f"form: {name} takes the hot key {key} of {hot_keys[key]}")
     return taken
 
 
