@@ -200,6 +200,22 @@ void StartConditionEntry(const ShortString& table, std::uint16_t position, doubl
   PaintFormValues(true, totalArea, blindCount);
 }
 
+namespace {
+
+// Beside the item, where its label ends.
+void ShowConditionSymbol(const FormItem& item) {
+  NormalColours();
+  GotoXY(item.column - 2, item.row);
+  WriteText(ConditionSymbol(ConditionOperators[item.field]));
+}
+
+}  // namespace
+
+void ShowConditionSymbols() {
+  for (int i = 1; i <= kFormItemSlots; ++i)
+    if (FormItems[i].field != 0 && ConditionOperators[FormItems[i].field] != op::kNone) ShowConditionSymbol(FormItems[i]);
+}
+
 void ChooseCondition(int itemNumber) {
   if (itemNumber < 1 || itemNumber > kFormItemSlots || FormItems[itemNumber].field == 0) return;
   const FormItem item = FormItems[itemNumber];
@@ -238,9 +254,7 @@ void ChooseCondition(int itemNumber) {
   ShowMessage(ShortString(), message_mode::kClear);
   SetActiveWindow(remembered.x1, remembered.y1, remembered.x2, remembered.y2);
   ConditionOperators[item.field] = selected;
-  NormalColours();
-  GotoXY(item.column - 2, item.row);
-  WriteText(ConditionSymbol(selected));
+  ShowConditionSymbol(item);
 }
 
 namespace {

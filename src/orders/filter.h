@@ -53,6 +53,10 @@ void StartConditionEntry(const ShortString& table, std::uint16_t position, doubl
 // picked on the frame's bottom row and its symbol shown beside the item.
 void ChooseCondition(int itemNumber);
 
+// The symbols of the operators chosen so far beside their items, for a
+// condition form painted again.
+void ShowConditionSymbols();
+
 enum class FilterOutcome {
   Found,         // the record order holds the hits; the marker is written
   NothingFound,  // the record order stays; the marker is removed

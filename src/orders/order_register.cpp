@@ -80,6 +80,7 @@ void RebuildScreen(RegisterState& s) {
   DrawRegisterFrame();
   LoadFormTemplate(s.table);
   PaintOrder(s);
+  if (s.conditionEntry) ShowConditionSymbols();
 }
 
 void ReadOrderAt(const RegisterState& s, int position) {

@@ -248,3 +248,21 @@ TEST_F(FilterScenario, UndoAndCancelDuringConditionEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dealer taken from the code list by its code in condition entry: the list
+// repaints the form, the conditions chosen before keep their symbols, and
+// the costs are not computed into the conditions.
+TEST_F(FilterScenario, ACodeListInConditionEntryKeepsTheConditions) {
+  orders_test::SetSetting(scenario.dir(), "cen_dea", 50);
+  scenario.WriteFile("dealer", orders_test::CodeList({"Prvy", "Druhy", "Treti", "Stvrty", "Piaty", "Siesty",
+                                                      "Siedmy"}));
+  ScenarioRun run = Run("F2 F7 \"Nov\" Enter Enter C-d \"7\" Enter snap Enter snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_NE(run.snaps[0][2].find("Odberate= Nov "), std::string::npos) << run.snaps[0][2];
+  EXPECT_NE(run.snaps[1][3].find("Deale=   7        Siedmy"), std::string::npos) << run.snaps[1][3];
+  EXPECT_EQ(run.snaps[1][9].find("50.00"), std::string::npos) << run.snaps[1][9];
+}
+
+}  // namespace
