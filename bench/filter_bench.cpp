@@ -35,9 +35,9 @@ const char* kFields =
     "M1 N(2,0); MM1 C(10); M2 N(2,0); MM2 C(10); M3 N(2,0); MM3 C(10); STVRT N(3,0); SSTVRT C(12); "
     "SMESTO C(10); NAKUP D; LEHOTA D; CENA N(9,2); ZALOHA N(10,2); DOPLATKY N(8,2); NAKL_D N(7,2); "
     "NAKL_M N(7,2); NAKL_M1 N(7,2); NAKL_M2 N(6,2); NAKL_M3 N(7,2); NAKLADY N(9,2); ZALUZIA N(5,0)";
-const char* kFieldNames[] = {"POR_CIS", "ZMAZ",   "MENO",   "DEALER",  "MDEALER", "MERAC",   "MMERAC",
-                             "M1",      "MM1",    "M2",     "MM2",     "M3",      "MM3",     "STVRT",
-                             "SSTVRT",  "SMESTO", "NAKUP",  "LEHOTA",  "CENA",    "ZALOHA",  "DOPLATKY",
+const char* kFieldNames[] = {"POR_CIS", "ZMAZ",   "MENO",    "DEALER",  "MDEALER", "MERAC",   "MMERAC",
+                             "M1",      "MM1",    "M2",      "MM2",     "M3",      "MM3",     "STVRT",
+                             "SSTVRT",  "SMESTO", "NAKUP",   "LEHOTA",  "CENA",    "ZALOHA",  "DOPLATKY",
                              "NAKL_D",  "NAKL_M", "NAKL_M1", "NAKL_M2", "NAKL_M3", "NAKLADY", "ZALUZIA"};
 
 std::string Python(const std::string& code) {
@@ -63,7 +63,9 @@ struct Installation {
     Python("t = dbf.Table('zakazky.dbf', '" + std::string(kFields) +
            "', dbf_type='db3', codepage='cp852')\n"
            "t.open(dbf.READ_WRITE)\n"
-           "for n in range(1, " + std::to_string(kRecords + 1) + "):\n"
+           "for n in range(1, " +
+           std::to_string(kRecords + 1) +
+           "):\n"
            "    t.append((n, ' ', 'Zakaznik %d' % n, n % 10, '', 0, '', 0, '', 0, '', 0, '', 0, '', '',\n"
            "              datetime.date(1995, 1 + n % 12, 1 + n % 28), None, n % 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0))\n"
            "t.close()\n");

@@ -97,7 +97,8 @@ std::string OrderFileBytes(const std::vector<std::uint16_t>& records) {
 
 bool RecordWasRead() {
   const std::uint16_t r = CurrentTable.CurrentRecordNumber;
-  return r != 0 && CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * r <= CurrentTable.TableFileSize;
+  return r != 0 &&
+         CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * r <= CurrentTable.TableFileSize;
 }
 
 // The conditions as the step compares them: each value that has a test
@@ -157,6 +158,37 @@ bool Contains(const ShortString& value, const ShortString& word) {
   return value.view().find(word.view()) != std::string_view::npos;
 }
 
+// Beside the item, where its label ends.
+void ShowConditionSymbol(const FormItem& item) {
+  NormalColours();
+  GotoXY(item.column - 2, item.row);
+  WriteText(ConditionSymbol(ConditionOperators[item.field]));
+}
+
+FilterOutcome RunFilterStep(const ShortString& table) {
+  const std::array<ShortString, 81> conditions = KeptConditions();
+  const ShortString current = OrderFile(table), undo = OrderFile(UndoName(table));
+  const ShortString temp = OrderFile(kTemp), marker = OrderFile(kMarker);
+  OpenTable(table);  // the order file exists from here on
+
+  if (FileExists(temp, 0) && !Run("del "_cp + temp)) return FilterOutcome::NotRun;
+  // The order before this step becomes the undo copy.
+  if (!Run("copy "_cp + current + " "_cp + undo + " >nul"_cp) || !SameFiles(current, undo))
+    return FilterOutcome::NotRun;
+
+  std::vector<std::uint16_t> hits = CollectHits(table, conditions);
+  if (hits.empty()) {
+    if (FileExists(marker, 0)) Run("del "_cp + marker);
+    return FilterOutcome::NothingFound;
+  }
+  const std::string built = OrderFileBytes(hits);
+  if (!Holds(temp, built)) return FilterOutcome::NotRun;  // temp.ind could not be written whole
+  if (!Run("copy "_cp + temp + " "_cp + current + " >nul"_cp) || !Holds(current, built)) return FilterOutcome::NotRun;
+  Run("del "_cp + temp);
+  SetRecordNumberAt(kMarker, 1, 1);
+  return FilterOutcome::Found;
+}
+
 }  // namespace
 
 ShortString ConditionSymbol(std::uint8_t o) {
@@ -200,20 +232,10 @@ void StartConditionEntry(const ShortString& table, std::uint16_t position, doubl
   PaintFormValues(true, totalArea, blindCount);
 }
 
-namespace {
-
-// Beside the item, where its label ends.
-void ShowConditionSymbol(const FormItem& item) {
-  NormalColours();
-  GotoXY(item.column - 2, item.row);
-  WriteText(ConditionSymbol(ConditionOperators[item.field]));
-}
-
-}  // namespace
-
 void ShowConditionSymbols() {
   for (int i = 1; i <= kFormItemSlots; ++i)
-    if (FormItems[i].field != 0 && ConditionOperators[FormItems[i].field] != op::kNone) ShowConditionSymbol(FormItems[i]);
+    if (FormItems[i].field != 0 && ConditionOperators[FormItems[i].field] != op::kNone)
+      ShowConditionSymbol(FormItems[i]);
 }
 
 void ChooseCondition(int itemNumber) {
@@ -257,35 +279,6 @@ void ChooseCondition(int itemNumber) {
   ShowConditionSymbol(item);
 }
 
-namespace {
-
-FilterOutcome RunFilterStep(const ShortString& table) {
-  const std::array<ShortString, 81> conditions = KeptConditions();
-  const ShortString current = OrderFile(table), undo = OrderFile(UndoName(table));
-  const ShortString temp = OrderFile(kTemp), marker = OrderFile(kMarker);
-  OpenTable(table);  // the order file exists from here on
-
-  if (FileExists(temp, 0) && !Run("del "_cp + temp)) return FilterOutcome::NotRun;
-  // The order before this step becomes the undo copy.
-  if (!Run("copy "_cp + current + " "_cp + undo + " >nul"_cp) || !SameFiles(current, undo))
-    return FilterOutcome::NotRun;
-
-  std::vector<std::uint16_t> hits = CollectHits(table, conditions);
-  if (hits.empty()) {
-    if (FileExists(marker, 0)) Run("del "_cp + marker);
-    return FilterOutcome::NothingFound;
-  }
-  const std::string built = OrderFileBytes(hits);
-  if (!Holds(temp, built)) return FilterOutcome::NotRun;  // temp.ind could not be written whole
-  if (!Run("copy "_cp + temp + " "_cp + current + " >nul"_cp) || !Holds(current, built))
-    return FilterOutcome::NotRun;
-  Run("del "_cp + temp);
-  SetRecordNumberAt(kMarker, 1, 1);
-  return FilterOutcome::Found;
-}
-
-}  // namespace
-
 FilterOutcome ApplyFilter(const ShortString& table) {
   FilterOutcome outcome = RunFilterStep(table);
   OpenTable(table);  // RecordCount follows the table's own order again, not temp's or the marker's
@@ -299,9 +292,7 @@ std::uint16_t ApplyFilterStep(const ShortString& table, double& totalArea, doubl
   LoadFormTemplate(table);
   std::uint16_t position = ShowLastPosition(table, totalArea, blindCount);
   switch (outcome) {
-    case FilterOutcome::Found:
-      ShowMessage("Filter zapnuty ... Pocet="_cp + CountText(), message_mode::kStand);
-      break;
+    case FilterOutcome::Found: ShowMessage("Filter zapnuty ... Pocet="_cp + CountText(), message_mode::kStand); break;
     case FilterOutcome::NothingFound: ShowMessage("Filter nenasiel nic !!! "_cp, message_mode::kStand); break;
     case FilterOutcome::NotRun:
       ShowMessage("Filter sa nepodaril, poradie ostava ... Pocet="_cp + CountText(), message_mode::kStand);
@@ -328,8 +319,8 @@ std::uint16_t CancelFilter(const ShortString& table, double& totalArea, double& 
 std::uint16_t UndoFilterStep(const ShortString& table, double& totalArea, double& blindCount) {
   const ShortString current = OrderFile(table), undo = OrderFile(UndoName(table));
   // The undo copy is deleted only once it is the record order.
-  bool restored = FileExists(undo, 1) && Run("copy "_cp + undo + " "_cp + current + " >nul"_cp) &&
-                  SameFiles(undo, current);
+  bool restored =
+      FileExists(undo, 1) && Run("copy "_cp + undo + " "_cp + current + " >nul"_cp) && SameFiles(undo, current);
   if (restored) Run("del "_cp + undo + " >nul"_cp);
   else ShowMessage("Nemozno vratit spat !"_cp, 65);
   std::uint16_t position = ShowLastPosition(table, totalArea, blindCount);

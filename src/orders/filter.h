@@ -18,14 +18,14 @@
 // Operator numbers; 0 is no condition.
 namespace condition_operator {
 inline constexpr std::uint8_t kNone = 0;
-inline constexpr std::uint8_t kEquals = 1;         // "= "
-inline constexpr std::uint8_t kContains = 2;       // "=*" the condition's leading word occurs in the value
-inline constexpr std::uint8_t kLacks = 3;          // "<>" it does not
-inline constexpr std::uint8_t kLess = 4;           // "< "
-inline constexpr std::uint8_t kGreater = 5;        // "> "
-inline constexpr std::uint8_t kLessOrEqual = 6;    // "<="
+inline constexpr std::uint8_t kEquals = 1;          // "= "
+inline constexpr std::uint8_t kContains = 2;        // "=*" the condition's leading word occurs in the value
+inline constexpr std::uint8_t kLacks = 3;           // "<>" it does not
+inline constexpr std::uint8_t kLess = 4;            // "< "
+inline constexpr std::uint8_t kGreater = 5;         // "> "
+inline constexpr std::uint8_t kLessOrEqual = 6;     // "<="
 inline constexpr std::uint8_t kGreaterOrEqual = 7;  // ">="
-inline constexpr std::uint8_t kDropped = 8;        // "  " no test
+inline constexpr std::uint8_t kDropped = 8;         // "  " no test
 inline constexpr int kCount = 8;
 }  // namespace condition_operator
 

@@ -40,8 +40,8 @@ TEST(ConditionHolds, TheEightOperators) {
   } cases[] = {
       {op::kEquals, "Novak   ", "Novak   ", true},
       {op::kEquals, "Novak   ", "Novakova", false},
-      {op::kContains, "Jan Novak  ", "Nov     ", true},   // the leading word occurs anywhere
-      {op::kContains, "Jan Novak  ", "Nov ak  ", true},   // only the word up to the blank counts
+      {op::kContains, "Jan Novak  ", "Nov     ", true},  // the leading word occurs anywhere
+      {op::kContains, "Jan Novak  ", "Nov ak  ", true},  // only the word up to the blank counts
       {op::kContains, "Jan Novak  ", "Nox     ", false},
       {op::kContains, "Šimko      ", "Šimko   ", false},  // an accented capital ends the word at once
       {op::kLacks, "Šimko      ", "Šimko   ", true},
@@ -56,7 +56,7 @@ TEST(ConditionHolds, TheEightOperators) {
       {op::kGreater, "  101", "  100", true},
       {op::kGreaterOrEqual, "  100", "  100", true},
       {op::kGreaterOrEqual, "   99", "  100", false},
-      {op::kLess, "Nov", "Novak", true},  // a text that begins a longer one is the smaller
+      {op::kLess, "Nov", "Novak", true},       // a text that begins a longer one is the smaller
       {op::kGreater, "Ďurik", "Zeman", true},  // byte order of code page 852, not the alphabet
       {op::kDropped, "x", "y", true},
       {op::kNone, "x", "y", true},
@@ -303,12 +303,11 @@ TEST_F(FilterTest, PositionsPastTheEndOfAFilteredOrderAddNothing) {
 // A step over more positions than the index buffer holds: the hits on both
 // sides of position 5000 come out in order, exactly once each.
 TEST_F(FilterTest, AStepOverMorePositionsThanTheBufferHolds) {
-  std::string code =
-      "t = dbf.Table('zakazky.dbf', '" + std::string(orders_test::kTableFields) +
-      "', dbf_type='db3', codepage='cp852')\nt.open(dbf.READ_WRITE)\n"
-      "for n in range(1, 6001):\n"
-      "    t.append({'por_cis': n, 'meno': 'Zhoda' if n % 7 == 0 or 4990 <= n <= 5010 else 'Ina'})\n"
-      "t.close()\n";
+  std::string code = "t = dbf.Table('zakazky.dbf', '" + std::string(orders_test::kTableFields) +
+                     "', dbf_type='db3', codepage='cp852')\nt.open(dbf.READ_WRITE)\n"
+                     "for n in range(1, 6001):\n"
+                     "    t.append({'por_cis': n, 'meno': 'Zhoda' if n % 7 == 0 or 4990 <= n <= 5010 else 'Ina'})\n"
+                     "t.close()\n";
   orders_test::Python(scratch.work(), code);
   WriteFile(scratch.work() / "zakazky.frm", orders_test::kForm);
   OpenTable(table);

@@ -75,8 +75,8 @@ class FilterScenario : public ::testing::Test {
 
 TEST_F(FilterScenario, TwoConditionsBothHold) {
   // The cursor starts on the name; C-c goes to the price.
-  ScenarioRun run = Run("F2 F7 snap \"Nov\" Enter" + Pick(2) + "snap C-c \"100\" Enter" + Pick(1) +
-                        "snap F7 snap F4 snap Esc Esc");
+  ScenarioRun run =
+      Run("F2 F7 snap \"Nov\" Enter" + Pick(2) + "snap C-c \"100\" Enter" + Pick(1) + "snap F7 snap F4 snap Esc Esc");
   ASSERT_EQ(run.snaps.size(), 5u);
   EXPECT_NE(run.snaps[0][1].find("Poradie FILTER"), std::string::npos) << run.snaps[0][1];
   EXPECT_EQ(Customer(run.snaps[0]), std::string(12, ' '));
@@ -154,8 +154,8 @@ TEST_F(FilterScenario, TwoStepsThenUndoTwice) {
 }
 
 TEST_F(FilterScenario, CancelAfterSeveralStepsRestoresEveryOrder) {
-  ScenarioRun run = Run("F2 F7 C-n \"15031995\"" + Pick(6) + "F7 F7 C-c \"250.5\" Enter" + Pick(7) + "F7 F7 C-o \"Horak\" Enter" +
-                        Pick(3) + "F7 snap S-F7 snap PgUp snap Esc Esc");
+  ScenarioRun run = Run("F2 F7 C-n \"15031995\"" + Pick(6) + "F7 F7 C-c \"250.5\" Enter" + Pick(7) +
+                        "F7 F7 C-o \"Horak\" Enter" + Pick(3) + "F7 snap S-F7 snap PgUp snap Esc Esc");
   ASSERT_EQ(run.snaps.size(), 3u);
   EXPECT_EQ(Message(run.snaps[0]), " Filter zapnuty ... Pocet=  2");  // 2 and 6 are left
   EXPECT_EQ(Message(run.snaps[1]), " Filter zruseny ...");
@@ -188,12 +188,11 @@ TEST_F(FilterScenario, ConditionEntryReachesSkippedFieldsAndWritesNothing) {
 // The hits on both sides of position 5000 come out once each and in order.
 TEST(FilterScenarioLarge, AStepOverSixThousandPositions) {
   Scenario scenario;
-  std::string code =
-      "t = dbf.Table('zakazky.dbf', '" + std::string(orders_test::kTableFields) +
-      "', dbf_type='db3', codepage='cp852')\nt.open(dbf.READ_WRITE)\n"
-      "for n in range(1, 6001):\n"
-      "    t.append({'por_cis': n, 'meno': 'Zhoda' if n % 9 == 0 or 4995 <= n <= 5005 else 'Ina'})\n"
-      "t.close()\n";
+  std::string code = "t = dbf.Table('zakazky.dbf', '" + std::string(orders_test::kTableFields) +
+                     "', dbf_type='db3', codepage='cp852')\nt.open(dbf.READ_WRITE)\n"
+                     "for n in range(1, 6001):\n"
+                     "    t.append({'por_cis': n, 'meno': 'Zhoda' if n % 9 == 0 or 4995 <= n <= 5005 else 'Ina'})\n"
+                     "t.close()\n";
   orders_test::Python(scenario.dir(), code);
   scenario.WriteFile("zakazky.frm", orders_test::kForm);
   ScenarioRun run = scenario.Run("F2 F7 \"Zhoda\" Enter Enter F7 snap Esc Esc");
@@ -234,8 +233,9 @@ namespace {
 // Shift+F8 in condition entry undoes a step and stays in condition entry,
 // so Esc writes nothing; Shift+F7 there cancels and leaves condition entry.
 TEST_F(FilterScenario, UndoAndCancelDuringConditionEntry) {
-  ScenarioRun run = Run("F2 F7 C-c \"100\" Enter Enter F7 F7 C-o \"Prepisane\" Enter Enter S-F8 snap PgUp snap "
-                        "F7 S-F7 snap PgUp C-o \"Zmenene\" Enter Esc Esc");
+  ScenarioRun run =
+      Run("F2 F7 C-c \"100\" Enter Enter F7 F7 C-o \"Prepisane\" Enter Enter S-F8 snap PgUp snap "
+          "F7 S-F7 snap PgUp C-o \"Zmenene\" Enter Esc Esc");
   ASSERT_EQ(run.snaps.size(), 3u);
   EXPECT_EQ(Message(run.snaps[0]), " Filter vrateny spat ... Pocet=  6");
   EXPECT_EQ(Customer(run.snaps[1]).rfind("Ďurik ", 0), 0u) << "no paging in condition entry";
@@ -256,8 +256,8 @@ namespace {
 // the costs are not computed into the conditions.
 TEST_F(FilterScenario, ACodeListInConditionEntryKeepsTheConditions) {
   orders_test::SetSetting(scenario.dir(), "cen_dea", 50);
-  scenario.WriteFile("dealer", orders_test::CodeList({"Prvy", "Druhy", "Treti", "Stvrty", "Piaty", "Siesty",
-                                                      "Siedmy"}));
+  scenario.WriteFile("dealer",
+                     orders_test::CodeList({"Prvy", "Druhy", "Treti", "Stvrty", "Piaty", "Siesty", "Siedmy"}));
   ScenarioRun run = Run("F2 F7 \"Nov\" Enter Enter C-d \"7\" Enter snap Enter snap Esc Esc");
   ASSERT_EQ(run.snaps.size(), 2u);
   EXPECT_NE(run.snaps[0][2].find("Odberate= Nov "), std::string::npos) << run.snaps[0][2];
