@@ -266,3 +266,32 @@ TEST_F(FilterScenario, ACodeListInConditionEntryKeepsTheConditions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program killed for real right after the new record order was copied
+// into place and before the marker was written (an interpreter that kills
+// its parent once that copy is done); the next start leaves the full order.
+TEST_F(FilterScenario, KilledBetweenTheCopyAndTheMarker) {
+  const fs::path killer = scenario.dir().parent_path() / "killing-interpreter";
+  WriteFile(killer, std::string("#!/bin/sh\n\"") + LAMELIO_TOOLS_DIR +
+                        "/lamelio-cmd\" \"$@\"\n"
+                        "case \"$2\" in \"copy temp.ind zakazky.ind >nul\") kill -9 $PPID;; esac\n");
+  fs::permissions(killer, fs::perms::owner_all);
+  setenv("COMSPEC", killer.c_str(), 1);
+  ScenarioRun killed = scenario.Run("F2 F7 C-c \"100\" Enter Enter F7 Esc Esc");
+  unsetenv("COMSPEC");
+  EXPECT_NE(killed.exitCode, 0);
+  ASSERT_EQ(Order(), (Entries{1, 5})) << "killed after the copy";
+  ASSERT_FALSE(Exists("filter.ind")) << "and before the marker";
+
+  ScenarioRun run = Run("F2 snap F4 snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_EQ(Message(run.snaps[0]), "");
+  EXPECT_EQ(Customer(run.snaps[0]).rfind("Ďurik ", 0), 0u);
+  EXPECT_NE(run.snaps[1][1].find("Poradie      7"), std::string::npos) << run.snaps[1][1];
+  EXPECT_EQ(Order(), (Entries{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(orders_test::ReadTable(scenario.dir(), "zakazky").size(), 7u);
+}
+
+}  // namespace
