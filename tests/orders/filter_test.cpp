@@ -21,6 +21,7 @@
 #include "support/scratch_folder.h"
 #include "table/record_access.h"
 #include "table/table.h"
+#include "table/table_fixture.h"
 #include "ui/shell_command.h"
 #include "ui/window.h"
 
@@ -298,6 +299,30 @@ TEST_F(FilterTest, PositionsPastTheEndOfAFilteredOrderAddNothing) {
   Step({{"DEALER", op::kEquals, "3"}});  // 3 positions of 5 records
   Step({{"MENO", op::kContains, "No"}});
   EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 3, 5}));
+}
+
+// The walk over the form stops before the 80th item: a condition there is
+// never tested. The 79th is.
+TEST_F(FilterTest, TheEightiethItemIsNotExamined) {
+  std::vector<FieldSpec> fields;
+  std::string form;
+  for (int f = 1; f <= 80; ++f) {
+    std::string name = "F" + std::to_string(100 + f).substr(1);
+    fields.push_back({name, 'C', 1});
+    form += " $(:" + name + ")" + (f % 4 == 0 ? "\r\n" : "");
+  }
+  WriteFile(scratch.work() / "zakazky.dbf",
+            MakeDbf(fields, {std::string(80, 'x'), std::string(78, 'x') + "yx", std::string(79, 'x') + "y"}));
+  WriteFile(scratch.work() / "zakazky.frm", form);
+  OpenTable(table);
+  SetActiveWindow(2, 2, 79, 23);
+  ASSERT_TRUE(LoadFormTemplate(table));
+  ASSERT_EQ(FormItems[80].field, 80);
+  ReadRecordAt(table, 3);
+  Step({{"F80", op::kEquals, "y"}});
+  EXPECT_EQ(Order(), Identity(3));
+  Step({{"F79", op::kEquals, "y"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{2}));
 }
 
 // A step over more positions than the index buffer holds: the hits on both
