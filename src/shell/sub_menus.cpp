@@ -8,16 +8,13 @@
 #include "lists/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
+#include "config/settings_record.h"
 #include "platform/key_codes.h"
+#include "reports/fax_orders.h"
 #include "reports/wages.h"
 #include "ui/window.h"
 
 namespace {
-
-// F1 opens the help in every sub-menu.
-void HelpOnly(std::uint8_t code) {
-  if (code == kScanF1) ShowHelp(0);
-}
 
 void DrawSubMenu(const ShortString& legend, const ShortString& title) {
   DrawFrame(2, 2, 80, 24, legend, CreditText(), 1);
@@ -77,7 +74,13 @@ void WagesMenu() {
 }
 
 void ReportsMenu() {
-  RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, HelpOnly);
+  RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, [](std::uint8_t code) {
+    switch (code) {
+      case kScanF1: ShowHelp(0); break;
+      case kScanF4: RunFaxOrders(0, Settings.FAX_TYP); break;
+      default: break;
+    }
+  });
 }
 
 void DiskMenu() {
