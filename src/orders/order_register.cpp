@@ -168,9 +168,14 @@ void NewOrder(RegisterState& s) {
   if (!TableCanTakeAnotherRecord()) return;
   const int number = CurrentTable.LastRecordNumber + 1;
   // The new order's position is its number, unless a record order longer
-  // than the table already shows an order there: it never replaces one.
+  // than the table already shows an order there: it never replaces one. Nor
+  // does it leave positions without an order after the end of a shorter
+  // order (a filtered one left without the filter's marker by a step that
+  // found nothing): paging onto such a position and on would write the
+  // order shown into a new record.
   int position = number;
-  if (RecordNumberAt(s.table, static_cast<std::uint16_t>(number)) != 0) position = CurrentTable.RecordCount + 1;
+  if (number > CurrentTable.RecordCount + 1 || RecordNumberAt(s.table, static_cast<std::uint16_t>(number)) != 0)
+    position = CurrentTable.RecordCount + 1;
   if (position > kMaxPosition) return;
   for (int k = 1; k <= TableFieldCount(); ++k) FieldValueOf(k) = Blanks(k);
   if (int field = FieldNumberByName("POR_CIS"_cp); field != 0)

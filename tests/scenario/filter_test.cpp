@@ -295,3 +295,23 @@ TEST_F(FilterScenario, KilledBetweenTheCopyAndTheMarker) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step that finds nothing leaves a filtered order without the marker, so
+// F4 works: the new order comes right after the order's last position, and
+// paging over the order writes no order twice.
+TEST_F(FilterScenario, ANewOrderAfterAStepThatFoundNothing) {
+  ScenarioRun run =
+      Run("F2 F7 C-c \"100\" Enter Enter F7 F7 C-o \"Nikto\" Enter Enter F7 F4 C-o \"Nova\" Enter "
+          "PgUp PgUp PgDn PgDn snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_EQ(Customer(run.snaps[0]), "Nova        ");
+  std::vector<orders_test::Record> saved = orders_test::ReadTable(scenario.dir(), "zakazky");
+  ASSERT_EQ(saved.size(), 7u) << "one new order, written once";
+  EXPECT_EQ(saved[6]["POR_CIS"], "     7");
+  EXPECT_EQ(saved[6]["MENO"], "Nova        ");
+  EXPECT_EQ(Order(), (Entries{1, 5, 7}));
+}
+
+}  // namespace
