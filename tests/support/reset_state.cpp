@@ -4,6 +4,7 @@
 
 #include "forms/form_template.h"
 #include "lists/code_list_picker.h"
+#include "orders/filter.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
@@ -28,6 +29,7 @@ ScriptedTerminal& ResetAllState() {
   ResetFormState();
   ResetViewerState();
   ResetCodeListPickerState();
+  ResetFilterState();
   ResetTableState();
   return InstallFreshTerminal();
 }
