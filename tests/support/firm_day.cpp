@@ -275,11 +275,11 @@ void CheckFaxSheet(const fs::path& dir) {
 }
 
 const char* const kNewOrders =
-    "F2 F4 \"K\" \"95041\" \"Novak Jan\" Enter \"Hlavna 1\" Enter \"0905111222\" Enter \"3\" Enter "
+    "F2 F4 \"K\" \"95041\" \"Novak Jan\" Enter \"Hlavna 1\" Enter \"Trnava\" Enter \"0905111222\" Enter \"3\" Enter "
     "\"3\" Enter \"2\" Enter \"1\" Enter \"2\" Enter C-k \"Balkon\" Enter \"01122026\" \"1000\" Enter \"300\" Enter "
     "\"120\" Enter \"150\" Enter \"1\" Enter \"120\" Enter \"150\" Enter \"1\" Enter \"80\" Enter \"100\" Enter "
     "\"2\" Enter Esc "
-    "F4 \"B\" \"95042\" \"Kralova Eva\" Enter \"Dlha 7\" Enter \"0911222333\" Enter \"5\" Enter "
+    "F4 \"B\" \"95042\" \"Kralova Eva\" Enter \"Dlha 7\" Enter \"Bratislava\" Enter \"0911222333\" Enter \"5\" Enter "
     "\"1\" Enter \"1\" Enter \"3\" Enter C-k \"Kuchyna\" Enter \"15122026\" \"2500\" Enter \"500\" Enter "
     "\"60\" Enter \"150\" Enter \"101\" Enter \"60\" Enter \"150\" Enter \"101\" Enter "
     "\"60\" Enter \"150\" Enter \"101\" Enter \"60\" Enter \"150\" Enter \"102\" Enter Esc "
@@ -295,6 +295,7 @@ std::vector<Step> TheDay() {
                    Record a = orders["41"], b = orders["42"];
                    EXPECT_EQ(Trim(a["MENO"]), "Novak Jan");
                    EXPECT_EQ(a["S"] + a["SYMC"], "K95041");
+                   EXPECT_EQ(Trim(a["OBEC"]), "Trnava");
                    EXPECT_EQ(Trim(a["TELEFON"]), "0905111222");
                    EXPECT_EQ(Trim(a["STVRT"]), "3");
                    EXPECT_EQ(Trim(a["SSTVRT"]), "Hlavná");
