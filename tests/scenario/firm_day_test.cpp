@@ -18,6 +18,7 @@ TEST(FirmDay, EveryStepLeavesTheFilesAsTheFirmExpects) {
     ScenarioRun run = scenario.Run(step.keys, {"--date", kDate});
     ASSERT_EQ(run.exitCode, 0) << run.output << run.screenFile;
     step.check(scenario.dir(), before);
+    if (step.screens) step.screens(run.snaps);
     EXPECT_EQ(Consistency(scenario.dir()), "");
     EXPECT_EQ(Temporaries(scenario.dir()), std::vector<std::string>{});
     if (HasFatalFailure()) return;

@@ -134,7 +134,7 @@ Snapshot Take(const fs::path& dir) {
   return s;
 }
 
-std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::string& role) {
+std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::string& role, int onlyDealer) {
   std::vector<std::pair<std::string, std::string>> pairs;
   if (role == "dealer") pairs = {{"DEALER", "NAKL_D"}};
   if (role == "merac") pairs = {{"MERAC", "NAKL_M"}};
@@ -143,6 +143,7 @@ std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::strin
   std::map<int, int> orders;
   for (auto& [number, order] : Orders(dir))
     for (auto& [code, cost] : pairs) {
+      if (onlyDealer != 0 && std::atoi(order["DEALER"].c_str()) != onlyDealer) continue;
       int k = std::atoi(order[code].c_str());
       if (k <= 0) continue;
       amount[k] += std::atof(order[cost].c_str());
@@ -274,6 +275,13 @@ void CheckFaxSheet(const fs::path& dir) {
   EXPECT_NE(all.find("│B95042│ 60.00│150.00│  3│  101│"), std::string::npos) << all;
 }
 
+// " KEY snap" n times.
+std::string PagedWithSnaps(const char* key, int n) {
+  std::string keys;
+  for (int i = 0; i < n; ++i) keys += std::string(" ") + key + " snap";
+  return keys;
+}
+
 const char* const kNewOrders =
     "F2 F4 \"K\" \"95041\" \"Novak Jan\" Enter \"Hlavna 1\" Enter \"Trnava\" Enter \"0905111222\" Enter \"3\" Enter "
     "\"3\" Enter \"2\" Enter \"1\" Enter \"2\" Enter C-k \"Balkon\" Enter \"01122026\" \"1000\" Enter \"300\" Enter "
@@ -324,6 +332,34 @@ std::vector<Step> TheDay() {
                    EXPECT_EQ(order["CENA"], "   1800.00");
                    EXPECT_EQ(std::atof(order["DOPLATKY"].c_str()), 1800 - std::atof(order["ZALOHA"].c_str()));
                    OthersUnchanged(dir, before, {"40"});
+                 }});
+  day.push_back({"the orders of dealer 1 filtered, paged through and their dealer's wages, the filter cancelled",
+                 "F2 F7 C-d \"1\" Enter Enter F7 snap" + PagedWithSnaps("PgUp", 15) + PagedWithSnaps("PgDn", 15) +
+                     " Esc F4 F2 \"n\" idle Esc Esc F2 S-F7 Esc Esc \"a\"",
+                 true, [](const fs::path& dir, const Snapshot& before) {
+                   std::vector<std::string> statement = TextLines(dir / "mzdy" / "m261224.txt");
+                   std::size_t at = 0;
+                   WageSection(statement, at, "Dealerské mzdy RIDO", ExpectedWageLines(dir, "dealer", 1));
+                   EXPECT_FALSE(fs::exists(dir / "filter.ind"));
+                   OthersUnchanged(dir, before, {});
+                 },
+                 [](const std::vector<ScreenText>& snaps) {
+                   // Dealer 1's orders from the last to the first and back again, the
+                   // same ones both ways (a key past either end stays on the order).
+                   ASSERT_EQ(snaps.size(), 31u);
+                   std::vector<std::string> up, down;
+                   for (std::size_t i = 0; i < snaps.size(); ++i) {
+                     const ScreenText& screen = snaps[i];
+                     EXPECT_NE(screen[7].find("Dealer........   1        Novák"), std::string::npos) << screen[7];
+                     EXPECT_NE(screen[24].find("Filter zapnuty"), std::string::npos) << screen[24];
+                     std::vector<std::string>& path = i <= 15 ? up : down;
+                     std::string order = screen[1].substr(0, 30);
+                     if (path.empty() || path.back() != order) path.push_back(order);
+                   }
+                   down.insert(down.begin(), up.back());
+                   std::reverse(down.begin(), down.end());
+                   EXPECT_EQ(down, up);
+                   EXPECT_GE(up.size(), 10u);
                  }});
   day.push_back({"the three wage statements and the combined one",
                  "F4 F2 \"A\" idle Esc F3 \"A\" idle Esc F4 \"A\" idle Esc F8 \"A\" idle \"A\" idle \"A\" idle Esc "

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "orders/orders_fixture.h"
+#include "platform/scripted_terminal.h"
 
 namespace firm_day {
 
@@ -37,7 +38,9 @@ std::map<std::string, std::vector<std::string>> BlindsOfOrders(const fs::path& d
 
 // The wage statement lines the orders give, computed here from dbfread's
 // values and the code list: each person's line and the total line.
-std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::string& role);
+// With a dealer's code, over that dealer's orders only (as a filter on
+// DEALER leaves them).
+std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::string& role, int onlyDealer = 0);
 
 // The lines of a text file in code page 852, as UTF-8, without line ends.
 std::vector<std::string> TextLines(const fs::path& path);
@@ -67,6 +70,8 @@ struct Step {
   std::string keys;
   bool repeatable;  // run again after a run cut off, it gives the result of one whole run
   std::function<void(const fs::path& dir, const Snapshot& before)> check;
+  // What the screens at the step's snaps must show, when it has any.
+  std::function<void(const std::vector<ScreenText>& snaps)> screens = nullptr;
 };
 std::vector<Step> TheDay();
 
