@@ -235,7 +235,10 @@ class FaxSheetLayout {
       CloseOrder();
     }
     if (blockOpen_) {
+      // The totals keep clear of the last line, which the grand total takes.
       DrawFaxTableRule(kRowsEnd);
+      blockOpen_ = false;
+      if (page_.y + 2 > PageLength()) StartNextFaxColumn();
       PutOrderTotals();
       if (page_.y + 1 <= PageLength()) DrawFaxTableRule(kTotalsBottom);
     }
