@@ -191,6 +191,17 @@ TEST_F(FaxSheetTest, TheLastOrdersTotalsFindRoomAboveTheGrandTotal) {
   EXPECT_EQ(Readable(Sheet(records, 1)), Readable(paper.Bytes()));
 }
 
+// The last order has no blinds to order: the box of the order before it is
+// closed, not left open for rows that never come.
+TEST_F(FaxSheetTest, ALastOrderWithoutBlindsLeavesTheTableClosed) {
+  Paper paper(20, 80);
+  paper.Put(1, 1, Title(7, 1)).Head(1, false);
+  paper.Put(1, 6, Row1(100, 120, 1, "101")).Put(1, 7, kRowsEnd1).Put(1, 8, Col1(1.2, 1)).Put(1, 9, kTotalsBottom1);
+  paper.Put(1, 20, Grand(0, 0, 1.2, 1));
+  EXPECT_EQ(Readable(Sheet({FaxRecord("A00001", 1, 100, 120, "101"), Separator("A00002")}, 1)),
+            Readable(paper.Bytes()));
+}
+
 // Colour codes outside 0..999 count as coloured; only code 1 is aluminium.
 TEST_F(FaxSheetTest, ColourCodesOutsideTheTotalsCountAsColoured) {
   struct Case {
