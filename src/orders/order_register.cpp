@@ -303,6 +303,9 @@ void OpenBlindItems(RegisterState& s) {
   if (int field = FieldNumberByName("ZALUZIA"_cp); field != 0) {
     std::int32_t head = BlindItemsEditor(FieldValueOf(field), false, s.totalArea, s.blindCount);
     FieldValueOf(field) = FittedToField(LongToText(head, TableFieldLength(field)), field);
+    // The editor's totals count the area typed on the entry line, which is
+    // no blind of the order; the costs take the blinds the summary counts.
+    BlindItemsEditor(FieldValueOf(field), true, s.totalArea, s.blindCount);
   }
   s.costsPending = true;
   SelectedColours();
