@@ -20,7 +20,10 @@
 #include "config/settings_record.h"
 #include "disk/archive.h"
 #include "disk/redefine.h"
+#include "forms/field_values.h"
+#include "forms/form_template.h"
 #include "lists/blind_items.h"
+#include "orders/filter.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/file_changes.h"
@@ -31,6 +34,7 @@
 #include "reports/wages.h"
 #include "table/record_access.h"
 #include "table/table.h"
+#include "ui/window.h"
 
 namespace fs = std::filesystem;
 
@@ -188,7 +192,7 @@ struct Installation {
     fs::create_directory("mzdy");
     std::ofstream("montaz", std::ios::binary) << CodeList(7);
     std::ofstream("lamelio.map") << "A: = disketa\n";
-    std::ofstream("zakazky.frm") << " Zakazka $(:POR_CIS)  $(:MENO)\r\n Zaluzie $(:ZALUZIA)\r\n";
+    std::ofstream("zakazky.frm") << " Zakazka $(:POR_CIS)  $(:MENO)\r\n Dealer $(:DEALER)\r\n Zaluzie $(:ZALUZIA)\r\n";
     PutBack();
     setenv("COMSPEC", (ProgramFolder() / ".." / "tools" / "lamelio-cmd").c_str(), 1);
     InstallTerminal(&terminal);
@@ -300,6 +304,39 @@ void BM_ArchiveThenRestore(benchmark::State& state) {
   if (!fs::exists("disketa/archiv/archiv.exe")) state.SkipWithError("no archive was made");
 }
 BENCHMARK(BM_ArchiveThenRestore)->Unit(benchmark::kMillisecond);
+
+// A filter step on the full order: the orders of dealer 3 (one in twelve,
+// 5,461 of them) become the record order, through the interpreter's copies.
+void BM_FilterStep(benchmark::State& state) {
+  Installation& installation = TheInstallation();
+  installation.PutBack();
+  SetActiveWindow(2, 2, 79, 23);
+  std::uint16_t hits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove("zakazky.ind");
+    fs::remove("filter.ind");
+    NoteFilesMayHaveChanged();
+    OpenTable(Orders());
+    LoadFormTemplate(Orders());
+    double area = 0, count = 0;
+    StartConditionEntry(Orders(), 0, area, count);
+    const auto dealer = FieldNumberByName("DEALER"_cp);
+    FieldValues[dealer] = NormalizeFieldValue(dealer, "3"_cp);
+    ConditionOperators[dealer] = condition_operator::kEquals;
+    state.ResumeTiming();
+    if (ApplyFilter(Orders()) != FilterOutcome::Found) state.SkipWithError("nothing found");
+    hits = CurrentTable.RecordCount;
+  }
+  fs::remove("filter.ind");
+  state.counters["hits"] = hits;
+}
+BENCHMARK(BM_FilterStep)->Unit(benchmark::kMillisecond);
+
+void BM_FilterStepPythonDbf(benchmark::State& state) {
+  TimePython(state, "hits = [i + 1 for i, r in enumerate(t) if r.dealer == 3]\n");
+}
+BENCHMARK(BM_FilterStepPythonDbf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // A new FAX: the 5,535 orders not yet ordered get the next number and their
 // blinds go on the sheet; every order is read and the new ones written.
