@@ -250,8 +250,11 @@ void RemoveLeftTemporaries(const fs::path& path) {
   }
 }
 
+// Every replacement first clears what a killed replacement of the same file
+// left (the filter's temp.ind and filter.ind as well as a table's order).
 bool ReplaceOrderFile(const ShortString& name, const std::vector<std::uint16_t>& words) {
   auto path = ResolveDosName(OrderFileName(name));
+  if (path) RemoveLeftTemporaries(*path);
   return path && ReplaceFile(*path, Bytes(words));
 }
 
@@ -287,7 +290,6 @@ const std::vector<std::uint16_t>& OrderWords(const ShortString& name) { return C
 void BuildIdentityOrder(const ShortString& name, std::uint16_t records) {
   ShowMessage("Vytvaram INDEXOVY subor "_cp + name + ".ind"_cp, message_mode::kStand);
   std::vector<std::uint16_t> words = IdentityWords(records);
-  if (auto path = ResolveDosName(OrderFileName(name))) RemoveLeftTemporaries(*path);
   bool written = ReplaceOrderFile(name, words);
   ShowMessage(Spaces(37), message_mode::kStand);
   KeepOnlyCopyOf(name);

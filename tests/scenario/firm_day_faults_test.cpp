@@ -16,7 +16,7 @@ namespace {
 
 using namespace firm_day;
 
-constexpr std::size_t kKillPointsPerStep = 12;
+constexpr std::size_t kKillPointsPerStep = 40;
 
 void CopyFolder(const fs::path& from, const fs::path& to) {
   std::error_code ec;
@@ -45,6 +45,9 @@ TEST_P(FirmDayKilled, RestartFindsTheFilesWholeAndTheStepRunsAgain) {
   ASSERT_EQ(whole.exitCode, 0);
   ASSERT_FALSE(whole.points.empty());
 
+  if (std::getenv("FIRM_DAY_POINTS"))
+    for (long at : kill_tracer::KillPoints(whole.points, 1000))
+      std::printf("point %ld: %s %s\n", at, whole.points[at - 1].call.c_str(), whole.points[at - 1].file.c_str());
   for (long at : kill_tracer::KillPoints(whole.points, kKillPointsPerStep)) {
     const kill_tracer::WritePoint& point = whole.points[static_cast<std::size_t>(at - 1)];
     SCOPED_TRACE("killed at write point " + std::to_string(at) + " of " + std::to_string(whole.points.size()) +

@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -210,10 +212,34 @@ TracedRun Run(const std::vector<std::string>&, const fs::path&, long) {
 
 #endif
 
+namespace {
+
+// A file's name without what differs from run to run: the inode of an
+// unnamed temporary, the random or numbered suffix of a named one.
+std::string Kind(const std::string& file) {
+  std::string kind;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    char c = file[i];
+    if (c == '#') return kind + "(unnamed)";
+    if (std::isdigit(static_cast<unsigned char>(c)) && !kind.empty() && (kind.back() == '-' || kind.back() == '*')) {
+      if (kind.back() == '-') kind += '*';
+      continue;
+    }
+    kind += c;
+  }
+  for (const char* random : {".lamelio-cmd-", ".zip."}) {
+    std::size_t at = kind.find(random);
+    if (at != std::string::npos) kind = kind.substr(0, at + std::strlen(random)) + "*";
+  }
+  return kind;
+}
+
+}  // namespace
+
 std::vector<long> KillPoints(const std::vector<WritePoint>& points, std::size_t limit) {
   std::map<std::string, std::pair<long, long>> firstAndLast;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    std::string key = points[i].call + " " + points[i].file;
+    std::string key = points[i].call + " " + Kind(points[i].file);
     auto [it, added] = firstAndLast.try_emplace(key, static_cast<long>(i + 1), static_cast<long>(i + 1));
     if (!added) it->second.second = static_cast<long>(i + 1);
   }

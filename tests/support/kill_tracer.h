@@ -30,7 +30,8 @@ struct TracedRun {
 TracedRun Run(const std::vector<std::string>& argv, const std::filesystem::path& folder, long killAt);
 
 // Kill points over a run's write points: the first and the last point of
-// each call on each file, at most `limit` of them, spread evenly.
+// each call on each file (temporaries of one kind counting as one file), at
+// most `limit` of them, spread evenly.
 std::vector<long> KillPoints(const std::vector<WritePoint>& points, std::size_t limit);
 
 }  // namespace kill_tracer

@@ -1,6 +1,10 @@
 #include "table/record_order.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/cp852.h"
 #include "platform/process.h"
@@ -70,6 +74,26 @@ TEST_F(RecordOrderTest, FlushAppendsTheFilledSlotsPacked) {
 // The engine answers from a copy of the order file, but every call must see
 // the file as it is on disk then: the copy is read again whenever something
 // may have changed the files (WriteFile says so, as a child process does).
+// A program killed between naming its new order file and renaming it
+// leaves the hidden name behind; the next replacement of that file removes
+// it (the filter's temp.ind is replaced by every step), unless its process
+// still runs.
+TEST_F(RecordOrderTest, AReplacementRemovesTheTemporaryOfAKilledOne) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string left = ".temp.ind-" + std::to_string(gone) + "-0";
+  const std::string live = ".temp.ind-" + std::to_string(getpid()) + "-7";
+  WriteFile(left, Words({0, 1}));
+  WriteFile(live, Words({0, 1}));
+  for (int i = 1; i <= 3; ++i) CurrentTable.IndexBuffer[i] = static_cast<std::uint16_t>(i);
+  FlushIndexBuffer("temp"_cp);
+  EXPECT_EQ(ReadFile("temp.ind"), Words({0, 1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(live));
+}
+
 TEST_F(RecordOrderTest, SeesTheFileAsItIsNowAfterReplacements) {
   WriteFile("o.ind", Words({0, 1, 2, 3}));
   EXPECT_EQ(RecordNumberAt("o"_cp, 2), 2);
