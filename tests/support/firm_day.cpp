@@ -65,11 +65,13 @@ std::string Amount(double value, int width) {
 // Built once; removed when the test program ends.
 const fs::path& DemoTemplate() {
   static char folder[] = "/tmp/lamelio-firm-day-demo-XXXXXX";
+  static pid_t owner = 0;  // children forked by other tests end through exit() too
   static const bool built = [] {
     if (!mkdtemp(folder)) return false;
+    owner = getpid();
     std::atexit([] {
       std::error_code ec;
-      fs::remove_all(folder, ec);
+      if (getpid() == owner) fs::remove_all(folder, ec);
     });
     std::string build = std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + folder + "' >/dev/null";
     return std::system(build.c_str()) == 0;
