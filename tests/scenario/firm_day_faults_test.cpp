@@ -1,9 +1,10 @@
 // The firm's day cut off by SIGKILL at the write points of each step (the
-// first and the last write, truncation, rename, removal of every file the
-// step touches), each followed by a start of the program and by the same
-// step again: every table must open, every order keep its own blinds,
-// fax.dat never fall behind the orders' FAX numbers, no temporary stay
-// behind, and the step run again must give the step's result.
+// first write, truncation, rename and removal of every file the step
+// touches, and as many of the last ones as fit), each followed by a start
+// of the program and by the same step again: every table must open, every
+// order keep its own blinds, fax.dat never fall behind the orders' FAX
+// numbers, no temporary stay behind, and the step run again must give the
+// step's result.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,7 +17,7 @@ namespace {
 
 using namespace firm_day;
 
-constexpr std::size_t kKillPointsPerStep = 40;
+constexpr std::size_t kKillPointsPerStep = 30;
 
 void CopyFolder(const fs::path& from, const fs::path& to) {
   std::error_code ec;

@@ -88,8 +88,22 @@ void CopyDemo(const fs::path& dir) {
 }
 
 std::map<std::string, Record> Orders(const fs::path& dir) {
+  // dbfread is asked again only when the table has changed since.
+  struct Read {
+    fs::path table;
+    std::uintmax_t size = 0;
+    fs::file_time_type time;
+    std::map<std::string, Record> orders;
+  };
+  static Read last;
+  const fs::path table = dir / "zakazky.dbf";
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(table, ec);
+  const fs::file_time_type time = fs::last_write_time(table, ec);
+  if (!ec && table == last.table && size == last.size && time == last.time) return last.orders;
   std::map<std::string, Record> out;
   for (Record& r : orders_test::ReadTable(dir, "zakazky")) out[Trim(r["POR_CIS"])] = r;
+  if (!ec) last = {table, size, time, out};
   return out;
 }
 
@@ -208,12 +222,11 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
 std::string Consistency(const fs::path& dir) {
   std::string fault;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    std::string name = entry.path().filename().string();
-    if (entry.path().extension() != ".dbf") continue;
-    std::string out = orders_test::Python(dir, "print(len(list(dbfread.DBF('" + name + "', raw=True))))\n");
-    if (out.empty()) fault += name + " does not open\n";
-  }
+  fault += orders_test::Python(dir,
+                               "import glob\n"
+                               "for name in sorted(glob.glob('*.dbf')):\n"
+                               "    try: list(dbfread.DBF(name, raw=True))\n"
+                               "    except Exception as e: print(name, 'does not open:', e)\n");
   BlindsOfOrders(dir, fault);
   if (fs::exists(dir / "fax.dat")) {
     // One text line: the highest FAX number used so far. A new FAX numbers

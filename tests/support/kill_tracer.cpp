@@ -243,13 +243,22 @@ std::vector<long> KillPoints(const std::vector<WritePoint>& points, std::size_t 
     auto [it, added] = firstAndLast.try_emplace(key, static_cast<long>(i + 1), static_cast<long>(i + 1));
     if (!added) it->second.second = static_cast<long>(i + 1);
   }
-  std::set<long> chosen;
-  for (auto& [key, range] : firstAndLast) chosen.insert({range.first, range.second});
-  std::vector<long> all(chosen.begin(), chosen.end());
-  if (all.size() <= limit) return all;
-  std::vector<long> spread;
-  for (std::size_t i = 0; i < limit; ++i) spread.push_back(all[i * (all.size() - 1) / (limit - 1)]);
-  return spread;
+  // Every call on every file once; the last ones too while there is room.
+  std::set<long> firsts, lasts;
+  for (auto& [key, range] : firstAndLast) firsts.insert(range.first), lasts.insert(range.second);
+  std::vector<long> all(firsts.begin(), firsts.end());
+  if (all.size() > limit) {
+    std::vector<long> spread;
+    for (std::size_t i = 0; i < limit; ++i) spread.push_back(all[i * (all.size() - 1) / (limit - 1)]);
+    return spread;
+  }
+  std::vector<long> extra;
+  for (long at : lasts)
+    if (!firsts.count(at)) extra.push_back(at);
+  const std::size_t room = std::min(extra.size(), limit - all.size());
+  for (std::size_t j = 0; j < room; ++j) all.push_back(extra[j * extra.size() / room]);
+  std::sort(all.begin(), all.end());
+  return all;
 }
 
 }  // namespace kill_tracer

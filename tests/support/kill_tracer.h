@@ -29,9 +29,9 @@ struct TracedRun {
 // killAt counts write points from 1 (0: never).
 TracedRun Run(const std::vector<std::string>& argv, const std::filesystem::path& folder, long killAt);
 
-// Kill points over a run's write points: the first and the last point of
-// each call on each file (temporaries of one kind counting as one file), at
-// most `limit` of them, spread evenly.
+// Kill points over a run's write points, at most `limit` of them: the first
+// point of each call on each file (temporaries of one kind counting as one
+// file), then as many of the last points as there is room for, spread evenly.
 std::vector<long> KillPoints(const std::vector<WritePoint>& points, std::size_t limit);
 
 }  // namespace kill_tracer
