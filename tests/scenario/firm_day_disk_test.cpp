@@ -25,6 +25,38 @@ std::map<std::string, std::string> FilesIn(const fs::path& dir) {
   return files;
 }
 
+// The keys with a snap after each, so that every message is seen.
+std::string SnappedAfterEachKey(const std::string& keys) {
+  std::string out, token;
+  bool quoted = false;
+  for (char c : keys + " ") {
+    if (c == '"') quoted = !quoted;
+    if (c == ' ' && !quoted) {
+      if (!token.empty()) out += token + " snap ";
+      token.clear();
+    } else {
+      token += c;
+    }
+  }
+  return out;
+}
+
+// The messages the steps end with when they cannot write.
+bool ShowsAFailure(const std::vector<ScreenText>& snaps) {
+  const char* const failures[] = {"Chyba zápisu na disk", "nejestvuje", "sa neda", "nepodaril", "Malo miesta",
+                                  "Nemozny pristup"};
+  for (const ScreenText& screen : snaps)
+    for (const char* text : failures)
+      if (screen[24].find(text) != std::string::npos) return true;
+  return false;
+}
+
+bool ShowsTheViewer(const std::vector<ScreenText>& snaps) {
+  for (const ScreenText& screen : snaps)
+    if (screen[0].find("Prezerač") != std::string::npos) return true;
+  return false;
+}
+
 enum class Fault { kFullDisk, kReadOnly };
 
 class FirmDayOnABadDisk : public ::testing::TestWithParam<std::tuple<Fault, std::size_t>> {};
@@ -46,10 +78,17 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
 
   // A message that waits for a key takes one of the step's: the program is
   // given a few more to leave by.
-  ScenarioRun run = scenario.Run(step.keys + " Esc \"a\" Esc \"a\" Esc \"a\"", {"--date", kDate});
+  ScenarioRun run = scenario.Run(SnappedAfterEachKey(step.keys + " Esc \"a\" Esc \"a\" Esc \"a\""), {"--date", kDate});
   if (fault == Fault::kFullDisk) disk.Free();
   else ASSERT_TRUE(disk.SetReadOnly(false));
   EXPECT_EQ(run.exitCode, 0) << run.output << run.screenFile;
+  // On a full disk an order edited in place needs no new room and may be
+  // saved; every other step says why it could not finish, and no output
+  // reaches the viewer.
+  const bool inPlace = step.name.find("order corrected") != std::string::npos ||
+                       step.name.find("order changed") != std::string::npos;
+  if (!inPlace || fault == Fault::kReadOnly) EXPECT_TRUE(ShowsAFailure(run.snaps)) << run.screenFile;
+  EXPECT_FALSE(ShowsTheViewer(run.snaps)) << run.screenFile;
   EXPECT_EQ(Consistency(scenario.dir()), "");
   if (fault == Fault::kReadOnly) {
     EXPECT_EQ(FilesIn(scenario.dir()), files);
