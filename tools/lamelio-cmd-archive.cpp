@@ -187,6 +187,24 @@ bool Extract(zip_t* archive, const Entry& entry, const fs::path& temporary, std:
   return ok;
 }
 
+// libzip writes a new archive as ARCHIVE.zip.XXXXXX beside it and renames
+// it over the archive; a packer killed before the rename leaves that file,
+// as large as the archive. The next packing of the same archive removes it.
+void RemoveLeftArchiveTemporaries(const fs::path& archive) {
+  const fs::path folder = archive.parent_path().empty() ? fs::path(".") : archive.parent_path();
+  const std::string prefix = archive.filename().string() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                     [](unsigned char c) { return std::isalnum(c); }))
+      continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+  }
+}
+
 }  // namespace
 
 int PackFiles(const std::vector<std::string>& args) {
@@ -206,6 +224,7 @@ int PackFiles(const std::vector<std::string>& args) {
     files.emplace_back(path->filename().string(), *path);
   }
 
+  RemoveLeftArchiveTemporaries(*archivePath);
   int failure = 0;
   Zip archive = OpenArchive(*archivePath, ZIP_CREATE, archiveName, failure);
   if (!archive) return failure;

@@ -253,9 +253,12 @@ mode_t NewFileMode(const fs::path& target) {
 //
 // A copy is written to a temporary beside its target and renamed over the
 // target when complete. Where the file system allows it the temporary has no
-// name until then (O_TMPFILE), so even a copy killed with SIGKILL leaves
-// nothing behind; elsewhere it is a hidden .lamelio-cmd-XXXXXX file, which
-// SIGTERM, SIGHUP and SIGINT remove before the interpreter ends.
+// name until then (O_TMPFILE); elsewhere it is a hidden
+// .lamelio-cmd-PID-XXXXXX file, which SIGTERM, SIGHUP and SIGINT remove
+// before the interpreter ends. A copy killed with SIGKILL while its
+// temporary has a name (for an unnamed one, only the moment between linking
+// and renaming) leaves it; the next copy into that folder removes those of
+// processes that are gone.
 
 // The named temporary that exists now ("" when none), for the signal handler.
 char pendingTemporary[PATH_MAX];
@@ -312,6 +315,7 @@ class CopyTemporary {
 
   // Creates the temporary; false with errno set when it cannot be.
   bool Create() {
+    RemoveLeftTemporaries();
     if (std::getenv(kNamedTemporaryOnly) == nullptr) {
       fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
       if (fd_ >= 0) return true;
@@ -347,7 +351,40 @@ class CopyTemporary {
   }
 
  private:
-  std::string Template() const { return (folder_ / ".lamelio-cmd-XXXXXX").string(); }
+  static std::string Prefix() { return ".lamelio-cmd-"; }
+
+  // A process that has ended, also one that nobody has reaped yet (an
+  // interpreter killed together with the program that started it).
+  static bool IsGone(pid_t pid) {
+    if (kill(pid, 0) != 0) return errno == ESRCH;
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat) return false;
+    char state = 0;
+    // pid (comm) state ...: the state follows the last ")".
+    std::string text(512, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), stat));
+    std::fclose(stat);
+    std::size_t close = text.rfind(')');
+    if (close != std::string::npos && close + 2 < text.size()) state = text[close + 2];
+    return state == 'Z' || state == 'X';
+  }
+  std::string Template() const { return (folder_ / (Prefix() + std::to_string(getpid()) + "-XXXXXX")).string(); }
+
+  // The temporaries of the folder whose interpreter is gone.
+  void RemoveLeftTemporaries() const {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.rfind(Prefix(), 0) != 0) continue;
+      const std::size_t dash = name.find('-', Prefix().size());
+      const std::string pid = name.substr(Prefix().size(), dash == std::string::npos ? 0 : dash - Prefix().size());
+      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (IsGone(static_cast<pid_t>(std::stol(pid)))) {
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+      }
+    }
+  }
 
   bool CreateNamed() {
     std::string name = Template();

@@ -208,11 +208,12 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
   for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); ++it) {
     std::string name = it->path().filename().string(), upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    // The interpreter names its copy's temporary only for the moment of the
-    // rename; a kill in that moment leaves it, harmless but never removed.
-    bool temporary = name.front() == '.' && name.rfind(".lamelio-cmd-", 0) != 0;
+    bool temporary = name.front() == '.';
     for (const char* end : {".$$$", ".$$1", ".$$2"})
       temporary |= upper.size() >= 4 && upper.compare(upper.size() - 4, 4, end) == 0;
+    // The packer's new archive while it is written: ARCHIVE.zip.XXXXXX.
+    std::size_t zip = upper.rfind(".ZIP.");
+    temporary |= zip != std::string::npos && zip + 11 == upper.size();
     if (temporary) found.push_back(fs::relative(it->path(), dir).string());
   }
   std::sort(found.begin(), found.end());

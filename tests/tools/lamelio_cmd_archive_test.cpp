@@ -117,6 +117,21 @@ TEST_F(ArchiveCommandTest, PkzipPacksAndUpdatesKeepingOtherEntries) {
   EXPECT_EQ(ReadFile("broken.zip"), "this is no zip archive at all");
 }
 
+// A packer killed while it wrote the new archive leaves libzip's
+// temporary (as large as the archive) beside it; the next packing of the
+// same archive removes it, and nothing else.
+TEST_F(ArchiveCommandTest, PkzipRemovesTheTemporaryAKilledPackingLeft) {
+  WriteFile("zaluzie.dat", "blinds");
+  WriteFile("archiv.zip.Ab3xQz", std::string(1000, 'z'));
+  WriteFile("archiv.zip.notes", "kept");
+  WriteFile("other.zip.Ab3xQz", "kept");
+  EXPECT_EQ(Cmd("pkzip archiv zaluzie.dat").exitCode, 0);
+  EXPECT_FALSE(fs::exists("archiv.zip.Ab3xQz"));
+  EXPECT_TRUE(fs::exists("archiv.zip.notes"));
+  EXPECT_TRUE(fs::exists("other.zip.Ab3xQz"));
+  EXPECT_EQ(Listed("archiv.zip"), std::vector<std::string>{"zaluzie.dat"});
+}
+
 TEST_F(ArchiveCommandTest, Zip2exeMakesAPlainZipUnderTheExeName) {
   WriteFile("zaluzie.dat", "blinds");
   ASSERT_EQ(Cmd("pkzip archiv zaluzie.dat").exitCode, 0);

@@ -291,6 +291,26 @@ TEST_F(InterpreterTest, KilledCopyLeavesTheOldTargetAndNoTemporary) {
   }
 }
 
+// A copy killed by SIGKILL while its temporary had a name leaves it; the
+// next copy into that folder removes the temporaries of interpreters that
+// are gone, and nothing else.
+TEST_F(InterpreterTest, ACopyRemovesTheTemporariesOfKilledCopies) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string left = ".lamelio-cmd-" + std::to_string(gone) + "-k1ll3d";
+  const std::string live = ".lamelio-cmd-" + std::to_string(getpid()) + "-w0rk1n";
+  for (const std::string& name : {left, live, std::string(".lamelio-cmd-x9y8z7"), std::string(".hidden")})
+    WriteFile(name, "part of a copy");
+  WriteFile("a.txt", "first\n");
+  EXPECT_EQ(Run("copy a.txt b.txt").exitCode, 0);
+  EXPECT_EQ(ReadFile("b.txt"), "first\n");
+  EXPECT_FALSE(fs::exists(left));
+  for (const std::string& name : {live, std::string(".lamelio-cmd-x9y8z7"), std::string(".hidden")})
+    EXPECT_TRUE(fs::exists(name)) << name;
+}
+
 // Both ways of making the temporary give the same target, with its permissions.
 TEST_F(InterpreterTest, NamedAndUnnamedTemporariesGiveTheSameCopy) {
   WriteFile("a.txt", std::string(300000, 'a'));
