@@ -10,7 +10,6 @@
 #include <iterator>
 #include <set>
 
-#include "support/scratch_folder.h"
 
 namespace firm_day {
 
