@@ -10,7 +10,6 @@
 #include <iterator>
 #include <set>
 
-
 namespace firm_day {
 
 namespace {
