@@ -15,6 +15,8 @@ std::array<FormItem, kFormItemSlots + 1> FormItems;
 
 namespace {
 
+int loadedRows = 0;
+
 // A text file read line by line: a line ends at LF, CR or CR LF, a Ctrl+Z
 // ends the file as it does for DOS text files, and a line keeps its first 255
 // bytes (the rest is skipped), so that no file, however long or damaged,
@@ -137,6 +139,7 @@ void PaintTemplate(TextLines& lines) {
     if (!line.empty() && line[0] == '@') continue;
     ScanRow(line, row++, item);
   }
+  loadedRows = row - 1;
 }
 
 }  // namespace
@@ -189,4 +192,9 @@ int HotKeyItem(std::uint8_t letter) {
   return 0;
 }
 
-void ResetFormState() { FormItems.fill(FormItem{}); }
+int LoadedFormRows() { return loadedRows; }
+
+void ResetFormState() {
+  FormItems.fill(FormItem{});
+  loadedRows = 0;
+}

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "config/settings_record.h"
 #include "help/help.h"
 #include "lists/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
+#include "reports/template_report.h"
 #include "ui/window.h"
 
 namespace {
@@ -67,7 +69,14 @@ void WagesMenu() {
 }
 
 void ReportsMenu() {
-  RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, HelpOnly);
+  RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, [](std::uint8_t code) {
+    switch (code) {
+      case scan::kF1: ShowHelp(0); break;
+      case scan::kF2: RunTemplateReport(Settings.KUMU_FOR, "Finančné zostavy."_cp); break;
+      case scan::kF3: RunTemplateReport(Settings.ZOST_FOR, "Plán montáží."_cp); break;
+      default: break;
+    }
+  });
 }
 
 void DiskMenu() {
