@@ -1,14 +1,12 @@
 #include "forms/form_template.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <utility>
 
+#include "config/settings_record.h"
+#include "formats/dos_text_lines.h"
 #include "forms/table_fields.h"
 #include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "config/settings_record.h"
 #include "ui/window.h"
 
 std::array<FormItem, kFormItemSlots + 1> FormItems;
@@ -16,54 +14,6 @@ std::array<FormItem, kFormItemSlots + 1> FormItems;
 namespace {
 
 int loadedRows = 0;
-
-// A text file read line by line: a line ends at LF, CR or CR LF, a Ctrl+Z
-// ends the file as it does for DOS text files, and a line keeps its first 255
-// bytes (the rest is skipped), so that no file, however long or damaged,
-// takes more than one line's room.
-class TextLines {
- public:
-  explicit TextLines(const ShortString& dosName) {
-    if (auto path = ResolveDosName(dosName)) {
-      std::error_code ec;
-      if (!std::filesystem::is_directory(*path, ec)) file_ = std::fopen(path->c_str(), "rb");
-    }
-  }
-  ~TextLines() {
-    if (file_) std::fclose(file_);
-  }
-  TextLines(const TextLines&) = delete;
-  TextLines& operator=(const TextLines&) = delete;
-
-  bool IsOpen() const { return file_ != nullptr; }
-
-  // The next line; false at the end of the file.
-  bool Next(ShortString& line) {
-    constexpr int kCtrlZ = 0x1A;
-    line = ShortString();
-    if (!file_ || ended_) return false;
-    bool any = false;
-    for (;;) {
-      int c = std::getc(file_);
-      if (c == EOF || c == kCtrlZ) {
-        ended_ = true;
-        return any;
-      }
-      any = true;
-      if (c == '\n') return true;
-      if (c == '\r') {
-        int after = std::getc(file_);
-        if (after != '\n' && after != EOF) std::ungetc(after, file_);
-        return true;
-      }
-      line += static_cast<std::uint8_t>(c);
-    }
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  bool ended_ = false;
-};
 
 bool StartsWith(const ShortString& text, const ShortString& prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
@@ -121,7 +71,8 @@ void ScanRow(const ShortString& line, int row, int& item) {
 // Only the first 79 lines can move an item (item 80 is the last); the rest
 // of the file is not read.
 void ApplyFieldOrder() {
-  TextLines order(Settings.PORADIE);
+  TextLineReader order;
+  order.Open(Settings.PORADIE);
   ShortString line;
   for (std::size_t n = 1; n < kFormItemSlots && order.Next(line); ++n) {
     std::size_t p = n + 1;
@@ -131,7 +82,7 @@ void ApplyFieldOrder() {
 }
 
 // Paints the rows of an open template; lines after the 22nd row are not read.
-void PaintTemplate(TextLines& lines) {
+void PaintTemplate(TextLineReader& lines) {
   GotoXY(1, 1);
   int row = 1, item = 0;
   ShortString line;
@@ -147,8 +98,8 @@ void PaintTemplate(TextLines& lines) {
 bool LoadFormTemplate(const ShortString& name) {
   ResetFormState();
   {
-    TextLines lines(name + ".frm"_cp);
-    if (!lines.IsOpen()) {
+    TextLineReader lines;
+    if (!lines.Open(name + ".frm"_cp)) {
       ShowMessage(" Neexistuje subor s formularom "_cp + name + ".frm"_cp, message_mode::kWaitKey);
       return false;
     }

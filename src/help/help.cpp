@@ -1,19 +1,15 @@
 #include "help/help.h"
 
+#include "config/settings_record.h"
+#include "formats/dos_text_lines.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
-#include "reports/viewer.h"
-#include "config/settings_record.h"
+#include "platform/key_codes.h"
 #include "ui/convert.h"
 #include "ui/window.h"
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kBlank = 32;
-constexpr std::uint8_t kPgUp = 73;
-constexpr std::uint8_t kPgDn = 81;
 constexpr std::uint8_t kHighlightMark = '^';
 constexpr std::uint8_t kHeaderMark = '@';
 
@@ -81,10 +77,10 @@ void ShowHelp(std::int16_t chapter) {
     std::uint8_t key = ReadKeyCode();
     if (key == 0) {
       std::uint8_t scan = ReadKeyCode();
-      if (scan == kPgUp) chapter = static_cast<std::int16_t>(chapter - 1);
-      if (scan == kPgDn) chapter = static_cast<std::int16_t>(chapter + 1);
+      if (scan == kScanPgUp) chapter = static_cast<std::int16_t>(chapter - 1);
+      if (scan == kScanPgDn) chapter = static_cast<std::int16_t>(chapter + 1);
       if (chapter < 0) chapter = 0;
-    } else if (key == kEnter || key == kEsc || key == kBlank) {
+    } else if (key == kKeyEnter || key == kKeyEsc || key == kKeySpace) {
       return;
     }
   }

@@ -1,68 +1,26 @@
 #include "lists/blind_items.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
+#include <climits>
 
-#include "lists/fixed_record_file.h"
+#include "config/settings_record.h"
+#include "formats/fixed_record_file.h"
+#include "formats/little_endian.h"
+#include "formats/real6.h"
+#include "lists/list_text.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "platform/fatal.h"
-#include "config/settings_record.h"
+#include "platform/key_codes.h"
 #include "ui/convert.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
 // ---------------------------------------------------------------- records
 
-std::array<std::uint8_t, 6> EncodeReal6(double value) {
-  std::array<std::uint8_t, 6> out{};
-  if (value == 0 || !std::isfinite(value)) return out;
-  bool negative = value < 0;
-  int exponent = 0;
-  double mantissa = std::frexp(std::fabs(value), &exponent);  // [0.5, 1)
-  auto fraction = static_cast<std::uint64_t>(std::llround((mantissa * 2 - 1) * 0x1p39));
-  if (fraction >> 39) fraction = 0, ++exponent;  // rounded up to the next power of two
-  int biased = exponent - 1 + 129;
-  if (biased < 1) return out;  // too small: 0
-  if (biased > 255) biased = 255, fraction = (std::uint64_t{1} << 39) - 1;
-  out[0] = static_cast<std::uint8_t>(biased);
-  for (int i = 0; i < 5; ++i) out[static_cast<std::size_t>(1 + i)] = static_cast<std::uint8_t>(fraction >> (8 * i));
-  if (negative) out[5] |= 0x80;
-  return out;
-}
-
-double DecodeReal6(const std::uint8_t* bytes) {
-  if (bytes[0] == 0) return 0;
-  std::uint64_t fraction = 0;
-  for (int i = 4; i >= 0; --i) fraction = (fraction << 8) | bytes[1 + i];
-  fraction &= (std::uint64_t{1} << 39) - 1;
-  double value = std::ldexp(1.0 + static_cast<double>(fraction) * 0x1p-39, bytes[0] - 129);
-  return (bytes[5] & 0x80) ? -value : value;
-}
-
-namespace {
-
-void PutInt32(std::uint8_t* at, std::int32_t v) {
-  auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
-
-std::int32_t GetInt32(const std::uint8_t* at) {
-  std::uint32_t u = 0;
-  for (int i = 3; i >= 0; --i) u = (u << 8) | at[i];
-  return static_cast<std::int32_t>(u);
-}
-
-}  // namespace
-
 BlindItemBytes EncodeBlindItem(const BlindItem& item) {
   BlindItemBytes b{};
-  PutInt32(&b[0], item.Prev);
-  PutInt32(&b[4], item.Next);
+  EncodeInt32(item.Prev, &b[0]);
+  EncodeInt32(item.Next, &b[4]);
   auto w = EncodeReal6(item.Width), h = EncodeReal6(item.Height);
   std::copy(w.begin(), w.end(), b.begin() + 8);
   std::copy(h.begin(), h.end(), b.begin() + 14);
@@ -75,8 +33,8 @@ BlindItemBytes EncodeBlindItem(const BlindItem& item) {
 
 BlindItem DecodeBlindItem(const BlindItemBytes& b) {
   BlindItem item;
-  item.Prev = GetInt32(&b[0]);
-  item.Next = GetInt32(&b[4]);
+  item.Prev = DecodeInt32(&b[0]);
+  item.Next = DecodeInt32(&b[4]);
   item.Width = DecodeReal6(&b[8]);
   item.Height = DecodeReal6(&b[14]);
   std::size_t n = std::min<std::size_t>(b[20], 5);
@@ -114,65 +72,36 @@ namespace {
 
 // ---------------------------------------------------------------- the file
 
+// zaluzie.dat: records counted from 0, where record 0 is reserved (a link
+// of 0 is "none").
 class BlindFile {
  public:
   // Opens zaluzie.dat, creating it with its reserved record 0 when missing.
   bool Open() {
-    auto path = ResolveDosName(std::string_view("zaluzie.dat"));
-    if (!path) return false;
-    std::error_code ec;
-    bool exists = std::filesystem::exists(*path, ec);
-    file_ = std::fopen(path->c_str(), exists ? "r+b" : "w+b");
-    if (!file_) return false;
-    if (std::fseek(file_, 0, SEEK_END) != 0) Fail();
-    long size = std::ftell(file_);
-    if (size < 0) Fail();
-    count_ = static_cast<std::int32_t>(size / static_cast<long>(kBlindItemSize));
-    if (count_ == 0) Append(BlindItem{});
+    if (!file_.Open("zaluzie.dat"_cp)) return false;
+    if (Count() == 0) Append(BlindItem{});
     return true;
   }
-  void Close() {
-    if (file_ && std::fclose(file_) != 0) Fail();
-    file_ = nullptr;
-  }
-  ~BlindFile() {
-    if (file_) std::fclose(file_);
-  }
+  void Close() { file_.Close(); }
 
-  std::int32_t Count() const { return count_; }
+  std::int32_t Count() const { return file_.Count(); }
   // A link that names a record of the file (0 is "none", never a record of a chain).
-  bool Holds(std::int32_t index) const { return index > 0 && index < count_; }
+  bool Holds(std::int32_t index) const { return index > 0 && index < Count(); }
 
   BlindItem Read(std::int32_t index) {
     BlindItemBytes bytes{};
-    Seek(index);
-    if (std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(dos_error::kDiskRead);
+    file_.Read(index + 1, bytes.data());
     return DecodeBlindItem(bytes);
   }
-  void Write(std::int32_t index, const BlindItem& item) {
-    BlindItemBytes bytes = EncodeBlindItem(item);
-    Seek(index);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail(dos_error::kDiskWrite);
-    if (std::fflush(file_) != 0) Fail(dos_error::kDiskWrite);
-    count_ = std::max(count_, index + 1);
-  }
+  void Write(std::int32_t index, const BlindItem& item) { file_.Write(index + 1, EncodeBlindItem(item).data()); }
   std::int32_t Append(const BlindItem& item) {
-    std::int32_t index = count_;
+    std::int32_t index = Count();
     Write(index, item);
     return index;
   }
 
  private:
-  void Seek(std::int32_t index) {
-    if (std::fseek(file_, static_cast<long>(index) * static_cast<long>(kBlindItemSize), SEEK_SET) != 0) Fail();
-  }
-  [[noreturn]] void Fail(int fallback = 0) {
-    int err = errno ? DosErrorFromErrno(errno) : fallback;
-    RuntimeError(err ? err : dos_error::kDiskRead);
-  }
-
-  std::FILE* file_ = nullptr;
-  std::int32_t count_ = 0;
+  FixedRecordFile file_{kBlindItemSize, INT32_MAX - 1};
 };
 
 // Damaged links end the chain where they stand; the user hears of it once per call.
@@ -241,23 +170,22 @@ class ChainEditor {
       : file_(file), head_(head), current_(head), area_(area), pieces_(pieces), reported_(reported) {}
 
   std::int32_t Run() {
-    constexpr std::uint8_t kTab = 9, kEsc = 27;
     std::uint8_t key = 0;
     bool pendingDown = false;
-    while (key != kTab && key != kEsc) {
+    while (key != kKeyTab && key != kKeyEsc) {
       key = 0;
       if (!pendingDown) {
         key = ReadKeyCode();
         if (CtrlKeyDown()) {
           if (key == 0) ReadKeyCode();
-          key = kEsc;
+          key = kKeyEsc;
         }
       }
       if (key == 0 || pendingDown) {
         PaintLine(line_, item_);
-        std::uint8_t scan = pendingDown ? 0x50 : ReadKeyCode();
+        std::uint8_t scan = pendingDown ? kScanDown : ReadKeyCode();
         pendingDown = false;
-        if (!HandleMove(scan, pendingDown)) key = kEsc;
+        if (!HandleMove(scan, pendingDown)) key = kKeyEsc;
       }
       item_ = file_.Read(current_);
       area_ -= ItemArea(item_.Width, item_.Height);
@@ -282,12 +210,12 @@ class ChainEditor {
 
  private:
   static bool StartsEditing(std::uint8_t k) {
-    return k == 13 || k == ' ' || k == '+' || k == '-' || k == '.' || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'z');
+    return k == kKeyEnter || k == ' ' || k == '+' || k == '-' || k == '.' || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'z');
   }
 
   void EditField(std::uint8_t key) {
     auto f = static_cast<std::size_t>(field_);
-    ShortString text = InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), 13, key);
+    ShortString text = InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), kKeyEnter, key);
     MakeItemsWindowCurrent();
     if (field_ == 0) item_.Width = TextToReal(text);
     else if (field_ == 1) item_.Height = TextToReal(text);
@@ -297,9 +225,9 @@ class ChainEditor {
   // False when the move leaves the editor (Up on the chain's first field).
   bool HandleMove(std::uint8_t scan, bool& pendingDown) {
     switch (scan) {
-      case 0x53: DeleteCurrent(); return true;
-      case 0x48: return MoveUp();
-      case 0x50: MoveDown(); return true;
+      case kScanDel: DeleteCurrent(); return true;
+      case kScanUp: return MoveUp();
+      case kScanDown: MoveDown(); return true;
       default: pendingDown = true; return true;
     }
   }

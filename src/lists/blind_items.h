@@ -1,8 +1,9 @@
 #pragma once
 // The blinds of an order: zaluzie.dat holds one doubly linked chain of
-// 27-byte records per order; the order's ZALUZIA field holds the index of
-// its chain's first record. The chain's last record is the entry line for
-// the next blind and is never shown or counted as an item.
+// 27-byte records per order (the sizes as 6-byte reals); the order's ZALUZIA
+// field holds the index of its chain's first record. The chain's last record
+// is the entry line for the next blind and is never shown or counted as an
+// item.
 
 #include <array>
 #include <cstdint>
@@ -20,11 +21,6 @@ struct BlindItem {
 
 inline constexpr std::size_t kBlindItemSize = 27;
 using BlindItemBytes = std::array<std::uint8_t, kBlindItemSize>;
-
-// The 6-byte real of the stored records: exponent biased by 129 (0 means 0),
-// a 39-bit fraction low byte first, the sign in bit 7 of the last byte.
-std::array<std::uint8_t, 6> EncodeReal6(double value);
-double DecodeReal6(const std::uint8_t* bytes);
 
 BlindItemBytes EncodeBlindItem(const BlindItem& item);
 BlindItem DecodeBlindItem(const BlindItemBytes& bytes);

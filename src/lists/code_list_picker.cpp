@@ -5,6 +5,7 @@
 
 #include "lists/list_window.h"
 #include "platform/cp852.h"
+#include "platform/key_codes.h"
 #include "config/settings_record.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
@@ -28,9 +29,6 @@ CodeListEntry DecodeCodeListEntry(const CodeListEntryBytes& b) {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanDel = 0x53;
 constexpr int kNameColumn = 6;
 
 struct CodeListFormat {
@@ -42,7 +40,7 @@ struct CodeListFormat {
 };
 
 // Starts an edit in the window: Enter, a blank, or "A".."z".
-bool StartsTyping(std::uint8_t key) { return key == kEnter || key == ' ' || (key >= 'A' && key <= 'z'); }
+bool StartsTyping(std::uint8_t key) { return key == kKeyEnter || key == ' ' || (key >= 'A' && key <= 'z'); }
 
 class CodeListWindow : ListWindow<CodeListFormat> {
  public:
@@ -139,7 +137,7 @@ std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLin
     ShowCurrentLine();
     bool editStarted = false;
     if (StartsTyping(in.key) && Editable()) {
-      EditName(13, in.key);
+      EditName(kKeyEnter, in.key);
       editStarted = true;
       ++autoMoves_;
       SetColors(Settings.PNMEST, Settings.FVMEST);
@@ -148,7 +146,7 @@ std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLin
     }
     if (!IsBlankText(current_.Name)) WriteCurrent();
     nameText = current_.Name;
-    if (in.key == kEsc || (in.key == kEnter && !editStarted)) return current_.Code;
+    if (in.key == kKeyEsc || (in.key == kKeyEnter && !editStarted)) return current_.Code;
   }
 }
 

@@ -1,9 +1,9 @@
 #include "lists/list_window.h"
 
 #include "platform/console.h"
+#include "platform/key_codes.h"
 
 ListKey TakeListKey(bool autoMoveDue) {
-  constexpr std::uint8_t kScanDown = 0x50;
   if (autoMoveDue) return {0, true, kScanDown};
   ListKey in;
   in.key = ReadKeyCode();

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "lists/fixed_record_file.h"
+#include "formats/fixed_record_file.h"
+#include "formats/length_prefixed_text.h"
+#include "formats/little_endian.h"
+#include "lists/list_text.h"
 #include "platform/cp852.h"
 #include "ui/window.h"
 

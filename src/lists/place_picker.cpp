@@ -7,6 +7,7 @@
 
 #include "lists/list_window.h"
 #include "platform/cp852.h"
+#include "platform/key_codes.h"
 #include "platform/screen.h"
 #include "config/settings_record.h"
 #include "ui/line_editor.h"
@@ -30,9 +31,6 @@ PlaceEntry DecodePlaceEntry(const PlaceEntryBytes& b) {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanDel = 0x53;
 constexpr int kNameColumn = 6;
 constexpr int kAreaColumn = 37;
 
@@ -215,10 +213,10 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
 
     ShowCurrentLine();
     std::uint8_t key = in.key;
-    if (key == kEnter || (key >= 'A' && key <= 'z')) {
+    if (key == kKeyEnter || (key >= 'A' && key <= 'z')) {
       if (column_ == 1) {
         SetColors(Settings.PVMEST, Settings.FVMEST);
-        current_.Name = PadText(InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), 13, key),
+        current_.Name = PadText(InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), kKeyEnter, key),
                                 kPlaceTextRoom);
       } else {
         ChooseArea();
@@ -229,7 +227,7 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
     if (!IsBlankText(current_.Region)) WriteCurrent();
     placeText = current_.Name;
     areaText = current_.Region;
-    if (key == kEsc || (pickMode_ && key == kEnter && column_ == 1)) return current_.Code;
+    if (key == kKeyEsc || (pickMode_ && key == kKeyEnter && column_ == 1)) return current_.Code;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/key_codes.h"
+
 Screen ConsoleScreen;
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 class QuietTerminal final : public Terminal {
  public:
   void present(const Screen&) override {}
-  Key waitKey(const Screen&) override { return Key{27, 0, false}; }
+  Key waitKey(const Screen&) override { return Key{kKeyEsc, 0, false}; }
   void awaitKey(const Screen&) override {}
   bool keyWaiting() override { return false; }
   void discardKeys() override {}

@@ -5,17 +5,17 @@
 #include <optional>
 
 #include "platform/cp852.h"
+#include "platform/key_codes.h"
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
 // Longer than any key sequence; a run this long without an end is noise.
 constexpr std::size_t kLongestSequence = 32;
 
 DecodedInput Found(std::size_t length, Key key) { return {DecodeStatus::kKey, length, key}; }
 DecodedInput Skip(std::size_t length) { return {DecodeStatus::kSkip, length, {}}; }
 DecodedInput Wait() { return {DecodeStatus::kWait, 0, {}}; }
-DecodedInput LoneEsc() { return Found(1, Key{kEsc, 0, false}); }
+DecodedInput LoneEsc() { return Found(1, Key{kKeyEsc, 0, false}); }
 // A sequence cut short: wait for the rest, or after the delay take the Esc alone.
 DecodedInput Unfinished(bool noMoreBytes) { return noMoreBytes ? LoneEsc() : Wait(); }
 
@@ -36,8 +36,10 @@ struct EditingKey {
   std::uint8_t scan;
   std::uint8_t ctrlScan;
 };
-constexpr EditingKey kUp{72, 141}, kDown{80, 145}, kLeft{75, 115}, kRight{77, 116}, kHome{71, 119},
-    kEnd{79, 117}, kPgUp{73, 132}, kPgDn{81, 118}, kIns{82, 146}, kDel{83, 147};
+constexpr EditingKey kUp{kScanUp, kScanCtrlUp}, kDown{kScanDown, kScanCtrlDown}, kLeft{kScanLeft, kScanCtrlLeft},
+    kRight{kScanRight, kScanCtrlRight}, kHome{kScanHome, kScanCtrlHome}, kEnd{kScanEnd, kScanCtrlEnd},
+    kPgUp{kScanPgUp, kScanCtrlPgUp}, kPgDn{kScanPgDn, kScanCtrlPgDn}, kIns{kScanIns, kScanCtrlIns},
+    kDel{kScanDel, kScanCtrlDel};
 
 // What a sequence names: a function key F1..F20 or an editing key.
 struct Target {
@@ -55,11 +57,10 @@ Key Resolve(Target target, Modifiers m) {
     n -= 10;
     m.shift = true;
   }
-  auto scan = [n](int base) { return static_cast<std::uint8_t>(base + n); };
-  if (m.ctrl) return Key{0, scan(93), true};  // Ctrl+F1 94
-  if (m.alt) return Key{0, scan(103), false};  // Alt+F1 104
-  if (m.shift) return Key{0, scan(83), false};  // Shift+F1 84
-  return Key{0, scan(58), false};              // F1 59
+  if (m.ctrl) return Key{0, ScanCtrlF(n), true};
+  if (m.alt) return Key{0, ScanAltF(n), false};
+  if (m.shift) return Key{0, ScanShiftF(n), false};
+  return Key{0, ScanF(n), false};
 }
 
 // CSI n ~ (and rxvt's CSI n $ ^ @): the key of the number.
@@ -174,7 +175,7 @@ DecodedInput DecodeCsi(std::string_view in, bool noMoreBytes) {
     case '$': target = TildeKey(p.at(0, 0)), m.shift = true; break;
     case '^': target = TildeKey(p.at(0, 0)), m.ctrl = true; break;
     case '@': target = TildeKey(p.at(0, 0)), m.ctrl = m.shift = true; break;
-    case 'Z': return Found(length, Key{0, 15, false});  // Shift+Tab
+    case 'Z': return Found(length, Key{0, kScanShiftTab, false});
     default:
       target = LetterKey(final);
       if (!target) target = RxvtArrow(final);
@@ -196,7 +197,7 @@ DecodedInput DecodeSs3(std::string_view in, bool noMoreBytes) {
   if (auto target = LetterKey(final)) return Found(length, Resolve(*target, m));
   if (auto arrow = RxvtArrow(final)) return Found(length, Resolve(*arrow, Modifiers{false, false, true}));
   // The keypad in application mode.
-  if (final == 'M') return Found(length, Key{13, 0, false});
+  if (final == 'M') return Found(length, Key{kKeyEnter, 0, false});
   if (final >= 'j' && final <= 'y') {
     static constexpr std::string_view kKeypad = "*+,-./0123456789";
     return Found(length, Key{static_cast<std::uint8_t>(kKeypad[static_cast<std::size_t>(final - 'j')]), 0, false});
@@ -219,10 +220,10 @@ DecodedInput DecodeControlOrAscii(std::uint8_t b) {
   switch (b) {
     case 0: return Skip(1);
     case 8:
-    case 127: return Found(1, Key{8, 0, false});  // Backspace, as ^H or DEL
-    case 9: return Found(1, Key{9, 0, false});
+    case 127: return Found(1, Key{kKeyBackspace, 0, false});  // Backspace, as ^H or DEL
+    case 9: return Found(1, Key{kKeyTab, 0, false});
     case 10:
-    case 13: return Found(1, Key{13, 0, false});
+    case 13: return Found(1, Key{kKeyEnter, 0, false});
     default: break;
   }
   return Found(1, Key{b, 0, b >= 1 && b <= 26});
@@ -247,7 +248,7 @@ DecodedInput DecodeUtf8Character(std::string_view in, bool noMoreBytes) {
 DecodedInput DecodeKey(std::string_view input, bool noMoreBytes) {
   if (input.empty()) return Wait();
   auto first = static_cast<std::uint8_t>(input[0]);
-  if (first == kEsc) return DecodeEscape(input, noMoreBytes);
+  if (first == kKeyEsc) return DecodeEscape(input, noMoreBytes);
   if (first < 0x80) return DecodeControlOrAscii(first);
   return DecodeUtf8Character(input, noMoreBytes);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/cp852.h"
+#include "platform/key_codes.h"
 
 namespace {
 
@@ -24,14 +25,29 @@ constexpr Key Plain(std::uint8_t code) { return Key{code, 0, false}; }
 constexpr Key Extended(std::uint8_t scan, bool ctrl = false) { return Key{0, scan, ctrl}; }
 
 constexpr std::array<NamedKey, 23> kNamedKeys = {{
-    {"Up", Extended(72)},           {"Down", Extended(80)},           {"Left", Extended(75)},
-    {"Right", Extended(77)},        {"Home", Extended(71)},           {"End", Extended(79)},
-    {"PgUp", Extended(73)},         {"PgDn", Extended(81)},           {"Ins", Extended(82)},
-    {"Del", Extended(83)},          {"Enter", Plain(13)},             {"Esc", Plain(27)},
-    {"Tab", Plain(9)},              {"Bksp", Plain(8)},               {"Space", Plain(32)},
-    {"C-Up", Extended(141, true)},  {"C-Down", Extended(145, true)},  {"C-Left", Extended(115, true)},
-    {"C-Right", Extended(116, true)}, {"C-PgUp", Extended(132, true)}, {"C-PgDn", Extended(118, true)},
-    {"C-Home", Extended(119, true)}, {"C-End", Extended(117, true)},
+    {"Up", Extended(kScanUp)},
+    {"Down", Extended(kScanDown)},
+    {"Left", Extended(kScanLeft)},
+    {"Right", Extended(kScanRight)},
+    {"Home", Extended(kScanHome)},
+    {"End", Extended(kScanEnd)},
+    {"PgUp", Extended(kScanPgUp)},
+    {"PgDn", Extended(kScanPgDn)},
+    {"Ins", Extended(kScanIns)},
+    {"Del", Extended(kScanDel)},
+    {"Enter", Plain(kKeyEnter)},
+    {"Esc", Plain(kKeyEsc)},
+    {"Tab", Plain(kKeyTab)},
+    {"Bksp", Plain(kKeyBackspace)},
+    {"Space", Plain(kKeySpace)},
+    {"C-Up", Extended(kScanCtrlUp, true)},
+    {"C-Down", Extended(kScanCtrlDown, true)},
+    {"C-Left", Extended(kScanCtrlLeft, true)},
+    {"C-Right", Extended(kScanCtrlRight, true)},
+    {"C-PgUp", Extended(kScanCtrlPgUp, true)},
+    {"C-PgDn", Extended(kScanCtrlPgDn, true)},
+    {"C-Home", Extended(kScanCtrlHome, true)},
+    {"C-End", Extended(kScanCtrlEnd, true)},
 }};
 
 // "F1".."F10" after the prefix: the key's number, or nothing.
@@ -48,10 +64,10 @@ std::optional<int> FunctionKeyNumber(std::string_view name, std::string_view pre
 std::optional<Key> KeyByName(std::string_view name) {
   for (const auto& k : kNamedKeys)
     if (k.name == name) return k.key;
-  if (auto n = FunctionKeyNumber(name, "F")) return Extended(static_cast<std::uint8_t>(58 + *n));
-  if (auto n = FunctionKeyNumber(name, "S-F")) return Extended(static_cast<std::uint8_t>(83 + *n));
+  if (auto n = FunctionKeyNumber(name, "F")) return Extended(ScanF(*n));
+  if (auto n = FunctionKeyNumber(name, "S-F")) return Extended(ScanShiftF(*n));
   if (name.size() == 3 && name.substr(0, 2) == "C-" && name[2] >= 'a' && name[2] <= 'z')
-    return Key{static_cast<std::uint8_t>(name[2] - 'a' + 1), 0, true};
+    return Key{CtrlLetterCode(name[2]), 0, true};
   return std::nullopt;
 }
 
@@ -117,9 +133,9 @@ class Parser {
     std::optional<int> count = Repeat(star == std::string_view::npos ? std::string_view{} : token.substr(star));
     if (!count) return Fail(token, "the repeat count must be 1 to " + std::to_string(kMaxRepeat));
     if (!RoomFor(static_cast<std::size_t>(*count), token)) return;
-    if (name == "snap") {
-      if (*count != 1) return Fail(token, "snap takes no repeat count");
-      result_.steps.push_back(ScriptStep{ScriptStep::Kind::Snap, {}});
+    if (name == "snap" || name == "idle") {
+      if (*count != 1) return Fail(token, std::string(name) + " takes no repeat count");
+      result_.steps.push_back(ScriptStep{name == "snap" ? ScriptStep::Kind::Snap : ScriptStep::Kind::Idle, {}});
       return;
     }
     std::optional<Key> key = KeyByName(name);

@@ -12,6 +12,9 @@
 //            \" is a quote and \\ a backslash
 //   TOKEN*N  a key or a quoted text repeated N times (1 <= N <= 100000)
 //   snap     the screen is written when the program next looks for a key
+//   idle     no key counts as waiting until the program next waits for one,
+//            so that work which polls the keyboard (a report, a count, a
+//            copy) runs to its end before the keys after it are typed
 
 #include <cstddef>
 #include <string>
@@ -21,7 +24,7 @@
 #include "platform/terminal.h"
 
 struct ScriptStep {
-  enum class Kind { Key, Snap } kind = Kind::Key;
+  enum class Kind { Key, Snap, Idle } kind = Kind::Key;
   Key key{};
   friend bool operator==(const ScriptStep&, const ScriptStep&) = default;
 };

@@ -1,3 +1,4 @@
+#include "platform/key_codes.h"
 #include "platform/scripted_terminal.h"
 
 #include <chrono>
@@ -63,14 +64,21 @@ void ScriptedTerminal::takeSnaps(const Screen& screen) {
   }
 }
 
+bool ScriptedTerminal::idleAhead() const { return !steps_.empty() && steps_.front().kind == ScriptStep::Kind::Idle; }
+
+// Waiting for a key ends every idle step before it.
 void ScriptedTerminal::waitForKey(const Screen& screen) {
   takeSnaps(screen);
+  while (idleAhead()) {
+    steps_.pop_front();
+    takeSnaps(screen);
+  }
   if (steps_.empty()) onKeysRanOut_();
 }
 
 Key ScriptedTerminal::waitKey(const Screen& screen) {
   waitForKey(screen);
-  if (steps_.empty()) return Key{27, 0, false};  // a handler that did not end the run
+  if (steps_.empty()) return Key{kKeyEsc, 0, false};  // a handler that did not end the run
   Key key = steps_.front().key;
   steps_.pop_front();
   return key;
@@ -80,7 +88,7 @@ void ScriptedTerminal::awaitKey(const Screen& screen) { waitForKey(screen); }
 
 bool ScriptedTerminal::keyWaiting() {
   takeSnaps(*lastScreen_);
-  return !steps_.empty();
+  return !steps_.empty() && !idleAhead();
 }
 
 void ScriptedTerminal::delay(int milliseconds) {

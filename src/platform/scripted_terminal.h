@@ -7,7 +7,8 @@
 // A key is typed only when the program asks for one, so KeyWaiting is true
 // while the script has keys left and discarding waiting keys loses none of
 // them. A `snap` step is taken the first time the program looks at the
-// keyboard after the keys before it.
+// keyboard after the keys before it. An `idle` step hides the keys after it
+// from KeyWaiting until the program next waits for a key.
 
 #include <array>
 #include <cstdint>
@@ -63,6 +64,7 @@ class ScriptedTerminal final : public Terminal {
 
  private:
   void takeSnaps(const Screen& screen);
+  bool idleAhead() const;
   void waitForKey(const Screen& screen);
   void writeSnapshot(const Screen& screen, const std::string& heading);
   void writeEnd(const Screen& screen);

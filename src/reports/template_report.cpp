@@ -7,8 +7,10 @@
 #include "config/settings_record.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
+#include "formats/dos_text_lines.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
+#include "platform/key_codes.h"
 #include "reports/viewer.h"
 #include "table/record_access.h"
 #include "table/table.h"
@@ -22,7 +24,6 @@ int CumulationSlotCount = 0;
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
 constexpr std::size_t kImageWidth = 79;   // characters of a page-image line
 constexpr int kWindowColumns = 78;        // the form window's width
 constexpr char kFormFeed = 12;
@@ -213,7 +214,7 @@ bool EscPressed() {
   if (!KeyWaiting()) return false;
   std::uint8_t key = ReadKeyCode();
   if (key == 0) ReadKeyCode();
-  return key == kEsc;
+  return key == kKeyEsc;
 }
 
 class ReportRun {
@@ -294,9 +295,9 @@ void ParseCumulationTemplate(const ShortString& templateName) {
   if (!opened) return;
 
   CumulationScanner scanner;
+  ShortString line;
   int bodyLine = 0;
-  while (!source.AtEnd()) {
-    ShortString line = source.ReadLine();
+  while (source.Next(line)) {
     // Only the leading "@" lines are headers; later ones belong to the body.
     if (bodyLine == 0 && !line.empty() && line[0] == '@') continue;
     work.WriteLine(scanner.Scan(line, ++bodyLine));

@@ -11,10 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "formats/dos_text_lines.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/dos_path.h"
+#include "platform/key_codes.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "ui/convert.h"
@@ -22,9 +24,6 @@
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kCtrlZ = 26;
 constexpr int kPageRows = 22;   // rows of the viewer's window
 constexpr int kPageStep = 23;   // lines a page key moves
 constexpr std::size_t kShownWidth = 77;
@@ -120,7 +119,7 @@ bool PrinterRetryWanted() {
   ShowMessage("Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
   std::uint8_t key = ReadKeyCode();
   if (key == 0) ReadKeyCode();  // the scan code belongs to the same key
-  return key != kEsc;
+  return key != kKeyEsc;
 }
 
 void PrintFile(const ShortString& fileName, int leftMargin, const ShortString& printerName) {
@@ -237,16 +236,16 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
     SetWindow(2, 2, 78, 23);
     ShowCursor(false);
     std::uint8_t key = ReadKeyCode();
-    if (key == kEsc) break;
-    if (key == kEnter) PrintFile(fileName, leftMargin, printerName);
+    if (key == kKeyEsc) break;
+    if (key == kKeyEnter) PrintFile(fileName, leftMargin, printerName);
     if (key != 0) continue;
     switch (ReadKeyCode()) {
-      case 72: ScrollUp(top); break;
-      case 80: ScrollDown(top); break;
-      case 73:
+      case kScanUp: ScrollUp(top); break;
+      case kScanDown: ScrollDown(top); break;
+      case kScanPgUp:
         for (int i = 0; i < kPageStep; ++i) ScrollUp(top);
         break;
-      case 81:
+      case kScanPgDn:
         for (int i = 0; i < kPageStep; ++i) ScrollDown(top);
         break;
       default: break;
@@ -254,56 +253,6 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
   }
   for (LineNode* node = first; node != nullptr;) node = RemoveLineNode(node);
   ShowMessage(ShortString(), message_mode::kClear);
-}
-
-// ---- text files ----
-
-bool TextLineReader::Open(const ShortString& dosName) {
-  Close();
-  std::optional<std::filesystem::path> path = ResolveDosName(dosName);
-  if (!path) return false;
-  std::error_code ec;
-  if (std::filesystem::is_directory(*path, ec)) return false;
-  stream_ = std::fopen(path->c_str(), "rb");
-  return stream_ != nullptr;
-}
-
-ShortString TextLineReader::ReadLine() {
-  ShortString line;
-  if (stream_ == nullptr) return line;
-  for (;;) {
-    int c = std::getc(stream_);
-    if (c == EOF) break;
-    if (c == kCtrlZ) {
-      std::ungetc(c, stream_);
-      break;
-    }
-    if (c == '\n') break;
-    if (c == '\r') {
-      int after = std::getc(stream_);
-      if (after != '\n' && after != EOF) std::ungetc(after, stream_);
-      break;
-    }
-    line += static_cast<std::uint8_t>(c);  // past 255 bytes the rest is skipped
-  }
-  return line;
-}
-
-bool TextLineReader::AtEnd() {
-  if (stream_ == nullptr) return true;
-  int c = std::getc(stream_);
-  if (c == EOF) return true;
-  std::ungetc(c, stream_);
-  return c == kCtrlZ;
-}
-
-void TextLineReader::Rewind() {
-  if (stream_ != nullptr) std::rewind(stream_);
-}
-
-void TextLineReader::Close() {
-  if (stream_ != nullptr) std::fclose(stream_);
-  stream_ = nullptr;
 }
 
 // ---- printer channels ----

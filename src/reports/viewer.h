@@ -4,7 +4,6 @@
 // of LineNodes, which the FAX sheet layout uses too.
 
 #include <cstddef>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -37,28 +36,6 @@ std::size_t LineNodeBytesInUse();
 // line after leftMargin blanks.
 void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int background,
               const ShortString& printerName);
-
-// A text file read line by line as the run time reads text: a line ends at
-// CR LF, LF or CR, and Ctrl+Z or the physical end ends the file.
-class TextLineReader {
- public:
-  TextLineReader() = default;
-  TextLineReader(const TextLineReader&) = delete;
-  TextLineReader& operator=(const TextLineReader&) = delete;
-  ~TextLineReader() { Close(); }
-
-  bool Open(const ShortString& dosName);
-  bool IsOpen() const { return stream_ != nullptr; }
-  // The next line, at most 255 bytes (the rest of a longer line is skipped);
-  // at the end of the file the empty text.
-  ShortString ReadLine();
-  bool AtEnd();
-  void Rewind();
-  void Close();
-
- private:
-  std::FILE* stream_ = nullptr;
-};
 
 // Where printed lines go. A line that is not taken may be offered again.
 class PrinterChannel {

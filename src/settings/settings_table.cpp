@@ -5,6 +5,7 @@
 #include "forms/table_fields.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
+#include "platform/key_codes.h"
 #include "config/settings_record.h"
 #include "table/table.h"
 #include "table/record_access.h"
@@ -12,9 +13,6 @@
 #include "ui/window.h"
 
 namespace {
-
-constexpr std::uint8_t kEnter = 13, kEsc = 27;
-constexpr std::uint8_t kF4 = 62, kUp = 72, kDown = 80;
 
 const ShortString kOption = "option"_cp;
 
@@ -57,7 +55,7 @@ bool StartsTyping(std::uint8_t key) { return (key >= '0' && key <= '9') || (key 
 
 void RunForm(int& item) {
   std::uint8_t key = 0;
-  while (key != kEsc) {
+  while (key != kKeyEsc) {
     SetColors(Settings.PVZALU, Settings.FVZALU);
     ShowFormItem(item);
     ShowCursor(false);
@@ -72,21 +70,21 @@ void RunForm(int& item) {
       key = 0xFF;
     } else if (key == 0) {
       std::uint8_t scan = ReadKeyCode();
-      if (scan == kF4) {
+      if (scan == kScanF4) {
         SetDefaultSettings();
         PaintAll();
-      } else if (scan == kUp || scan == kDown) {
+      } else if (scan == kScanUp || scan == kScanDown) {
         NormalColours();
         ShowFormItem(item);
-        item = scan == kUp ? std::max(item - 1, 1) : item + 1;
+        item = scan == kScanUp ? std::max(item - 1, 1) : item + 1;
       } else {
         EditItem(item, FieldValueOf(FieldOfItem(item)), 0, scan);
         NormalColours();
         ShowFormItem(item);
       }
-    } else if (key == kEnter || key == ' ' || StartsTyping(key)) {
-      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), kEnter, key);
-      else if (key != kEnter) EditItem(item, Blanks(FieldOfItem(item)), kEnter, key);
+    } else if (key == kKeyEnter || key == ' ' || StartsTyping(key)) {
+      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), kKeyEnter, key);
+      else if (key != kKeyEnter) EditItem(item, Blanks(FieldOfItem(item)), kKeyEnter, key);
       PaintAll();
       ++item;
     }

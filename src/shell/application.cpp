@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
+#include "platform/key_codes.h"
 #include "config/settings_record.h"
 #include "settings/settings_table.h"
 #include "shell/sub_menus.h"
@@ -12,29 +13,27 @@
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-
 // The function of an extended key of the main menu, if it has one.
 void StartMainFunction(std::uint8_t scanCode) {
   switch (scanCode) {
-    case 59:  // F1: help, chapter 0
+    case kScanF1:  // help, chapter 0
       ShowHelp(0);
       break;
-    case 60:  // F2: order register
+    case kScanF2:  // order register
       break;
-    case 61:  // F3: code lists
+    case kScanF3:  // code lists
       CodeListMenu();
       break;
-    case 62:  // F4: wages
+    case kScanF4:  // wages
       WagesMenu();
       break;
-    case 63:  // F5: reports
+    case kScanF5:  // reports
       ReportsMenu();
       break;
-    case 64:  // F6: settings
+    case kScanF6:  // settings
       EditSettings();
       break;
-    case 65:  // F7: disk operations
+    case kScanF7:  // disk operations
       DiskMenu();
       break;
     default: break;
@@ -53,7 +52,7 @@ void DrawMainScreen() {
 
 void MainMenu() {
   std::uint8_t key = 0;
-  while (key != kEsc) {
+  while (key != kKeyEsc) {
     MessageBeepOn = true;
     key = ReadKeyCode();
     if (key == 0) {
@@ -61,10 +60,10 @@ void MainMenu() {
       DrawMainScreen();
       key = 10;  // no scan code counts as Esc
     }
-    if (ConfirmExit && key == kEsc) {
+    if (ConfirmExit && key == kKeyEsc) {
       ShowMessage("Skonciť program A/.."_cp, message_mode::kStand);
       std::uint8_t answer = ReadKeyCode();
-      key = (answer == 'A' || answer == 'a') ? kEsc : ' ';
+      key = (answer == 'A' || answer == 'a') ? kKeyEsc : ' ';
       ShowMessage(ShortString(), message_mode::kClear);
     }
   }

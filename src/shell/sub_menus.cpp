@@ -7,20 +7,15 @@
 #include "lists/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
+#include "platform/key_codes.h"
 #include "reports/template_report.h"
 #include "ui/window.h"
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-
-namespace scan {
-constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62;
-}
-
 // F1 opens the help in every sub-menu.
 void HelpOnly(std::uint8_t code) {
-  if (code == scan::kF1) ShowHelp(0);
+  if (code == kScanF1) ShowHelp(0);
 }
 
 void DrawSubMenu(const ShortString& legend, const ShortString& title) {
@@ -36,7 +31,7 @@ void RunSubMenu(const ShortString& legend, const ShortString& title, Action acti
   for (;;) {
     MessageBeepOn = true;
     std::uint8_t key = ReadKeyCode();
-    if (key == kEsc) return;
+    if (key == kKeyEsc) return;
     if (key != 0) continue;
     action(ReadKeyCode());
     SetColors(1, 14);
@@ -54,10 +49,10 @@ void MaintainCodeList(const ShortString& title, const ShortString& fileName) {
 void CodeListMenu() {
   RunSubMenu(" ESC-Späť F2-Dealery F3-Merači F4-Montéri "_cp, " Číselníky 12345 "_cp, [](std::uint8_t code) {
     switch (code) {
-      case scan::kF1: ShowHelp(0); break;
-      case scan::kF2: MaintainCodeList("Dealeri   "_cp, "dealer"_cp); break;
-      case scan::kF3: MaintainCodeList("Merači    "_cp, "merac"_cp); break;
-      case scan::kF4: MaintainCodeList("Montážnici"_cp, "montaz"_cp); break;
+      case kScanF1: ShowHelp(0); break;
+      case kScanF2: MaintainCodeList("Dealeri   "_cp, "dealer"_cp); break;
+      case kScanF3: MaintainCodeList("Merači    "_cp, "merac"_cp); break;
+      case kScanF4: MaintainCodeList("Montážnici"_cp, "montaz"_cp); break;
       default: break;
     }
   });
@@ -71,9 +66,9 @@ void WagesMenu() {
 void ReportsMenu() {
   RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, [](std::uint8_t code) {
     switch (code) {
-      case scan::kF1: ShowHelp(0); break;
-      case scan::kF2: RunTemplateReport(Settings.KUMU_FOR, "Finančné zostavy."_cp); break;
-      case scan::kF3: RunTemplateReport(Settings.ZOST_FOR, "Plán montáží."_cp); break;
+      case kScanF1: ShowHelp(0); break;
+      case kScanF2: RunTemplateReport(Settings.KUMU_FOR, "Finančné zostavy."_cp); break;
+      case kScanF3: RunTemplateReport(Settings.ZOST_FOR, "Plán montáží."_cp); break;
       default: break;
     }
   });

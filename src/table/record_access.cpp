@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "table/file_io.h"
 #include "table/record_order.h"
@@ -50,7 +51,8 @@ void WriteOrReport(const ShortString& file, const std::uint8_t* data, std::size_
 }
 
 void WriteRecordCount(int fd, std::uint16_t n) {
-  std::uint8_t count[2] = {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8)};
+  std::uint8_t count[2];
+  EncodeUint16(n, count);
   long written = table_io::WriteAt(fd, count, 2, 4);
   if (written < 0 && !table_io::IsDiskFull(errno)) table_io::EndWithOsError();
   if (written != 2) ShowMessage(kPhysicalError, message_mode::kWaitKey);

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <vector>
 
+#include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "table/file_io.h"
 #include "table/table.h"
@@ -47,9 +48,7 @@ bool ChangedLongAgo(const struct stat& st) {
   return OrderFileSettled(st, now);
 }
 
-std::uint16_t WordAt(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+std::uint16_t WordAt(const std::uint8_t* bytes) { return DecodeUint16(bytes); }
 
 std::size_t WordCount(const struct stat& st) {
   return std::min(static_cast<std::size_t>(st.st_size) / 2, kMaxWords);
@@ -96,8 +95,8 @@ std::size_t WordsNow(int fd, std::size_t fallback) {
 }
 
 void PutWord(std::vector<std::uint8_t>& bytes, std::uint16_t word) {
-  bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
-  bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+  bytes.resize(bytes.size() + 2);
+  EncodeUint16(word, &bytes[bytes.size() - 2]);
 }
 
 }  // namespace

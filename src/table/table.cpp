@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
 #include "platform/memory.h"
@@ -24,9 +25,7 @@ namespace {
 constexpr std::size_t kDefaultCacheBudget = 64 * 1024;
 std::size_t cacheBudget = kDefaultCacheBudget;
 
-std::uint16_t Word(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+std::uint16_t Word(const std::vector<std::uint8_t>& b, std::size_t at) { return DecodeUint16(&b[at]); }
 
 [[noreturn]] void EndWithTableMissing() {
   ShortString text = "Subor bud nejestvuje, alebo nieje spravna cesta."_cp;

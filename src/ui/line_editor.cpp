@@ -3,18 +3,10 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/key_codes.h"
 #include "ui/window.h"
 
 namespace {
-
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-
-namespace scan {
-constexpr std::uint8_t kF1 = 59, kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kIns = 82,
-                       kDel = 83;
-}
 
 // Keys that end the editing when the cursor stands past the field. Scan codes
 // are tested by their value too, so Right, Del, PgDn and the like end it there;
@@ -73,28 +65,28 @@ ShortString InputLine(int column, int row, std::uint8_t width, const ShortString
       replay = false;
       endTest = code;
       switch (code) {
-        case scan::kF1: buffer = restoreText.substr(0, width); break;
-        case scan::kLeft: --cursor; break;
-        case scan::kRight: ++cursor; break;
-        case scan::kHome: cursor = column; break;
-        case scan::kEnd:
+        case kScanF1: buffer = restoreText.substr(0, width); break;
+        case kScanLeft: --cursor; break;
+        case kScanRight: ++cursor; break;
+        case kScanHome: cursor = column; break;
+        case kScanEnd:
           cursor = column + EndOfText(buffer, width);
           endTest = 0;
           break;
-        case scan::kDel: buffer = buffer.substr(0, i) + buffer.substr(i + 1) + ShortString::Repeat(1, ' '); break;
-        case scan::kIns: insert = !insert; break;
+        case kScanDel: buffer = buffer.substr(0, i) + buffer.substr(i + 1) + ShortString::Repeat(1, ' '); break;
+        case kScanIns: insert = !insert; break;
         default: break;
       }
-    } else if (key == kBackspace) {
+    } else if (key == kKeyBackspace) {
       if (i > 0) {
         buffer = buffer.substr(0, i - 1) + buffer.substr(i) + ShortString::Repeat(1, ' ');
         --cursor;
       }
-    } else if (key == kEsc) {
+    } else if (key == kKeyEsc) {
       WriteAt(column, row, saved);
       ShowCursor(false);
       return saved;
-    } else if (key != kEnter) {
+    } else if (key != kKeyEnter) {
       if (i < width) {
         buffer = buffer.substr(0, i) + ShortString::Repeat(1, key) + buffer.substr(insert ? i : i + 1);
         ++cursor;
@@ -107,7 +99,7 @@ ShortString InputLine(int column, int row, std::uint8_t width, const ShortString
     WriteAt(column, row, buffer);
     GotoXY(cursor, row);
 
-    bool ends = (!extended && key == kEnter) || (extended && (endTest == scan::kUp || endTest == scan::kDown)) ||
+    bool ends = (!extended && key == kKeyEnter) || (extended && (endTest == kScanUp || endTest == kScanDown)) ||
                 (cursor == column + width && EndsAtFieldEnd(endTest));
     if (ends) {
       SetColors(0, 15);

@@ -1,5 +1,5 @@
-// The 6-byte real over every exponent and sign, and damaged zaluzie.dat files:
-// sums stay finite, summaries change nothing, the editor never faults.
+// Damaged zaluzie.dat files: sums stay finite, summaries change nothing, the
+// editor never faults.
 
 #include <gtest/gtest.h>
 
@@ -9,44 +9,13 @@
 
 #include "lists/blind_items.h"
 #include "config/settings_record.h"
+#include "formats/real6.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "ui/convert.h"
 #include "ui/window.h"
 
 namespace {
-
-TEST(Real6Bytes, EveryExponentAndSignDecodesFiniteAndEncodesBack) {
-  const std::uint8_t fractions[][5] = {{0, 0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, {0x12, 0x34, 0x56, 0x78, 0x1A}};
-  for (int exponent = 0; exponent <= 255; ++exponent)
-    for (int sign : {0x00, 0x80})
-      for (const auto& fraction : fractions) {
-        std::uint8_t bytes[6] = {static_cast<std::uint8_t>(exponent), fraction[0], fraction[1], fraction[2],
-                                 fraction[3], static_cast<std::uint8_t>(fraction[4] | sign)};
-        double value = DecodeReal6(bytes);
-        ASSERT_TRUE(std::isfinite(value)) << exponent;
-        if (exponent == 0) {
-          EXPECT_EQ(value, 0);  // whatever the other bytes hold
-          continue;
-        }
-        EXPECT_EQ(std::signbit(value), sign != 0);
-        EXPECT_GE(std::fabs(value), std::ldexp(1.0, exponent - 129));
-        EXPECT_LT(std::fabs(value), std::ldexp(1.0, exponent - 128));
-        auto back = EncodeReal6(value);
-        EXPECT_TRUE(std::equal(back.begin(), back.end(), bytes)) << exponent;
-        EXPECT_FALSE(RealToText(value, 6, 2).empty());
-      }
-}
-
-TEST(Real6Bytes, ValuesOutsideTheRangeStayInIt) {
-  for (double v : {double{NAN}, double{INFINITY}, -double{INFINITY}, 1e300, -1e300, 1e-300}) {
-    auto bytes = EncodeReal6(v);
-    double back = DecodeReal6(bytes.data());
-    EXPECT_TRUE(std::isfinite(back)) << v;
-    double expected = !std::isfinite(v) || std::fabs(v) < 1 ? 0 : std::copysign(std::ldexp(2 - 0x1p-39, 126), v);
-    EXPECT_EQ(back, expected) << v;
-  }
-}
 
 class BlindFileDamagedTest : public ScreenTest {
  protected:

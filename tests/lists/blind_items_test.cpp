@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <string>
 #include <vector>
 
@@ -16,27 +15,6 @@
 #include "ui/window.h"
 
 namespace {
-
-std::vector<int> Bytes(const std::array<std::uint8_t, 6>& b) { return {b.begin(), b.end()}; }
-
-TEST(Real6, MatchesTheStoredExamples) {
-  EXPECT_EQ(Bytes(EncodeReal6(120.0)), (std::vector<int>{0x87, 0, 0, 0, 0, 0x70}));
-  EXPECT_EQ(Bytes(EncodeReal6(5000.0)), (std::vector<int>{0x8D, 0, 0, 0, 0x40, 0x1C}));
-  EXPECT_EQ(Bytes(EncodeReal6(0.0)), (std::vector<int>{0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(Bytes(EncodeReal6(-1.0)), (std::vector<int>{0x81, 0, 0, 0, 0, 0x80}));
-  const std::uint8_t example[] = {0x87, 0, 0, 0, 0, 0x70};
-  EXPECT_EQ(DecodeReal6(example), 120.0);
-}
-
-TEST(Real6, RoundTripsWithin39Bits) {
-  for (double v : {1.0, 0.5, 123.45, -77.125, 1e-3, 99999.99, 3.0e30, 1.0 / 3.0}) {
-    auto bytes = EncodeReal6(v);
-    EXPECT_NEAR(DecodeReal6(bytes.data()), v, std::fabs(v) * 0x1p-39) << v;
-  }
-  // A value just under a power of two rounds up into the next exponent.
-  auto bytes = EncodeReal6(std::nextafter(2.0, 0.0));
-  EXPECT_EQ(DecodeReal6(bytes.data()), 2.0);
-}
 
 TEST(BlindItemRecord, LaysOutTwentySevenBytes) {
   BlindItem item;

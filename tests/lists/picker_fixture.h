@@ -9,7 +9,10 @@
 
 #include "fakes/recording_terminal.h"
 #include "lists/code_list_picker.h"
-#include "lists/fixed_record_file.h"
+#include "formats/fixed_record_file.h"
+#include "formats/length_prefixed_text.h"
+#include "formats/little_endian.h"
+#include "lists/list_text.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "config/settings_record.h"

@@ -66,6 +66,14 @@ TEST(KeyScript, SnapIsAStepBetweenKeys) {
   EXPECT_EQ(parsed.steps[3].key, Plain(27));
 }
 
+TEST(KeyScript, IdleIsAStepBetweenKeys) {
+  ParsedKeyScript parsed = ParseKeyScript("F5 idle snap Esc");
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  ASSERT_EQ(parsed.steps.size(), 4u);
+  EXPECT_EQ(parsed.steps[1].kind, ScriptStep::Kind::Idle);
+  EXPECT_EQ(parsed.steps[2].kind, ScriptStep::Kind::Snap);
+}
+
 TEST(KeyScript, BadTokensAreNamedWithTheirLine) {
   struct BadCase {
     const char* script;
@@ -85,6 +93,7 @@ TEST(KeyScript, BadTokensAreNamedWithTheirLine) {
       {"Down*", "repeat count"},
       {"Down*100001", "repeat count"},
       {"snap*2", "snap takes no repeat"},
+      {"idle*2", "idle takes no repeat"},
       {"\"abc", "no closing quote"},
       {"\"ab\nc\"", "line 1: the quoted text has no closing quote"},
       {"\"ab\"Enter", "expected a blank or *N"},

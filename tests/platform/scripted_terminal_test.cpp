@@ -69,6 +69,32 @@ TEST_F(ScriptedTerminalTest, KeyWaitingWhileTheScriptHasKeysAndFlushLosesNone) {
   EXPECT_THROW(WaitUntilKeyWaiting(), KeysRanOut);
 }
 
+// Work that polls the keyboard between idle and the next wait sees no key,
+// however often it looks or flushes; the keys after it go to the next wait.
+TEST_F(ScriptedTerminalTest, AfterIdleNoKeyWaitsUntilTheProgramWaitsForOne) {
+  PushKeys("\"a\" idle snap Esc idle");
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKeyCode(), 'a');
+  for (int poll = 0; poll < 3; ++poll) {
+    EXPECT_FALSE(KeyWaiting());
+    FlushKeyboard();
+  }
+  EXPECT_TRUE(terminal().snapshots().empty());  // the snap after idle waits for the wait
+  EXPECT_EQ(ReadKeyCode(), 27);
+  EXPECT_EQ(terminal().snapshots().size(), 1u);
+  EXPECT_FALSE(KeyWaiting());
+  EXPECT_THROW(WaitUntilKeyWaiting(), KeysRanOut);  // a trailing idle is no key
+}
+
+TEST_F(ScriptedTerminalTest, WaitingUntilAKeyWaitsEndsTheIdle) {
+  PushKeys("idle F8");
+  EXPECT_FALSE(KeyWaiting());
+  WaitUntilKeyWaiting();
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(ReadKeyCode(), 0);
+  EXPECT_EQ(ReadKeyCode(), 66);
+}
+
 TEST_F(ScriptedTerminalTest, CtrlTravelsWithTheKey) {
   PushKeys("C-d \"d\" C-Left");
   EXPECT_EQ(ReadKeyCode(), 4);

@@ -46,6 +46,8 @@ std::string ImageLine(const std::string& utf8) { return Padded(utf8, 79) + "\r\n
 std::string BlockLine(const std::string& utf8) { return Padded(utf8, 80) + "\r\n"; }
 
 const std::string kFormFeedLine = "\f\r\n";
+// The cumulation block without a cumulation template: one empty line.
+const std::string kEmptyBlock = "\r\n";
 
 // The page header on Monday 6 March 1995, the tests' date.
 std::string Header(const std::string& title, int page) {
@@ -65,7 +67,7 @@ std::vector<ParseCase> ParseCases() {
   return {
       {"headers, an empty line, then body lines where @ is ordinary",
        "@ hlavicka 1\r\n@ hlavicka 2\r\n\r\nSpolu $(:CENA) Sk\r\n@ uz telo\r\nKoniec\r\n",
-       {"", "Spolu           Sk", "@ uz telo", "Koniec"},
+       {"", "Spolu" + Blanks(10) + "Sk", "@ uz telo", "Koniec"},
        {{"CENA"_cp, 7, 2}}},
       {"an empty first line is a body line, not a header",
        "\r\n@ telo\r\n",
@@ -217,7 +219,7 @@ TEST_F(TemplateReportTest, RecordImagesFillTheFormOneColumnRight) {
     return ImageLine("Zákazka:  " + number + Blanks(7) + "Dátum:  " + date) + ImageLine("Meno:  " + name);
   };
   EXPECT_EQ(Report(), Header("Plán montáží.", 1) + record("    7", "14.03.1995", "Novák") +
-                          record("   12", "  .  .    ", "Horná") + BlockLine("") + kFormFeedLine)
+                          record("   12", "  .  .    ", "Horná") + kEmptyBlock + kFormFeedLine)
       << "without a cumulation template no question and one empty line";
 }
 
@@ -236,12 +238,12 @@ TEST_F(TemplateReportTest, ThreeSixLineRecordsToATwentyLinePage) {
   };
   std::string expected = Header("Plán montáží.", 1) + record(1) + record(2) + record(3) + kFormFeedLine +
                          Header("Plán montáží.", 2) + record(4) + record(5) + record(6) + kFormFeedLine +
-                         Header("Plán montáží.", 3) + BlockLine("") + kFormFeedLine;
+                         Header("Plán montáží.", 3) + kEmptyBlock + kFormFeedLine;
   EXPECT_EQ(Report(), expected) << "a break after the last record opens a page for the block";
 }
 
 TEST_F(TemplateReportTest, ValuesAreCutAtColumnEighty) {
-  MakeOrders(kOrderFields, {"1|abcdefghij|||||1234567.89"});
+  MakeOrders(kOrderFields, {"1|abcdefghij||||1234567.89"});
   std::string formLine = std::string(74, '.') + "$(:MENO)";
   WriteTemplate("rep.frm", {formLine});
   WriteTemplate("rep.kum", {std::string(75, '-') + "$(:CENA)"});

@@ -1,0 +1,95 @@
+// The rule of rooms: each folder of src/ is one room, and a room includes
+// only itself and the rooms below it in this order. A new room is added to
+// the order at its floor; a folder missing from it fails the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The settings record stands above ui/ because its conversions are ui/'s
+// (the texts it holds are read and written with TextToLong and LongToText).
+constexpr std::array<std::string_view, 13> kRooms = {"platform", "ui",     "config", "formats", "table",
+                                                     "lists",    "forms",  "orders", "settings", "reports",
+                                                     "disk",     "help",   "shell"};
+
+std::optional<std::size_t> Floor(std::string_view room) {
+  auto at = std::find(kRooms.begin(), kRooms.end(), room);
+  if (at == kRooms.end()) return std::nullopt;
+  return static_cast<std::size_t>(at - kRooms.begin());
+}
+
+// One message per include that runs upward or names no known room, as
+// "file:line: ..." with the file relative to the source root.
+std::vector<std::string> RoomRuleViolations(const fs::path& sourceRoot) {
+  static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"/]+)/[^"]*")");
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(sourceRoot)) {
+    if (!entry.is_regular_file()) continue;
+    std::string extension = entry.path().extension().string();
+    if (extension != ".h" && extension != ".cpp") continue;
+    fs::path relative = fs::relative(entry.path(), sourceRoot);
+    std::string room = relative.begin()->string();
+    std::string where = relative.generic_string();
+    std::optional<std::size_t> own = Floor(room);
+    if (!own || relative.begin() == std::prev(relative.end())) {
+      found.push_back(where + ":1: the folder " + room + " is no room of the order");
+      continue;
+    }
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      std::smatch m;
+      if (!std::regex_search(line, m, kInclude)) continue;
+      std::string target = m[1].str();
+      std::optional<std::size_t> floor = Floor(target);
+      std::string at = where + ":" + std::to_string(number) + ": ";
+      if (!floor) found.push_back(at + "includes " + target + "/, which is no room of the order");
+      else if (*floor > *own) found.push_back(at + "room " + room + " includes " + target + "/, a room above it");
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  return text;
+}
+
+TEST(RoomRule, EveryIncludeOfTheSourcesRunsDownward) {
+  fs::path src = fs::path(LAMELIO_SOURCE_DIR) / "src";
+  ASSERT_TRUE(fs::is_directory(src / "platform")) << src;
+  std::vector<std::string> violations = RoomRuleViolations(src);
+  EXPECT_TRUE(violations.empty()) << Joined(violations);
+}
+
+TEST(RoomRule, AnUpwardIncludeOrAnUnknownRoomIsNamedWithItsFileAndLine) {
+  ScratchFolder folder;
+  fs::path src = folder.work() / "src";
+  fs::create_directories(src / "forms");
+  fs::create_directories(src / "attic");
+  WriteFile(src / "forms/a.cpp",
+            "#include \"forms/a.h\"\n\n#include <vector>\n#include \"lists/list_window.h\"\n"
+            "  #  include \"reports/viewer.h\"  // upward\n#include \"nowhere/x.h\"\n");
+  WriteFile(src / "attic/b.h", "#pragma once\n");
+  EXPECT_EQ(RoomRuleViolations(src),
+            (std::vector<std::string>{"attic/b.h:1: the folder attic is no room of the order",
+                                      "forms/a.cpp:5: room forms includes reports/, a room above it",
+                                      "forms/a.cpp:6: includes nowhere/, which is no room of the order"}));
+}
+
+}  // namespace
