@@ -1,0 +1,110 @@
+// Template reports as a user runs them from the Reports menu: the progress,
+// Esc during the run, the viewer, and a report folder that cannot be written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/cp852.h"
+#include "support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& row, const std::string& text) { return row.find(text) != std::string::npos; }
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The demo settings name the orders table zakazky and the plan zostava; the
+// date is Tuesday 14 March 1995.
+class ReportScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string records;
+    for (int n = 1; n <= 4; ++n) records += std::to_string(n) + "|Zákazník " + std::to_string(n) + "|1995030" +
+                                            std::to_string(n) + "|" + std::to_string(n * 100) + "\n";
+    scenario.WriteFile("records.txt", records);
+    std::string command = "cd '" + scenario.dir().string() + "' && /usr/bin/python3 '" LAMELIO_SOURCE_DIR
+                          "/tests/reports/orders_table.py' zakazky.dbf 'POR_CIS N(5,0); MENO C(20); NAKUP D; "
+                          "CENA N(10,2)' < records.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    scenario.WriteFile("zostava.frm", cp852::FromUtf8("Zákazka $(:POR_CIS) $(:MENO)\r\n"));
+    fs::create_directory(scenario.dir() / "zostavy");
+  }
+
+  ScenarioRun Run(const std::string& keys) { return scenario.Run(keys, {"--date", "1995-03-14"}); }
+  std::string Report() const { return FileBytes(scenario.dir() / "zostavy" / "z950314.txt"); }
+  std::string RecordLine(int n) const {
+    std::string line = cp852::FromUtf8("Zákazka      " + std::to_string(n) + "       Zákazník " + std::to_string(n));
+    return line + std::string(79 - line.size(), ' ') + "\r\n";
+  }
+
+  Scenario scenario;
+};
+
+TEST_F(ReportScenario, TheViewerShowsTheReportWithTheLastProgress) {
+  ScenarioRun run = Run("F5 F3 idle snap Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  const ScreenText& viewer = run.snaps[0];
+  EXPECT_TRUE(Contains(viewer[0], "Prezerač súboru zostavy\\z950314.txt")) << viewer[0];
+  // A short file leaves the window's first row empty.
+  EXPECT_TRUE(Contains(viewer[2], "Plán montáží. Zo dňa Utorok  14/3/1995           strana:1")) << viewer[2];
+  EXPECT_TRUE(Contains(viewer[4], "Zákazka      1       Zákazník 1")) << viewer[4];
+  EXPECT_EQ(viewer[24].rfind(" Veta č:  4  z celkového počtu:  4. Percentuálne:100%", 0), 0u) << viewer[24];
+}
+
+TEST_F(ReportScenario, EscAfterTheSecondRecordKeepsWhatWasWritten) {
+  // The run reads and drops the x after the first record and stops at the
+  // Esc after the second; idle keeps the viewer's Esc from the run.
+  ScenarioRun run = Run("F5 F3 \"x\" Esc idle snap Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_TRUE(Contains(run.snaps[0][0], "Prezerač súboru")) << run.snaps[0][0];
+  EXPECT_EQ(run.snaps[0][24].rfind(" Prerušené užívateľom !!!", 0), 0u) << run.snaps[0][24];
+
+  std::string header = cp852::FromUtf8("Plán montáží. Zo dňa Utorok  14/3/1995           strana:1") + "\r\n\r\n";
+  EXPECT_EQ(Report(), header + RecordLine(1) + RecordLine(2) + "\r\n\f\r\n");
+  EXPECT_FALSE(fs::exists(scenario.dir() / "zostava.$$$"));
+}
+
+// Each way the report cannot be written gives the disk message, waiting for
+// a key, and no viewer: the run ends and is not shown as done.
+void ExpectDiskMessageAndNoViewer(const ScenarioRun& run) {
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_EQ(run.snaps[0][24].rfind(" Chyba zápisu na disk. Pracovný disk chránený proti zápisu.", 0), 0u)
+      << run.snaps[0][24];
+  ASSERT_TRUE(run.end.has_value());
+  for (const std::string& row : *run.end) EXPECT_FALSE(Contains(row, "Prezerač súboru")) << row;
+}
+
+TEST_F(ReportScenario, MissingReportFolder) {
+  fs::remove(scenario.dir() / "zostavy");
+  // The key that ends the message is left for the menu: Esc leaves it.
+  ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
+}
+
+TEST_F(ReportScenario, FullDisk) {
+  fs::create_symlink("/dev/full", scenario.dir() / "zostavy" / "z950314.txt");
+  ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
+}
+
+TEST_F(ReportScenario, ReadOnlyReportFolder) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  fs::permissions(scenario.dir() / "zostavy", fs::perms::owner_read | fs::perms::owner_exec);
+  ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
+  fs::permissions(scenario.dir() / "zostavy", fs::perms::owner_all);
+}
+
+}  // namespace
