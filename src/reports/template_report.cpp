@@ -222,10 +222,12 @@ class ReportRun {
   ReportRun(const ShortString& templateName, const ShortString& title, const ShortString& reportName)
       : templateName_(templateName), title_(title), report_(reportName) {}
 
-  void Run() {
+  // True when the report is written (whole, or up to an Esc) and can be shown.
+  bool Write() {
+    DrawFrame(1, 1, 80, 24, " Zostavy formulár "_cp, ShortString(), Settings.POZALU);
     OpenTable(Settings.ZALU_FOR);
     ReadRecordAt(Settings.ZALU_FOR, 1);
-    if (!LoadFormTemplate(templateName_)) return;
+    if (!LoadFormTemplate(templateName_)) return false;
     ParseCumulationTemplate(templateName_);
     rows_ = LoadedFormRows();
     const bool whole = AskWholeReport(templateName_);
@@ -236,7 +238,7 @@ class ReportRun {
     if (!report_.Rewrite() || !report_.Close()) return DiskError();
     MessageBeepOn = false;
     StartReportPage(page_, lineCount_, report_, title_);
-    if (!report_.IsOpen()) return;  // the page header has shown the message
+    if (!report_.IsOpen()) return false;  // the page header has shown the message
 
     const std::uint32_t count = CurrentTable.RecordCount;
     for (std::uint32_t p = 1; p <= count; ++p) {
@@ -244,7 +246,7 @@ class ReportRun {
       ReadRecordAt(Settings.ZALU_FOR, static_cast<std::uint16_t>(p));
       AddRecordToTotals(totals);
       FillRecordImage(image_, placed_);
-      if (whole && !WriteRecordImage()) return;
+      if (whole && !WriteRecordImage()) return false;
       if (EscPressed()) {
         ShowMessage(ShortString(), message_mode::kClear);
         ShowMessage("Prerušené užívateľom !!!"_cp, message_mode::kStand);
@@ -256,21 +258,20 @@ class ReportRun {
     RunShellCommand("del "_cp + WorkFileName(templateName_));
     report_.WriteLine(std::string(1, kFormFeed));
     if (!report_.Close()) return DiskError();
-    ViewFile(report_.name(), Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
-    ShowMessage(ShortString(), message_mode::kClear);
+    return true;
   }
 
  private:
-  void DiskError() { ShowMessage(DiskErrorText(), message_mode::kWaitKey); }
+  bool DiskError() {
+    ShowMessage(DiskErrorText(), message_mode::kWaitKey);
+    return false;
+  }
 
   // The record's lines reach the operating system before the next record is
   // read, so a failed write ends the run at once and what was written stays.
   bool WriteRecordImage() {
     for (int i = 1; i <= rows_; ++i) report_.WriteLine(image_[static_cast<std::size_t>(i)]);
-    if (!report_.Flush()) {
-      DiskError();
-      return false;
-    }
+    if (!report_.Flush()) return DiskError();
     lineCount_ = static_cast<std::int16_t>(lineCount_ + rows_);
     if (lineCount_ + rows_ > Settings.FAX_DLZ) StartReportPage(page_, lineCount_, report_, title_);
     return report_.IsOpen();  // closed: the page header has shown the message
@@ -304,10 +305,15 @@ void ParseCumulationTemplate(const ShortString& templateName) {
   }
 }
 
+bool WriteTemplateReport(const ShortString& templateName, const ShortString& title, const ShortString& reportName) {
+  return ReportRun(templateName, title, reportName).Write();
+}
+
 void RunTemplateReport(const ShortString& templateName, const ShortString& title) {
   ShortString reportName = "zostavy\\z"_cp + TodayText(2) + ".txt"_cp;
-  DrawFrame(1, 1, 80, 24, " Zostavy formulár "_cp, ShortString(), Settings.POZALU);
-  ReportRun(templateName, title, reportName).Run();
+  if (!WriteTemplateReport(templateName, title, reportName)) return;
+  ViewFile(reportName, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
+  ShowMessage(ShortString(), message_mode::kClear);
 }
 
 void ResetTemplateReportState() {

@@ -34,4 +34,8 @@ void ParseCumulationTemplate(const ShortString& templateName);
 // viewer. Esc stops the run after the current record.
 void RunTemplateReport(const ShortString& templateName, const ShortString& title);
 
+// RunTemplateReport up to the viewer, into reportName: true when the report
+// is written (whole, or up to an Esc) and can be shown.
+bool WriteTemplateReport(const ShortString& templateName, const ShortString& title, const ShortString& reportName);
+
 void ResetTemplateReportState();
