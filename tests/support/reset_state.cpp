@@ -8,6 +8,7 @@
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/memory.h"
+#include "reports/template_report.h"
 #include "reports/viewer.h"
 #include "config/settings_record.h"
 #include "ui/shell_command.h"
@@ -26,6 +27,7 @@ ScriptedTerminal& ResetAllState() {
   ResetSettingsState();
   ResetFormState();
   ResetViewerState();
+  ResetTemplateReportState();
   ResetCodeListPickerState();
 
   auto fresh = std::make_unique<ScriptedTerminal>();
