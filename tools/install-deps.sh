@@ -12,6 +12,7 @@ packages=(
   tmux                                   # real-terminal tests
   unzip zip                              # independent zip tools for tests
   cups-client                            # lp, the print spooler
+  fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
 )
 
 missing=()

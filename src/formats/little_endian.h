@@ -15,7 +15,9 @@ inline void EncodeUint16(std::uint16_t value, std::uint8_t* bytes) {
 
 inline std::int16_t DecodeInt16(const std::uint8_t* bytes) { return static_cast<std::int16_t>(DecodeUint16(bytes)); }
 
-inline void EncodeInt16(std::int16_t value, std::uint8_t* bytes) { EncodeUint16(static_cast<std::uint16_t>(value), bytes); }
+inline void EncodeInt16(std::int16_t value, std::uint8_t* bytes) {
+  EncodeUint16(static_cast<std::uint16_t>(value), bytes);
+}
 
 inline std::uint32_t DecodeUint32(const std::uint8_t* bytes) {
   std::uint32_t value = 0;
@@ -29,4 +31,6 @@ inline void EncodeUint32(std::uint32_t value, std::uint8_t* bytes) {
 
 inline std::int32_t DecodeInt32(const std::uint8_t* bytes) { return static_cast<std::int32_t>(DecodeUint32(bytes)); }
 
-inline void EncodeInt32(std::int32_t value, std::uint8_t* bytes) { EncodeUint32(static_cast<std::uint32_t>(value), bytes); }
+inline void EncodeInt32(std::int32_t value, std::uint8_t* bytes) {
+  EncodeUint32(static_cast<std::uint32_t>(value), bytes);
+}

@@ -76,7 +76,18 @@ void ScriptedTerminal::waitForKey(const Screen& screen) {
   if (steps_.empty()) onKeysRanOut_();
 }
 
+namespace {
+
+std::string MessageLineText(const Screen& screen) {
+  std::string text = ScreenRowUtf8(screen, Screen::kRows);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 Key ScriptedTerminal::waitKey(const Screen& screen) {
+  if (recording_) screensAtKeys_.push_back(screen);
   waitForKey(screen);
   if (steps_.empty()) return Key{kKeyEsc, 0, false};  // a handler that did not end the run
   Key key = steps_.front().key;
@@ -84,7 +95,10 @@ Key ScriptedTerminal::waitKey(const Screen& screen) {
   return key;
 }
 
-void ScriptedTerminal::awaitKey(const Screen& screen) { waitForKey(screen); }
+void ScriptedTerminal::awaitKey(const Screen& screen) {
+  if (recording_) messagesAtWaits_.push_back(MessageLineText(screen));
+  waitForKey(screen);
+}
 
 bool ScriptedTerminal::keyWaiting() {
   takeSnaps(*lastScreen_);
@@ -92,6 +106,7 @@ bool ScriptedTerminal::keyWaiting() {
 }
 
 void ScriptedTerminal::delay(int milliseconds) {
+  if (recording_) delays_.push_back({milliseconds, MessageLineText(*lastScreen_)});
   addLog("delay " + std::to_string(milliseconds) + " | " + ScreenRowUtf8(*lastScreen_, Screen::kRows));
   if (milliseconds > 0) clockMs_ += milliseconds;
 }

@@ -43,6 +43,19 @@ class ScriptedTerminal final : public Terminal {
   // left; by default the end screen is written and the process exits with 125.
   void setOnKeysRanOut(std::function<void()> handler) { onKeysRanOut_ = std::move(handler); }
 
+  // What the user saw, kept once recording is on (for tests): the screen
+  // just before each key was read, the message line (row 25, trailing blanks
+  // dropped) at each wait for a key that does not take it, and each delay
+  // with the message line at that moment.
+  struct Delay {
+    int milliseconds;
+    std::string messageLine;
+  };
+  void setRecording(bool on) { recording_ = on; }
+  const std::vector<Screen>& screensAtKeys() const { return screensAtKeys_; }
+  const std::vector<std::string>& messagesAtWaits() const { return messagesAtWaits_; }
+  const std::vector<Delay>& delays() const { return delays_; }
+
   long long clockMs() const { return clockMs_; }
   const std::vector<ScreenText>& snapshots() const { return snapshots_; }
   const std::vector<std::string>& log() const { return log_; }
@@ -81,6 +94,10 @@ class ScriptedTerminal final : public Terminal {
   std::function<void()> onKeysRanOut_;
   std::vector<ScreenText> snapshots_;
   std::vector<std::string> log_;
+  bool recording_ = false;
+  std::vector<Screen> screensAtKeys_;
+  std::vector<std::string> messagesAtWaits_;
+  std::vector<Delay> delays_;
 };
 
 // The date of the given day, its weekday computed; nothing for a day that

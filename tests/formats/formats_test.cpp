@@ -38,8 +38,12 @@ TEST(DosTextLines, LineEndsCtrlZAndTheLastLine) {
       {"a\n\n", {"a", ""}},
       {"\r\r\n\n", {"", "", ""}},
       {"a\r", {"a"}},
-      {"a\nb\x1A" "c\nd\n", {"a", "b"}},
-      {"\x1A" "a\n", {}},
+      {"a\nb\x1A"
+       "c\nd\n",
+       {"a", "b"}},
+      {"\x1A"
+       "a\n",
+       {}},
       {std::string(300, 'x') + "\nz", {std::string(255, 'x'), "z"}},
   };
   for (const auto& c : cases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.bytes;

@@ -6,29 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "fakes/recording_terminal.h"
 #include "help/help.h"
 #include "help/help_screen.h"
 #include "platform/console.h"
-#include "reports/viewer.h"
 #include "config/settings_record.h"
+#include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "ui/window.h"
 
 namespace {
 
-class HelpDamagedTest : public ::testing::Test {
+class HelpDamagedTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ResetConsoleState();
-    ResetWindowState();
-    ResetViewerState();
-    ResetSettingsState();
+    ScreenTest::SetUp();
     SetActiveWindow(1, 1, 80, 25);
-  }
-  void TearDown() override {
-    InstallTerminal(nullptr);
-    ResetSettingsState();
   }
   ScratchFolder dir;
 };
@@ -59,19 +51,18 @@ TEST_F(HelpDamagedTest, EachFileGivesItsPageOrTheMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(dir.work() / "help.dat", c.bytes);
-    RecordingTerminal terminal("Esc");
-    InstallTerminal(&terminal);
+    ScriptedTerminal& opening = FreshTerminal();
+    PushKeys("Esc");
     ShowHelp(0);
-    ASSERT_EQ(terminal.screensAtKeys.size(), 1u);
-    Rows first = HelpRows(terminal.screensAtKeys[0]);
+    ASSERT_EQ(opening.screensAtKeys().size(), 1u);
+    Rows first = HelpRows(opening.screensAtKeys()[0]);
     EXPECT_EQ(first, c.firstPage);
-    EXPECT_EQ(!terminal.delays.empty(), c.message);
+    EXPECT_EQ(!opening.delays().empty(), c.message);
     // Paging on past the end and back.
-    RecordingTerminal paging("PgDn PgDn PgUp PgUp PgUp x Esc");
-    InstallTerminal(&paging);
+    ScriptedTerminal& paging = FreshTerminal();
+    PushKeys("PgDn PgDn PgUp PgUp PgUp \"x\" Esc");
     ShowHelp(0);
-    InstallTerminal(nullptr);
-    EXPECT_EQ(paging.screensAtKeys.size(), 7u);
+    EXPECT_EQ(paging.screensAtKeys().size(), 7u);
     EXPECT_EQ(ReadFile(dir.work() / "help.dat"), c.bytes);
   }
 }

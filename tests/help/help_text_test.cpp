@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "fakes/recording_terminal.h"
-#include "support/scratch_folder.h"
 #include "help/help.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/process.h"
-#include "reports/viewer.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
+#include "support/screen_text.h"
 #include "ui/convert.h"
 #include "ui/window.h"
 
@@ -36,12 +36,10 @@ std::size_t ShownWidth(const std::string& utf8) {
   return width;
 }
 
-class HelpTextTest : public ::testing::Test {
+class HelpTextTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ResetConsoleState();
-    ResetWindowState();
-    ResetViewerState();
+    ScreenTest::SetUp();
     source = ReadFile(std::filesystem::path(LAMELIO_SOURCE_DIR) / "data" / "help.txt");
     ProcessResult made = RunProcess(
         {"bash", std::string(LAMELIO_SOURCE_DIR) + "/tools/demo/help.sh", std::string(LAMELIO_SOURCE_DIR) + "/data",
@@ -50,8 +48,6 @@ class HelpTextTest : public ::testing::Test {
     ASSERT_EQ(made.exitCode, 0);
     helpDat = ReadFile(dir.work() / "help.dat");
   }
-  void TearDown() override { InstallTerminal(nullptr); }
-
   ScratchFolder dir;
   std::string source, helpDat;
 };
@@ -91,18 +87,17 @@ TEST_F(HelpTextTest, PgDnWalksThroughEveryChapterInTheHelpWindow) {
     if (lines[i].starts_with("@")) titles.push_back(lines[i + 1]);
   const int chapters = static_cast<int>(titles.size());
 
-  RecordingTerminal terminal("PgDn*" + std::to_string(chapters) + " Esc");
-  InstallTerminal(&terminal);
+  PushKeys("PgDn*" + std::to_string(chapters) + " Esc");
   ShowHelp(0);
-  ASSERT_EQ(terminal.screensAtKeys.size(), static_cast<std::size_t>(chapters + 1));
+  ASSERT_EQ(terminal().screensAtKeys().size(), static_cast<std::size_t>(chapters + 1));
   for (int k = 0; k < chapters; ++k) {
-    const Screen& s = terminal.screensAtKeys[static_cast<std::size_t>(k)];
+    const Screen& s = terminal().screensAtKeys()[static_cast<std::size_t>(k)];
     EXPECT_EQ(TrimRight(ScreenRowText(s, 4, 4, 75)), "Strana " + std::to_string(k));
     std::string title = titles[static_cast<std::size_t>(k)];
     std::erase(title, '^');
     EXPECT_EQ(TrimRight(ScreenRowText(s, 6, 4, 75)), "  " + title);
   }
-  EXPECT_EQ(terminal.delays.size(), 1u) << "only the step past the last chapter misses";
+  EXPECT_EQ(terminal().delays().size(), 1u) << "only the step past the last chapter misses";
 }
 
 }  // namespace

@@ -4,27 +4,27 @@
 
 namespace {
 
-struct Row {
+struct ListRow {
   int code;
   std::string name;  // UTF-8
   int deleted = 0;
 };
 
-std::string Record(const Row& row) {
+std::string Record(const ListRow& row) {
   CodeListEntry e{static_cast<std::int16_t>(row.code), ShortString::FromBytes(cp852::FromUtf8(row.name)),
                   static_cast<std::uint8_t>(row.deleted)};
   CodeListEntryBytes b = EncodeCodeListEntry(e);
   return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
-std::string ListFile(const std::vector<Row>& rows) {
+std::string ListFile(const std::vector<ListRow>& rows) {
   std::string out;
-  for (const Row& r : rows) out += Record(r);
+  for (const ListRow& r : rows) out += Record(r);
   return out;
 }
 
-std::vector<Row> Numbered(int count) {
-  std::vector<Row> rows;
+std::vector<ListRow> Numbered(int count) {
+  std::vector<ListRow> rows;
   for (int i = 1; i <= count; ++i) rows.push_back({i, "Meno" + std::to_string(i)});
   return rows;
 }
@@ -85,7 +85,7 @@ TEST_F(CodeListPickerTest, LookUpFindsALiveEntryWithoutAWindow) {
   EXPECT_EQ(second, "keep"_cp);
   EXPECT_TRUE(ConsoleScreen.cells == screenBefore.cells);
   EXPECT_EQ(Bytes("dealer"), before);
-  EXPECT_EQ(terminal.keysLeft(), 0u);
+  EXPECT_EQ(terminal().keysLeft(), 0u);
 }
 
 TEST_F(CodeListPickerTest, FileNameIgnoresLetterCase) {
@@ -104,7 +104,7 @@ TEST_F(CodeListPickerTest, LookUpMinusOneBlanksBothTextsAndLeavesTheFileAlone) {
 
 TEST_F(CodeListPickerTest, MarkedEntryOrCodeZeroOpensTheWindow) {
   WriteBytes("dealer", ListFile({{1, "Novák", 1}, {2, "Kováč"}}));
-  terminal.Add("Esc");
+  PushKeys("Esc");
   EXPECT_EQ(Pick(1), 2);  // the marked entry is not listed: the cursor is on Kováč
   EXPECT_NE(ScreenRow(2).find("Dealeri    ───── Priezvisko ─────"), std::string::npos);
   EXPECT_NE(ScreenRow(23).find("ESC-Opusti ENTER-výber Pohyb šípkami"), std::string::npos);
@@ -114,24 +114,24 @@ TEST_F(CodeListPickerTest, MarkedEntryOrCodeZeroOpensTheWindow) {
 
 TEST_F(CodeListPickerTest, LookUpCodeZeroOpensTheWindowEvenBesideADamagedCodeZero) {
   WriteBytes("dealer", ListFile({{0, "Nula"}, {1, "Novák"}}));
-  terminal.Add("Esc");
+  PushKeys("Esc");
   Pick(0);
   EXPECT_NE(ScreenRow(2).find("Dealeri    ───── Priezvisko ─────"), std::string::npos);
-  EXPECT_EQ(terminal.keysLeft(), 0u);
+  EXPECT_EQ(terminal().keysLeft(), 0u);
 }
 
 TEST_F(CodeListPickerTest, FullListTakesNoThousandthEntry) {
-  std::vector<Row> rows = Numbered(999);
-  for (Row& r : rows) r.deleted = 1;  // every entry marked: the list shows only a new line
+  std::vector<ListRow> rows = Numbered(999);
+  for (ListRow& r : rows) r.deleted = 1;  // every entry marked: the list shows only a new line
   WriteBytes("dealer", ListFile(rows));
   std::string before = Bytes("dealer");
-  terminal.Add("\"Novak\" Enter Esc");
+  PushKeys("\"Novak\" Enter Esc");
   Pick(0);
   EXPECT_EQ(Bytes("dealer"), before);
 }
 
 TEST_F(CodeListPickerTest, NewListStartsWithEntryOne) {
-  terminal.Add("\"Novak\" Enter Esc");
+  PushKeys("\"Novak\" Enter Esc");
   EXPECT_EQ(Pick(0), 2);  // the cursor went on to the next empty line
   std::string file = Bytes("dealer");
   ASSERT_EQ(file.size(), 36u);
@@ -145,14 +145,14 @@ TEST_F(CodeListPickerTest, NewListStartsWithEntryOne) {
 }
 
 TEST_F(CodeListPickerTest, EscOnANewFileWritesNothing) {
-  terminal.Add("Esc");
+  PushKeys("Esc");
   EXPECT_EQ(Pick(0), 1);
   EXPECT_TRUE(IsBlankText(name));
   EXPECT_EQ(Bytes("dealer"), "");
 }
 
 TEST_F(CodeListPickerTest, DownFromAnEmptyNameStays) {
-  terminal.Add("Down Esc");
+  PushKeys("Down Esc");
   EXPECT_EQ(Pick(0), 1);
   EXPECT_TRUE(Shown(" Ďalej nemôžeš najprv vyplň priezvisko"));
   EXPECT_EQ(Bytes("dealer"), "");
@@ -160,19 +160,19 @@ TEST_F(CodeListPickerTest, DownFromAnEmptyNameStays) {
 
 TEST_F(CodeListPickerTest, DelMarksAtOnceAndAgainUnmarks) {
   WriteBytes("dealer", ListFile({{1, "Novák"}, {2, "Kováč"}, {3, "Horváth"}}));
-  terminal.Add("Down Del Esc");
+  PushKeys("Down Del Esc");
   EXPECT_EQ(Pick(0), 2);
   EXPECT_EQ(EntryAt(Bytes("dealer"), 2).Deleted, 1);
   EXPECT_EQ(ScreenText(42, 4, 4), " DEL");
   EXPECT_TRUE(Shown(" Označený na vymazanie. "));
 
-  terminal.Add("Down Del Esc");
+  PushKeys("Down Del Esc");
   EXPECT_EQ(Pick(0), 3);  // the marked entry is gone from the list: line 2 is Horváth
   EXPECT_EQ(ListLine(2).substr(0, 12), "  3-Horváth");
 
-  terminal.Add("Esc");
+  PushKeys("Esc");
   Pick(0);
-  terminal.Add("Del Del Esc");
+  PushKeys("Del Del Esc");
   WriteBytes("merac", ListFile({{1, "Novák"}}));
   Pick(0, "merac");
   EXPECT_EQ(EntryAt(Bytes("merac"), 1).Deleted, 0);
@@ -181,24 +181,24 @@ TEST_F(CodeListPickerTest, DelMarksAtOnceAndAgainUnmarks) {
 
 TEST_F(CodeListPickerTest, TwentyFiveEntriesScrollOneLineAtATime) {
   WriteBytes("dealer", ListFile(Numbered(25)));
-  terminal.Add("Esc");
+  PushKeys("Esc");
   Pick(0);
   EXPECT_EQ(ListLine(18).substr(0, 10), " 18-Meno18");
   EXPECT_EQ(ListLine(19), std::string(40, ' '));
 
-  terminal.Add("Down*18");
-  terminal.Add("Esc");
+  PushKeys("Down*18");
+  PushKeys("Esc");
   EXPECT_EQ(Pick(0), 19);
   EXPECT_EQ(ListLine(19).substr(0, 10), " 19-Meno19");
   EXPECT_EQ(ListLine(1).substr(0, 9), "  1-Meno1");
 
-  terminal.Add("Down*24 Esc");
+  PushKeys("Down*24 Esc");
   EXPECT_EQ(Pick(0), 25);
   EXPECT_EQ(ListLine(1).substr(0, 9), "  7-Meno7");
   EXPECT_EQ(ListLine(19).substr(0, 10), " 25-Meno25");
   EXPECT_EQ(ScreenText(5, 22, 43), std::string(43, ' '));  // the frame's last inside row stays clear
 
-  terminal.Add("Down*25 Up*25 Esc");  // one past the end, then back to the first line
+  PushKeys("Down*25 Up*25 Esc");  // one past the end, then back to the first line
   EXPECT_EQ(Pick(0), 1);
   EXPECT_EQ(ListLine(1).substr(0, 9), "  1-Meno1");
   EXPECT_EQ(ListLine(19).substr(0, 10), " 19-Meno19");
@@ -208,18 +208,18 @@ TEST_F(CodeListPickerTest, TwentyFiveEntriesScrollOneLineAtATime) {
 
 TEST_F(CodeListPickerTest, StartLineMovesTheCursorDown) {
   WriteBytes("dealer", ListFile(Numbered(5)));
-  terminal.Add("Esc");
+  PushKeys("Esc");
   EXPECT_EQ(Pick(0, "dealer", 4), 4);
-  terminal.Add("Esc");
+  PushKeys("Esc");
   EXPECT_EQ(Pick(0, "dealer", 1), 1);
-  terminal.Add("Esc");
+  PushKeys("Esc");
   EXPECT_EQ(Pick(0, "dealer", 9), 6);  // the moves end at the first empty line
 }
 
 TEST_F(CodeListPickerTest, TypingCorrectsANameAndEnterMovesOn) {
   WriteBytes("dealer", ListFile({{1, "Novák"}, {2, "Kováč"}}));
   // Enter leaves the name as it is and moves down; typing inserts at the start.
-  terminal.Add("Enter \"X\" Enter Esc");
+  PushKeys("Enter \"X\" Enter Esc");
   EXPECT_EQ(Pick(0), 3);
   std::string file = Bytes("dealer");
   ASSERT_EQ(file.size(), 72u);
@@ -231,7 +231,7 @@ TEST_F(CodeListPickerTest, KeysThatDoNotStartTyping) {
   WriteBytes("dealer", ListFile({{1, "Novák"}}));
   // A digit and an accented capital are ignored; Right opens the line editor,
   // whose edit is kept.
-  terminal.Add("7 \"Č\" Right \"Z\" Enter Esc");
+  PushKeys("\"7\" \"Č\" Right \"Z\" Enter Esc");
   EXPECT_EQ(Pick(0), 1);
   EXPECT_EQ(cp852::ToUtf8(EntryAt(Bytes("dealer"), 1).Name.substr(0, 6)), "NZovák");
 }
@@ -241,7 +241,7 @@ TEST_F(CodeListPickerTest, DamagedFileIsReadWithoutWritingGarbage) {
   damaged[36 + 2] = static_cast<char>(250);  // name length past its room
   damaged += std::string(20, 'Z');           // a partial last record
   WriteBytes("dealer", damaged);
-  terminal.Add("Down Down \"Nový\" Enter Esc");
+  PushKeys("Down Down \"Nový\" Enter Esc");
   EXPECT_EQ(Pick(0), 4);
   EXPECT_EQ(ListLine(2).substr(0, 8), "***-Kov\xC3");
   std::string file = Bytes("dealer");
@@ -253,16 +253,16 @@ TEST_F(CodeListPickerTest, DamagedFileIsReadWithoutWritingGarbage) {
 
 TEST_F(CodeListPickerTest, FileThatCannotBeOpenedGivesCodeZero) {
   std::filesystem::create_directory("dealer");
-  terminal.Add("x");
+  PushKeys("\"x\"");
   EXPECT_EQ(Pick(0), 0);
   EXPECT_TRUE(IsBlankText(name));
   EXPECT_TRUE(Shown("Chyba zápisu na disk. Pracovný disk chranený proti zápisu."));
-  EXPECT_EQ(terminal.keysLeft(), 1u);  // the message waits for a key without taking it
+  EXPECT_EQ(terminal().keysLeft(), 1u);  // the message waits for a key without taking it
 }
 
 TEST_F(CodeListPickerTest, PickModeEnterPicksAnExistingEntry) {
   WriteBytes("dealer", ListFile({{1, "Novák"}, {2, "Kováč"}}));
-  terminal.Add("Down \"A\" Enter");
+  PushKeys("Down \"A\" Enter");
   EXPECT_EQ(Pick(0, "dealer", 0, true), 2);
   EXPECT_EQ(cp852::ToUtf8(EntryAt(Bytes("dealer"), 2).Name.substr(0, 5)), "Kováč");
 }

@@ -49,7 +49,7 @@ TEST_F(DemoListsTest, CodeListsHoldTheirPeopleByCode) {
     EXPECT_EQ(name.size(), 32u);
   }
   EXPECT_EQ(ReadFile("dealer").size(), 3u * 36);
-  EXPECT_EQ(terminal.screensAtKeys.size(), 0u);  // no window was needed
+  EXPECT_EQ(terminal().screensAtKeys().size(), 0u);  // no window was needed
 }
 
 TEST_F(DemoListsTest, PlacesBelongToTheirTownsAndTownsToTheirRegions) {

@@ -30,11 +30,11 @@ std::string RandomBytes(std::mt19937& random, std::size_t size) {
 class ListsDamagedTest : public PickerTest {
  protected:
   std::int16_t PickCode(const std::string& keys, std::int16_t lookup = 0) {
-    terminal.Add(keys);
+    PushKeys(keys);
     return CodeListPicker("Dealeri   "_cp, "dealer"_cp, second, name, false, lookup, 0);
   }
   std::int16_t PickRegion(const std::string& keys, std::int16_t lookup = 0) {
-    terminal.Add(keys);
+    PushKeys(keys);
     return PlacePicker("kraj"_cp, name, area, false, lookup);
   }
   ShortString second, name, area;
@@ -78,7 +78,7 @@ TEST_F(ListsDamagedTest, RandomAndTruncatedFilesKeepTheirSize) {
     EXPECT_EQ(Bytes("dealer").size(), size);
     PickRegion("Down Down Del Up Esc");
     EXPECT_EQ(Bytes("kraj").size(), size);
-    EXPECT_EQ(terminal.keysLeft(), 0u);
+    EXPECT_EQ(terminal().keysLeft(), 0u);
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A working directory of its own, a recording terminal and the default
+// A working directory of its own, the scripted terminal and the default
 // colours of the pickers, for the code-list and place picker tests.
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "fakes/recording_terminal.h"
 #include "lists/code_list_picker.h"
 #include "formats/fixed_record_file.h"
 #include "formats/length_prefixed_text.h"
@@ -16,22 +15,19 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "config/settings_record.h"
+#include "support/reset_state.h"
 #include "support/scratch_folder.h"
+#include "support/screen_text.h"
 #include "ui/window.h"
 
-class PickerTest : public ::testing::Test {
+class PickerTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ResetConsoleState();
-    ResetWindowState();
-    ResetSettingsState();
-    ResetCodeListPickerState();
-    InstallTerminal(&terminal);
+    ScreenTest::SetUp();
     SetActiveWindow(1, 1, 80, 25);
     Settings.POMEST = 7, Settings.FOMEST = 15, Settings.PNMEST = 7, Settings.FNMEST = 15;
     Settings.PVMEST = 4, Settings.FVMEST = 0;
   }
-  void TearDown() override { InstallTerminal(nullptr); }
 
   static std::string Bytes(const std::string& name) { return ReadFile(name); }
   static void WriteBytes(const std::string& name, const std::string& bytes) { WriteFile(name, bytes); }
@@ -42,15 +38,14 @@ class PickerTest : public ::testing::Test {
 
   // Whether a message was on row 25 while the program waited or delayed.
   // (The recorded lines have their trailing blanks removed.)
-  bool Shown(const std::string& message) const {
+  bool Shown(const std::string& message) {
     std::string utf8 = TrimRight(message);
-    for (const auto& d : terminal.delays)
+    for (const auto& d : terminal().delays())
       if (d.messageLine.find(utf8) != std::string::npos) return true;
-    for (const std::string& m : terminal.messagesAtWaits)
+    for (const std::string& m : terminal().messagesAtWaits())
       if (m.find(utf8) != std::string::npos) return true;
     return false;
   }
 
   ScratchFolder scratch;
-  RecordingTerminal terminal;
 };

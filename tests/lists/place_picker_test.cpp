@@ -69,7 +69,7 @@ TEST_F(PlacePickerTest, LookUpGivesNameAndTownWithoutAWindow) {
   EXPECT_EQ(Trimmed(area), "Žilina");
   EXPECT_TRUE(ConsoleScreen.cells == before.cells);
 
-  terminal.Add("Esc");  // a marked entry is not found: the list opens
+  PushKeys("Esc");  // a marked entry is not found: the list opens
   EXPECT_EQ(Pick("miesto", 2), 1);
   EXPECT_NE(ScreenRow(2).find("Miesto -ulica ─────────   Jeho oblasť"), std::string::npos);
   EXPECT_EQ(PlaceLine(1).substr(0, 12), "  1-Hlavná ");
@@ -77,7 +77,7 @@ TEST_F(PlacePickerTest, LookUpGivesNameAndTownWithoutAWindow) {
 }
 
 TEST_F(PlacePickerTest, RegionGetsSlovenskoWithoutAnotherList) {
-  terminal.Add("\"Bratislavský\" Enter Down Enter Esc");
+  PushKeys("\"Bratislavský\" Enter Down Enter Esc");
   EXPECT_EQ(Pick("kraj"), 1);
   std::string file = Bytes("kraj");
   ASSERT_EQ(file.size(), 67u);
@@ -92,7 +92,7 @@ TEST_F(PlacePickerTest, RegionGetsSlovenskoWithoutAnotherList) {
 }
 
 TEST_F(PlacePickerTest, NameWithoutAreaIsNotWritten) {
-  terminal.Add("\"Ulica\" Enter Down Down Esc");
+  PushKeys("\"Ulica\" Enter Down Down Esc");
   EXPECT_EQ(Pick("miesto"), 1);
   EXPECT_TRUE(Shown(" Dalej nemozes najprv vypln oblas, pmiesto."));
   EXPECT_EQ(Bytes("miesto"), "");
@@ -103,14 +103,14 @@ TEST_F(PlacePickerTest, TownListPutsBackTheScreenItCovered) {
   WriteBytes("MESTO", PlaceFile({{1, "Nitra", 4, "Nitriansky"}, {2, "Žilina", 5, "Žilinský"}}));
   // Type a place, go to its area, open the town list (cursor on its last
   // town), go up to Nitra and leave the town list with Esc.
-  terminal.Add("\"Hlavná\" Enter Down Enter Up Up Esc Esc");
+  PushKeys("\"Hlavná\" Enter Down Enter Up Up Esc Esc");
   const std::size_t openKey = 8, afterKey = 12;
   EXPECT_EQ(Pick("miesto"), 1);
-  ASSERT_EQ(terminal.screensAtKeys.size(), 13u);
+  ASSERT_EQ(terminal().screensAtKeys().size(), 13u);
 
-  const Screen& before = terminal.screensAtKeys[openKey];
-  const Screen& inside = terminal.screensAtKeys[openKey + 1];
-  const Screen& after = terminal.screensAtKeys[afterKey];
+  const Screen& before = terminal().screensAtKeys()[openKey];
+  const Screen& inside = terminal().screensAtKeys()[openKey + 1];
+  const Screen& after = terminal().screensAtKeys()[afterKey];
   EXPECT_NE(inside.at(4, 2).ch, before.at(4, 2).ch);  // the town list was up
   // Everything but the area field of the cursor's line is as it was.
   for (int y = 2; y <= 23; ++y)
@@ -128,7 +128,7 @@ TEST_F(PlacePickerTest, TownListPutsBackTheScreenItCovered) {
 
 TEST_F(PlacePickerTest, WholeHierarchyFromAnEmptyInstallation) {
   // Place -> new town -> new region; Enter in a list's first column picks.
-  terminal.Add(
+  PushKeys(
       "\"Hlavná\" Enter Down Enter "     // the place, then its area: the town list
       "\"Trnava\" Enter Down Enter "     // a new town, then its area: the region list
       "\"Trnavský\" Enter Down Enter "   // a new region; its area is Slovensko
@@ -146,7 +146,7 @@ TEST_F(PlacePickerTest, WholeHierarchyFromAnEmptyInstallation) {
   EXPECT_EQ(Trimmed(street.Region), "Trnava");
   EXPECT_EQ(Trimmed(place), "Hlavná");
   EXPECT_EQ(Trimmed(area), "Trnava");
-  EXPECT_EQ(terminal.keysLeft(), 0u);
+  EXPECT_EQ(terminal().keysLeft(), 0u);
   EXPECT_EQ(CurrentWindow.x1, 1);  // the caller's window again
   EXPECT_EQ(CurrentWindow.x2, 80);
 }
@@ -158,15 +158,15 @@ TEST_F(PlacePickerTest, ThirtyTownsScrollToAnEmptyLine) {
   // The town list puts back what it covered: look at the screen of its last key.
   auto text = [this](int x, int y, int width) {
     std::string cp;
-    for (int c = x; c < x + width; ++c) cp += static_cast<char>(terminal.screensAtKeys.back().at(c, y).ch);
+    for (int c = x; c < x + width; ++c) cp += static_cast<char>(terminal().screensAtKeys().back().at(c, y).ch);
     return cp852::ToUtf8(cp);
   };
-  terminal.Add("Esc");
+  PushKeys("Esc");
   EXPECT_EQ(Pick("mesto"), 18);  // the cursor starts on the last painted town
   EXPECT_EQ(text(6, 20, 12), " 18-Mesto18 ");
   EXPECT_EQ(text(6, 21, 12), std::string(12, ' '));
 
-  terminal.Add("Down*26 Esc");  // two moves a line: from line 18 to line 31
+  PushKeys("Down*26 Esc");  // two moves a line: from line 18 to line 31
   EXPECT_EQ(Pick("mesto"), 31);
   EXPECT_EQ(text(6, 3, 12), " 13-Mesto13 ");
   EXPECT_EQ(text(6, 20, 12), " 30-Mesto30 ");
@@ -176,16 +176,16 @@ TEST_F(PlacePickerTest, ThirtyTownsScrollToAnEmptyLine) {
 
 TEST_F(PlacePickerTest, DelMarksAndTheNextOpeningLeavesItOut) {
   WriteBytes("kraj", PlaceFile({{1, "Nitriansky", 1, "Slovensko"}, {2, "Žilinský", 1, "Slovensko"}}));
-  terminal.Add("Up Up Del Esc");
+  PushKeys("Up Up Del Esc");
   EXPECT_EQ(Pick("kraj"), 1);
   EXPECT_EQ(EntryAt(Bytes("kraj"), 1).Deleted, 1);
   auto text = [this](int x, int y, int width) {
     std::string cp;
-    for (int c = x; c < x + width; ++c) cp += static_cast<char>(terminal.screensAtKeys.back().at(c, y).ch);
+    for (int c = x; c < x + width; ++c) cp += static_cast<char>(terminal().screensAtKeys().back().at(c, y).ch);
     return cp852::ToUtf8(cp);
   };
   EXPECT_EQ(text(73, 3, 2), " D");
-  terminal.Add("Esc");
+  PushKeys("Esc");
   EXPECT_EQ(Pick("kraj"), 2);
   EXPECT_EQ(text(8, 3, 12), "  2-Žilinský");
 }
@@ -195,7 +195,7 @@ TEST_F(PlacePickerTest, DamagedFileIsReadWithoutWritingGarbage) {
   damaged[2] = static_cast<char>(255);  // name length past its room
   damaged += std::string(30, 'Q');      // a partial last record
   WriteBytes("mesto", damaged);
-  terminal.Add("Down \"Trenčín\" Enter Down Enter Esc");  // a new town whose region list is empty
+  PushKeys("Down \"Trenčín\" Enter Down Enter Esc Esc");  // a new town whose region list is empty
   Pick("mesto");
   std::string file = Bytes("mesto");
   EXPECT_EQ(file.size(), damaged.size());  // the new town had no area: nothing was appended
@@ -204,7 +204,7 @@ TEST_F(PlacePickerTest, DamagedFileIsReadWithoutWritingGarbage) {
 
 TEST_F(PlacePickerTest, FileThatCannotBeOpenedGivesCodeZero) {
   std::filesystem::create_directory("miesto");
-  terminal.Add("x");
+  PushKeys("\"x\"");
   EXPECT_EQ(Pick("miesto"), 0);
   EXPECT_TRUE(Shown("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."));
   EXPECT_TRUE(IsBlankText(place));

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "fakes/recording_terminal.h"
-#include "support/scratch_folder.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/memory.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
+#include "support/screen_text.h"
 #include "ui/window.h"
 
 namespace {
@@ -39,30 +40,23 @@ std::vector<std::string> RowsOfLines(int from, int to) {
   return rows;
 }
 
-class ViewerTest : public ::testing::Test {
+class ViewerTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ResetConsoleState();
-    ResetWindowState();
-    ResetViewerState();
-    ResetDeviceMap();
-    ResetMemoryBudget();
+    ScreenTest::SetUp();
     SetActiveWindow(1, 1, 80, 25);
   }
   void TearDown() override {
     EXPECT_EQ(LineNodeBytesInUse(), 0u) << "every node is released before the viewer returns";
-    InstallTerminal(nullptr);
-    ResetViewerState();
-    ResetDeviceMap();
-    ResetMemoryBudget();
+    ScreenTest::TearDown();
   }
 
   // Views report.txt with the keys; the printer is the given file.
-  RecordingTerminal& View(const std::string& keys, int margin = 6) {
-    terminal = std::make_unique<RecordingTerminal>(keys);
-    InstallTerminal(terminal.get());
+  ScriptedTerminal& View(const std::string& keys, int margin = 6) {
+    ScriptedTerminal& fresh = FreshTerminal();
+    PushKeys(keys);
     ViewFile("report.txt"_cp, margin, 15, 0, "LPT1"_cp);
-    return *terminal;
+    return fresh;
   }
   // The device map of the working directory sends LPT1 to this file.
   void PrintToFile(const std::string& name) {
@@ -71,54 +65,53 @@ class ViewerTest : public ::testing::Test {
   void PrintThroughCommand(const std::string& command) { WriteFile(dir.work() / "lamelio.map", "LPT1 = command " + command + "\n"); }
 
   ScratchFolder dir;
-  std::unique_ptr<RecordingTerminal> terminal;
 };
 
 TEST_F(ViewerTest, TenLinesStandOnRowsTwoToElevenAndOnlyUpMovesOnce) {
   WriteFile(dir.work() / "report.txt", NumberedLines(10));
-  RecordingTerminal& t = View("Down PgDn Up Up Esc");
-  ASSERT_EQ(t.screensAtKeys.size(), 5u);
+  ScriptedTerminal& t = View("Down PgDn Up Up Esc");
+  ASSERT_EQ(t.screensAtKeys().size(), 5u);
 
   std::vector<std::string> first = RowsOfLines(1, 10);
   first.insert(first.begin(), "");
   first.resize(22);
-  EXPECT_EQ(WindowRows(t.screensAtKeys[0]), first);
-  EXPECT_EQ(WindowRows(t.screensAtKeys[1]), first) << "Down: fewer than 22 lines follow";
-  EXPECT_EQ(WindowRows(t.screensAtKeys[2]), first) << "PgDn";
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[0]), first);
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[1]), first) << "Down: fewer than 22 lines follow";
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[2]), first) << "PgDn";
 
   std::vector<std::string> up = first;
   up.insert(up.begin(), "");  // the head's empty line on row 1
   up.resize(22);
-  EXPECT_EQ(WindowRows(t.screensAtKeys[3]), up);
-  EXPECT_EQ(WindowRows(t.screensAtKeys[4]), up) << "the head has nothing before it";
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[3]), up);
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[4]), up) << "the head has nothing before it";
 
-  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys[0], 1)).find("Prezerač súboru report.txt") != std::string::npos,
+  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys()[0], 1)).find("Prezerač súboru report.txt") != std::string::npos,
             true);
-  EXPECT_NE(ScreenRowText(t.screensAtKeys[0], 24).find("Pohyb-šípkami,PgDn,PgUp ESC-Koniec ENTER-Tlač"),
+  EXPECT_NE(ScreenRowText(t.screensAtKeys()[0], 24).find("Pohyb-šípkami,PgDn,PgUp ESC-Koniec ENTER-Tlač"),
             std::string::npos);
 }
 
 TEST_F(ViewerTest, FiftyLinesPageByTwentyThreeAndStopAtTheLastLine) {
   WriteFile(dir.work() / "report.txt", NumberedLines(50));
-  RecordingTerminal& t = View("P Q H I PgDn PgDn PgUp Esc");
-  ASSERT_EQ(t.screensAtKeys.size(), 8u);
-  EXPECT_EQ(WindowRows(t.screensAtKeys[0]), RowsOfLines(1, 22));
-  EXPECT_EQ(WindowRows(t.screensAtKeys[4]), RowsOfLines(1, 22)) << "plain P, Q, H, I do nothing";
-  EXPECT_EQ(WindowRows(t.screensAtKeys[5]), RowsOfLines(24, 45));
-  EXPECT_EQ(WindowRows(t.screensAtKeys[6]), RowsOfLines(29, 50));
-  EXPECT_EQ(WindowRows(t.screensAtKeys[7]), RowsOfLines(6, 27));
+  ScriptedTerminal& t = View("\"P\" \"Q\" \"H\" \"I\" PgDn PgDn PgUp Esc");
+  ASSERT_EQ(t.screensAtKeys().size(), 8u);
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[0]), RowsOfLines(1, 22));
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[4]), RowsOfLines(1, 22)) << "plain P, Q, H, I do nothing";
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[5]), RowsOfLines(24, 45));
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[6]), RowsOfLines(29, 50));
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[7]), RowsOfLines(6, 27));
 }
 
 TEST_F(ViewerTest, LongLineIsCutOnScreenAndPrintedWhole) {
   const std::string longLine(100, 'x');
   WriteFile(dir.work() / "report.txt", longLine + "\r\n" + NumberedLines(21) + longLine + "\r\n");
   PrintToFile("lpt1.out");
-  RecordingTerminal& t = View("Down Enter Esc", 3);
+  ScriptedTerminal& t = View("Down Enter Esc", 3);
 
   // The first line as shown at first: 77 characters; column 79 stays blank.
-  EXPECT_EQ(ScreenRowText(t.screensAtKeys[0], 2, 2, 79), std::string(77, 'x') + " ");
+  EXPECT_EQ(ScreenRowText(t.screensAtKeys()[0], 2, 2, 79), std::string(77, 'x') + " ");
   // Coming in at the bottom row: 76 characters.
-  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys[1], 23, 2, 79)), std::string(76, 'x'));
+  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys()[1], 23, 2, 79)), std::string(76, 'x'));
 
   std::string expected = "   " + longLine + "\r\n";
   for (int i = 1; i <= 21; ++i) expected += "   " + Numbered(i) + "\r\n";
@@ -129,16 +122,16 @@ TEST_F(ViewerTest, LongLineIsCutOnScreenAndPrintedWhole) {
 TEST_F(ViewerTest, EmptyFileShowsAndPrintsOneEmptyLine) {
   WriteFile(dir.work() / "report.txt", "");
   PrintToFile("lpt1.out");
-  RecordingTerminal& t = View("Enter Esc");
-  EXPECT_EQ(WindowRows(t.screensAtKeys[0]), std::vector<std::string>(22, ""));
+  ScriptedTerminal& t = View("Enter Esc");
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[0]), std::vector<std::string>(22, ""));
   EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), "      \r\n");
   EXPECT_EQ(TrimRight(ScreenRowText(ConsoleScreen, 25)), "") << "the message line is cleared at the end";
 }
 
 TEST_F(ViewerTest, MissingFileGivesTheMessageAndLeavesTheKeyWaiting) {
-  RecordingTerminal& t = View("Esc");
-  ASSERT_EQ(t.messagesAtWaits.size(), 1u);
-  EXPECT_EQ(t.messagesAtWaits[0], " Súbor pre fax prázdny resp. nexistuje.");
+  ScriptedTerminal& t = View("Esc");
+  ASSERT_EQ(t.messagesAtWaits().size(), 1u);
+  EXPECT_EQ(t.messagesAtWaits()[0], " Súbor pre fax prázdny resp. nexistuje.");
   EXPECT_EQ(t.keysLeft(), 1u);
   EXPECT_NE(ScreenRowText(ConsoleScreen, 1).find("Prezerač súboru report.txt"), std::string::npos);
 }
@@ -149,13 +142,13 @@ TEST_F(ViewerTest, ShortMemoryKeepsTheFirstLinesButPrintsTheWholeFile) {
   // The head and five lines fit; the sixth would leave less than two nodes free.
   SetMemoryBudget(6 * kLineNodeSize + kLineNodeReserve - 1);
   MessageBeepOn = true;
-  RecordingTerminal& t = View("PgDn Enter Esc", 0);
+  ScriptedTerminal& t = View("PgDn Enter Esc", 0);
 
   std::vector<std::string> rows = RowsOfLines(1, 5);
   rows.insert(rows.begin(), "");
   rows.resize(22);
-  EXPECT_EQ(WindowRows(t.screensAtKeys[0]), rows);
-  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys[0], 25)),
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[0]), rows);
+  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys()[0], 25)),
             " Málo pamäte tak sa nečuduj, ze nevidíš celú zostavu.");
   EXPECT_FALSE(MessageBeepOn);
 
@@ -177,18 +170,17 @@ TEST_F(ViewerTest, RowsKeepTheViewersColoursAfterAMessage) {
 
   WriteFile(dir.work() / "report.txt", NumberedLines(30));
   PrintToFile("lpt1.out");
-  terminal = std::make_unique<RecordingTerminal>("Enter Down Up Esc");
-  InstallTerminal(terminal.get());
+  PushKeys("Enter Down Up Esc");
   ViewFile("report.txt"_cp, 0, 14, 1, "LPT1"_cp);
-  ASSERT_EQ(terminal->screensAtKeys.size(), 4u);
-  EXPECT_EQ(rowColours(terminal->screensAtKeys[2], 23), viewerRow) << "a line that comes in at the bottom";
-  EXPECT_EQ(rowColours(terminal->screensAtKeys[3], 2), viewerRow) << "a line that comes in at the top";
+  ASSERT_EQ(terminal().screensAtKeys().size(), 4u);
+  EXPECT_EQ(rowColours(terminal().screensAtKeys()[2], 23), viewerRow) << "a line that comes in at the bottom";
+  EXPECT_EQ(rowColours(terminal().screensAtKeys()[3], 2), viewerRow) << "a line that comes in at the top";
 
   SetMemoryBudget(6 * kLineNodeSize + kLineNodeReserve - 1);
-  terminal = std::make_unique<RecordingTerminal>("Esc");
-  InstallTerminal(terminal.get());
+  FreshTerminal();
+  PushKeys("Esc");
   ViewFile("report.txt"_cp, 0, 14, 1, "LPT1"_cp);
-  EXPECT_EQ(rowColours(terminal->screensAtKeys[0], 3), viewerRow) << "the first page after the shortage message";
+  EXPECT_EQ(rowColours(terminal().screensAtKeys()[0], 3), viewerRow) << "the first page after the shortage message";
 }
 
 TEST(LineNodeTest, AppendLinksAfterTheLastAndRemoveReturnsANeighbour) {
@@ -218,10 +210,10 @@ TEST(LineNodeTest, AppendLinksAfterTheLastAndRemoveReturnsANeighbour) {
 TEST_F(ViewerTest, PrintsToTheDeviceMapsFileWithTheMarginAndKeepsThePage) {
   WriteFile(dir.work() / "report.txt", cp852::FromUtf8("Plán montáží.\r\n\fstrana 2\r\n"));
   PrintToFile("lpt1.out");
-  RecordingTerminal& t = View("Enter Esc");
-  ASSERT_EQ(t.screensAtKeys.size(), 2u);
+  ScriptedTerminal& t = View("Enter Esc");
+  ASSERT_EQ(t.screensAtKeys().size(), 2u);
   EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), cp852::FromUtf8("      Plán montáží.\r\n      \fstrana 2\r\n"));
-  EXPECT_EQ(WindowRows(t.screensAtKeys[1]), WindowRows(t.screensAtKeys[0])) << "the viewer stays on its page";
+  EXPECT_EQ(WindowRows(t.screensAtKeys()[1]), WindowRows(t.screensAtKeys()[0])) << "the viewer stays on its page";
 }
 
 // A printer that refuses one line a given number of times, as one out of
@@ -263,14 +255,14 @@ class FlakyPrinterTest : public ViewerTest {
 TEST_F(FlakyPrinterTest, LineThreeIsSentAgainAfterEachEnterUntilThePrinterComesBack) {
   WriteFile(dir.work() / "report.txt", NumberedLines(5));
   UsePrinter(3);
-  RecordingTerminal& t = View("Enter Enter Enter Enter Esc", 1);
+  ScriptedTerminal& t = View("Enter Enter Enter Enter Esc", 1);
   EXPECT_EQ(printerNames, std::vector<std::string>{"LPT1"});
   std::vector<std::string> expected = {" riadok 1", " riadok 2", " riadok 3", " riadok 3",
                                        " riadok 3", " riadok 3", " riadok 4", " riadok 5"};
   EXPECT_EQ(attempts, expected);
   EXPECT_EQ(printed, (std::vector<std::string>{" riadok 1", " riadok 2", " riadok 3", " riadok 4", " riadok 5"}));
-  ASSERT_EQ(t.messagesAtWaits.size(), 3u);
-  for (const std::string& m : t.messagesAtWaits)
+  ASSERT_EQ(t.messagesAtWaits().size(), 3u);
+  for (const std::string& m : t.messagesAtWaits())
     EXPECT_EQ(m, " Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec");
   EXPECT_EQ(t.keysLeft(), 0u);
 }
@@ -278,29 +270,29 @@ TEST_F(FlakyPrinterTest, LineThreeIsSentAgainAfterEachEnterUntilThePrinterComesB
 TEST_F(FlakyPrinterTest, EscAtThePrinterMessageStopsPrintingButNotTheViewer) {
   WriteFile(dir.work() / "report.txt", NumberedLines(5));
   UsePrinter(-1);
-  RecordingTerminal& t = View("Enter Down Esc Esc", 0);
+  ScriptedTerminal& t = View("Enter Down Esc Esc", 0);
   // Any key but Esc retries, an extended one too; Esc stops.
   EXPECT_EQ(attempts, (std::vector<std::string>{"riadok 1", "riadok 2", "riadok 3", "riadok 3"}));
-  EXPECT_EQ(t.messagesAtWaits.size(), 2u);
-  ASSERT_EQ(t.screensAtKeys.size(), 4u) << "the last Esc is read by the viewer";
-  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys[3], 25)), "");
+  EXPECT_EQ(t.messagesAtWaits().size(), 2u);
+  ASSERT_EQ(t.screensAtKeys().size(), 4u) << "the last Esc is read by the viewer";
+  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys()[3], 25)), "");
 }
 
 // Print commands: the lines go to the command's input as one job.
 TEST_F(ViewerTest, PrintCommandGetsTheWholeJob) {
   WriteFile(dir.work() / "report.txt", NumberedLines(3));
   PrintThroughCommand("tee " + (dir.work() / "job.out").string());
-  RecordingTerminal& t = View("Enter Esc", 2);
+  ScriptedTerminal& t = View("Enter Esc", 2);
   EXPECT_EQ(ReadFile(dir.work() / "job.out"), "  riadok 1\r\n  riadok 2\r\n  riadok 3\r\n");
-  EXPECT_TRUE(t.messagesAtWaits.empty());
+  EXPECT_TRUE(t.messagesAtWaits().empty());
 }
 
 TEST_F(ViewerTest, MissingOrFailingPrintCommandIsAPrinterNotReady) {
   for (const std::string& command : {std::string("false"), (dir.work() / "no-such-spooler").string()}) {
     WriteFile(dir.work() / "report.txt", NumberedLines(3));
     PrintThroughCommand(command);
-    RecordingTerminal& t = View("Enter Enter Esc Esc");
-    EXPECT_EQ(t.messagesAtWaits.size(), 2u) << "a retry, then Esc";
+    ScriptedTerminal& t = View("Enter Enter Esc Esc");
+    EXPECT_EQ(t.messagesAtWaits().size(), 2u) << "a retry, then Esc";
     EXPECT_EQ(t.keysLeft(), 0u) << command;
   }
 }
@@ -308,8 +300,8 @@ TEST_F(ViewerTest, MissingOrFailingPrintCommandIsAPrinterNotReady) {
 TEST_F(ViewerTest, PrinterFileThatCannotBeOpenedIsAPrinterNotReady) {
   WriteFile(dir.work() / "report.txt", NumberedLines(2));
   PrintToFile("no-such-folder/lpt1.out");
-  RecordingTerminal& t = View("Enter Esc Esc");
-  EXPECT_EQ(t.messagesAtWaits.size(), 1u);
+  ScriptedTerminal& t = View("Enter Esc Esc");
+  EXPECT_EQ(t.messagesAtWaits().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(dir.work() / "no-such-folder"));
 }
 

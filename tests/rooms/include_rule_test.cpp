@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 
 // The settings record stands above ui/ because its conversions are ui/'s
 // (the texts it holds are read and written with TextToLong and LongToText).
-constexpr std::array<std::string_view, 13> kRooms = {"platform", "ui",     "config", "formats", "table",
-                                                     "lists",    "forms",  "orders", "settings", "reports",
-                                                     "disk",     "help",   "shell"};
+constexpr std::array<std::string_view, 13> kRooms = {"platform", "ui",    "config", "formats",  "table",
+                                                     "lists",    "forms", "orders", "settings", "reports",
+                                                     "disk",     "help",  "shell"};
 
 std::optional<std::size_t> Floor(std::string_view room) {
   auto at = std::find(kRooms.begin(), kRooms.end(), room);

@@ -25,6 +25,16 @@ TEST(HeadlessDriver, ScreenFileHasNumberedSnapsAndTheEnd) {
   for (const auto& row : run.snaps[0]) EXPECT_EQ(cp852::FromUtf8(row).size(), 80u);
 }
 
+// idle types no key: the same keys with idle between them give the same run.
+TEST(HeadlessDriver, IdleTypesNothingAndTheKeysAfterItGoOn) {
+  Scenario scenario;
+  ScenarioRun plain = scenario.Run("F8 snap Esc");
+  ScenarioRun idle = scenario.Run("idle F8 idle snap idle Esc idle");
+  ASSERT_EQ(idle.exitCode, 0) << idle.output;
+  ASSERT_EQ(idle.snaps.size(), 1u);
+  EXPECT_EQ(idle.snaps, plain.snaps);
+}
+
 TEST(HeadlessDriver, BadInputEndsWithCode2AndAMessage) {
   struct Case {
     std::vector<std::string> options;

@@ -3,42 +3,35 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/recording_terminal.h"
 #include "lists/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "config/settings_record.h"
 #include "shell/application.h"
+#include "support/reset_state.h"
 #include "support/scratch_folder.h"
+#include "support/screen_text.h"
 #include "ui/window.h"
 
 namespace {
 
-class SubMenuTest : public ::testing::Test {
+class SubMenuTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ResetConsoleState();
-    ResetWindowState();
-    ResetSettingsState();
-    ResetCodeListPickerState();
+    ScreenTest::SetUp();
     Settings.POMEST = 7, Settings.FOMEST = 15, Settings.PNMEST = 7, Settings.FNMEST = 15;
     Settings.PVMEST = 4, Settings.FVMEST = 0;
   }
-  void TearDown() override {
-    InstallTerminal(nullptr);
-    ResetSettingsState();
-  }
   // The main menu with these keys; the screens seen at each key are kept.
   void Run(const std::string& keys) {
-    terminal = std::make_unique<RecordingTerminal>(keys);
-    InstallTerminal(terminal.get());
+    FreshTerminal();
+    PushKeys(keys);
     DrawMainScreen();
     MainMenu();
   }
-  const Screen& At(std::size_t key) const { return terminal->screensAtKeys.at(key); }
+  const Screen& At(std::size_t key) { return terminal().screensAtKeys().at(key); }
 
   ScratchFolder scratch;
-  std::unique_ptr<RecordingTerminal> terminal;
 };
 
 struct MenuCase {
@@ -70,24 +63,24 @@ TEST_F(SubMenuTest, EachMenuShowsItsLegendAndBackdropInsideTheMainFrame) {
     EXPECT_EQ(menu.at(80, 24).ch, 217);
     // Esc went straight back to the main menu, which drew itself again.
     EXPECT_EQ(ScreenRowText(At(2), 2), ScreenRowText(main, 2));
-    EXPECT_EQ(terminal->keysLeft(), 0u);
+    EXPECT_EQ(terminal().keysLeft(), 0u);
   }
 }
 
 TEST_F(SubMenuTest, OtherKeysRedrawOrAreIgnored) {
   // F9 and an arrow redraw; a letter changes nothing; F2..F8 of the menus
   // whose functions are not there yet only redraw.
-  Run("F4 F9 Up x F2 F8 Esc Esc");
+  Run("F4 F9 Up \"x\" F2 F8 Esc Esc");
   for (std::size_t k = 2; k <= 6; ++k) EXPECT_TRUE(At(k).cells == At(1).cells) << k;
-  EXPECT_EQ(terminal->keysLeft(), 0u);
+  EXPECT_EQ(terminal().keysLeft(), 0u);
 }
 
 TEST_F(SubMenuTest, EscLeavesWithoutTheExitQuestion) {
   ConfirmExit = true;
-  Run("F7 Esc x Esc a");
+  Run("F7 Esc \"x\" Esc \"a\"");
   EXPECT_EQ(TrimRight(ScreenRowText(At(2), 25)), "");
   EXPECT_NE(ScreenRowText(At(4), 25).find("Skonciť program A/.."), std::string::npos);
-  EXPECT_EQ(terminal->keysLeft(), 0u);
+  EXPECT_EQ(terminal().keysLeft(), 0u);
 }
 
 TEST_F(SubMenuTest, CodeListKeysOpenTheThreeLists) {
@@ -101,7 +94,7 @@ TEST_F(SubMenuTest, CodeListKeysOpenTheThreeLists) {
   EXPECT_EQ(cp852::ToUtf8(CodeListNameText), std::string(32, ' '));  // left on the empty line
   // After each list the code-list menu is drawn again.
   for (int y = 1; y <= 25; ++y) EXPECT_EQ(ScreenRowText(At(13), y), ScreenRowText(At(1), y)) << y;
-  EXPECT_EQ(terminal->keysLeft(), 0u);
+  EXPECT_EQ(terminal().keysLeft(), 0u);
 }
 
 TEST_F(SubMenuTest, F1OpensTheHelp) {

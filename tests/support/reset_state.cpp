@@ -11,6 +11,7 @@
 #include "reports/template_report.h"
 #include "reports/viewer.h"
 #include "config/settings_record.h"
+#include "table/table.h"
 #include "ui/shell_command.h"
 #include "ui/window.h"
 
@@ -29,10 +30,15 @@ ScriptedTerminal& ResetAllState() {
   ResetViewerState();
   ResetTemplateReportState();
   ResetCodeListPickerState();
+  ResetTableState();
+  return InstallFreshTerminal();
+}
 
+ScriptedTerminal& InstallFreshTerminal() {
   auto fresh = std::make_unique<ScriptedTerminal>();
   fresh->setDate(*MakeSystemDate(1995, 3, 6));
   fresh->setOnKeysRanOut([] { throw KeysRanOut{}; });
+  fresh->setRecording(true);
   InstallTerminal(fresh.get());
   installed = std::move(fresh);
   return *installed;

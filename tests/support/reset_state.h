@@ -10,9 +10,12 @@
 #include "platform/screen.h"
 #include "platform/scripted_terminal.h"
 
-// Resets every room and installs a fresh scripted terminal: no keys, the
-// date Monday 6 March 1995, and running out of keys throws KeysRanOut.
+// Resets every room and installs a fresh scripted terminal.
 ScriptedTerminal& ResetAllState();
+// Installs a fresh scripted terminal and leaves the rooms as they are: no
+// keys, the date Monday 6 March 1995, recording on (what the user saw is
+// kept), and running out of keys throws KeysRanOut.
+ScriptedTerminal& InstallFreshTerminal();
 
 // Thrown when an in-process test's program waits for a key and has none.
 struct KeysRanOut {};
@@ -23,6 +26,9 @@ class ScreenTest : public ::testing::Test {
   void TearDown() override;
 
   ScriptedTerminal& terminal() { return *terminal_; }
+  // A new terminal in place of the current one, for a test that runs the
+  // program more than once; the rooms keep their state.
+  ScriptedTerminal& FreshTerminal() { return *(terminal_ = &InstallFreshTerminal()); }
   // Appends keys in the key script syntax; a bad script fails the test.
   void PushKeys(std::string_view script);
 

@@ -4,25 +4,23 @@
 
 #include <string>
 
-#include "fakes/recording_terminal.h"
-#include "support/scratch_folder.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
 #include "ui/window.h"
 
 namespace {
 
-class ReportPageTest : public ::testing::Test {
+class ReportPageTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ResetConsoleState();
-    ResetWindowState();
-    InstallTerminal(&terminal);  // its date: Wednesday 1 March 1995
+    ScreenTest::SetUp();
+    terminal().setDate(*MakeSystemDate(1995, 3, 1));  // a Wednesday
+    PushKeys("Esc");
   }
-  void TearDown() override { InstallTerminal(nullptr); }
 
   ScratchFolder dir;
-  RecordingTerminal terminal{"Esc"};
 };
 
 const std::string kDate = cp852::FromUtf8(" Zo dňa Streda  1/3/1995           strana:");
@@ -68,8 +66,8 @@ TEST_F(ReportPageTest, FileThatCannotBeOpenedGivesTheDiskMessageAndChangesNothin
   EXPECT_EQ(page, 3);
   EXPECT_EQ(lines, 40);
   EXPECT_FALSE(report.IsOpen());
-  ASSERT_EQ(terminal.messagesAtWaits.size(), 1u);
-  EXPECT_EQ(terminal.messagesAtWaits[0], " Chyba zápisu na disk. Pracovný disk chránený proti zápisu.");
+  ASSERT_EQ(terminal().messagesAtWaits().size(), 1u);
+  EXPECT_EQ(terminal().messagesAtWaits()[0], " Chyba zápisu na disk. Pracovný disk chránený proti zápisu.");
 }
 
 }  // namespace

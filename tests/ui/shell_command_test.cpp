@@ -12,6 +12,7 @@
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/process.h"
+#include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "ui/window.h"
 
@@ -19,50 +20,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Remembers what the message line showed while the program waited for a key.
-class WatchingTerminal final : public Terminal {
- public:
-  void present(const Screen&) override {}
-  Key waitKey(const Screen&) override {
-    ++keysTaken;
-    return Key{27, 0, false};
-  }
-  void awaitKey(const Screen& screen) override {
-    std::string row;
-    for (int x = 1; x <= Screen::kColumns; ++x) row += static_cast<char>(screen.at(x, 25).ch);
-    messageWhileWaiting = row;
-  }
-  bool keyWaiting() override { return true; }
-  void discardKeys() override {}
-  void delay(int) override {}
-  void tone(int, int) override {}
-  SystemDate today() override { return {}; }
-  void restore() override {}
-
-  std::optional<std::string> messageWhileWaiting;
-  int keysTaken = 0;
-};
-
-class ShellCommandTest : public ::testing::Test {
+// A key is waiting throughout; the messages shown while the program waited
+// for it are recorded.
+class ShellCommandTest : public ScreenTest {
  protected:
   void SetUp() override {
     const char* comspec = getenv("COMSPEC");
     if (comspec) savedComspec = comspec;
-    ResetShellCommandState();
-    ResetWindowState();
-    ResetConsoleState();
-    ResetDeviceMap();
-    InstallTerminal(&terminal);
+    ScreenTest::SetUp();
+    PushKeys("Esc");
   }
   void TearDown() override {
-    InstallTerminal(nullptr);
+    ScreenTest::TearDown();
     if (savedComspec) setenv("COMSPEC", savedComspec->c_str(), 1);
     else unsetenv("COMSPEC");
   }
+  bool MessageWhileWaiting() { return !terminal().messagesAtWaits().empty(); }
   void UseInterpreter(const std::string& path) { setenv("COMSPEC", path.c_str(), 1); }
 
   ScratchFolder scratch;
-  WatchingTerminal terminal;
   std::optional<std::string> savedComspec;
 };
 
@@ -70,9 +46,9 @@ TEST_F(ShellCommandTest, MissingInterpreterShowsErrorTwoAndLeavesTheKey) {
   UseInterpreter((scratch.outside() / "no-such-interpreter").string());
   RunShellCommand("del filter.ind"_cp);
   EXPECT_EQ(LastOsError, 2);
-  ASSERT_TRUE(terminal.messageWhileWaiting.has_value());
-  EXPECT_EQ(terminal.messageWhileWaiting->substr(1, 10), " Chyba 2  ");
-  EXPECT_EQ(terminal.keysTaken, 0);  // the key is left for the caller
+  ASSERT_TRUE(MessageWhileWaiting());
+  EXPECT_EQ(terminal().messagesAtWaits().back(), "  Chyba 2");
+  EXPECT_EQ(terminal().keysLeft(), 1u);  // the key is left for the caller
 }
 
 TEST_F(ShellCommandTest, WithoutComspecTheProjectsInterpreterBesideTheProgram) {
@@ -92,7 +68,7 @@ TEST_F(ShellCommandTest, InterpreterGetsSlashCAndTheLineAsTwoArguments) {
   RunShellCommand("copy a;b $(c) `d`  e >nul"_cp);
   EXPECT_EQ(LastOsError, 0);
   EXPECT_EQ(ReadFile(record), "[/C][copy a;b $(c) `d`  e >nul]");
-  EXPECT_FALSE(terminal.messageWhileWaiting.has_value());
+  EXPECT_FALSE(MessageWhileWaiting());
 }
 
 TEST_F(ShellCommandTest, CommandsRunAndTheirComplaintsGoToTheLog) {
@@ -105,7 +81,7 @@ TEST_F(ShellCommandTest, CommandsRunAndTheirComplaintsGoToTheLog) {
 
   RunShellCommand("del missing.ind"_cp);
   EXPECT_EQ(LastOsError, 0);  // a command failing inside the interpreter goes unnoticed
-  EXPECT_FALSE(terminal.messageWhileWaiting.has_value());
+  EXPECT_FALSE(MessageWhileWaiting());
   EXPECT_NE(ReadFile(kShellLogFile).find("missing.ind"), std::string::npos);
   RunShellCommand("type zaluzie.dat"_cp);
   EXPECT_NE(ReadFile(kShellLogFile).find("blinds"), std::string::npos);  // appended, never on screen
