@@ -32,9 +32,9 @@ struct Field {
 };
 
 const std::vector<Field> kFields = {
-    {"POR_CIS", 'N', 5, 0},  {"MENO", 'C', 30, 0},   {"ULICA", 'C', 30, 0},    {"MESTO", 'C', 20, 0},
-    {"TELEFON", 'C', 15, 0}, {"SSTVRT", 'C', 25, 0}, {"NAKUP", 'D', 8, 0},     {"LEHOTA", 'D', 8, 0},
-    {"CENA", 'N', 10, 2},    {"ZALOHA", 'N', 10, 2}, {"DOPLATKY", 'N', 10, 2}, {"NAKLADY", 'N', 8, 2},
+    {"POR_CIS", 'N', 5, 0},  {"MENO", 'C', 30, 0},     {"ULICA", 'C', 30, 0},    {"MESTO", 'C', 20, 0},
+    {"TELEFON", 'C', 15, 0}, {"SSTVRT", 'C', 25, 0},   {"NAKUP", 'D', 8, 0},     {"LEHOTA", 'D', 8, 0},
+    {"CENA", 'N', 10, 2},    {"ZALOHA", 'N', 10, 2},   {"DOPLATKY", 'N', 10, 2}, {"NAKLADY", 'N', 8, 2},
     {"MM1", 'C', 20, 0},     {"POZNAMKA", 'C', 35, 0},
 };
 
@@ -110,15 +110,15 @@ struct Installation {
     std::filesystem::current_path(dir);
     std::filesystem::create_directory("zostavy");
     std::ofstream("zakazky.dbf", std::ios::binary) << MakeOrders();
-    std::ofstream("kumul.frm", std::ios::binary)
-        << cp852::FromUtf8("Zákazka $(:POR_CIS)     nákup $(:NAKUP)  lehota $(:LEHOTA)\r\n"
-                           "Zákazník  $(:MENO)        tel. $(:TELEFON)\r\n"
-                           "Ulica     $(:ULICA)       mesto $(:MESTO)\r\n"
-                           "Montáž    $(:SSTVRT)      montér $(:MM1)\r\n"
-                           "Cena $(:CENA)    záloha $(:ZALOHA)    doplatok $(:DOPLATKY)\r\n");
-    std::ofstream("kumul.kum", std::ios::binary)
-        << cp852::FromUtf8("@ súčty\r\nObdobie  $(:NAKUP)\r\nLehoty   $(:LEHOTA)\r\nCeny     $(:CENA)\r\n"
-                           "Zálohy   $(:ZALOHA)\r\nDoplatky $(:DOPLATKY)\r\nNáklady  $(:NAKLADY)\r\n");
+    std::ofstream("kumul.frm", std::ios::binary) << cp852::FromUtf8(
+        "Zákazka $(:POR_CIS)     nákup $(:NAKUP)  lehota $(:LEHOTA)\r\n"
+        "Zákazník  $(:MENO)        tel. $(:TELEFON)\r\n"
+        "Ulica     $(:ULICA)       mesto $(:MESTO)\r\n"
+        "Montáž    $(:SSTVRT)      montér $(:MM1)\r\n"
+        "Cena $(:CENA)    záloha $(:ZALOHA)    doplatok $(:DOPLATKY)\r\n");
+    std::ofstream("kumul.kum", std::ios::binary) << cp852::FromUtf8(
+        "@ súčty\r\nObdobie  $(:NAKUP)\r\nLehoty   $(:LEHOTA)\r\nCeny     $(:CENA)\r\n"
+        "Zálohy   $(:ZALOHA)\r\nDoplatky $(:DOPLATKY)\r\nNáklady  $(:NAKLADY)\r\n");
     // The work file goes through the interpreter; a program that only starts is enough here.
     setenv("COMSPEC", "/bin/true", 1);
     Settings.ZALU_FOR = "zakazky"_cp;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
-#include "formats/dos_text_lines.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
@@ -24,8 +24,8 @@ int CumulationSlotCount = 0;
 
 namespace {
 
-constexpr std::size_t kImageWidth = 79;   // characters of a page-image line
-constexpr int kWindowColumns = 78;        // the form window's width
+constexpr std::size_t kImageWidth = 79;  // characters of a page-image line
+constexpr int kWindowColumns = 78;       // the form window's width
 constexpr char kFormFeed = 12;
 
 ShortString WorkFileName(const ShortString& templateName) { return templateName + ".$$$"_cp; }

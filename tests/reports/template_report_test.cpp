@@ -58,7 +58,7 @@ std::string Header(const std::string& title, int page) {
 
 struct ParseCase {
   const char* what;
-  std::optional<std::string> kum;  // none: no template file
+  std::optional<std::string> kum;      // none: no template file
   std::vector<std::string> workLines;  // without their padding to 80
   std::vector<CumulationSlot> slots;
 };
@@ -69,10 +69,7 @@ std::vector<ParseCase> ParseCases() {
        "@ hlavicka 1\r\n@ hlavicka 2\r\n\r\nSpolu $(:CENA) Sk\r\n@ uz telo\r\nKoniec\r\n",
        {"", "Spolu" + Blanks(10) + "Sk", "@ uz telo", "Koniec"},
        {{"CENA"_cp, 7, 2}}},
-      {"an empty first line is a body line, not a header",
-       "\r\n@ telo\r\n",
-       {"", "@ telo"},
-       {}},
+      {"an empty first line is a body line, not a header", "\r\n@ telo\r\n", {"", "@ telo"}, {}},
       {"a placeholder left open goes on into the next line",
        "Suma $(:NAK\r\nL_D) a $(:CENA)\r\n",
        {"Suma", "     a"},
@@ -88,8 +85,16 @@ std::vector<ParseCase> ParseCases() {
       {"the eleventh placeholder is blanked and gets no slot",
        "$(:A)$(:B)$(:C)$(:D)$(:E)$(:F)$(:G)$(:H)$(:I)$(:J)x$(:K)y\r\n$(:L)z\r\n",
        {std::string(50, ' ') + "x" + std::string(5, ' ') + "y", "     z"},
-       {{"A"_cp, 1, 1}, {"B"_cp, 6, 1}, {"C"_cp, 11, 1}, {"D"_cp, 16, 1}, {"E"_cp, 21, 1},
-        {"F"_cp, 26, 1}, {"G"_cp, 31, 1}, {"H"_cp, 36, 1}, {"I"_cp, 41, 1}, {"J"_cp, 46, 1}}},
+       {{"A"_cp, 1, 1},
+        {"B"_cp, 6, 1},
+        {"C"_cp, 11, 1},
+        {"D"_cp, 16, 1},
+        {"E"_cp, 21, 1},
+        {"F"_cp, 26, 1},
+        {"G"_cp, 31, 1},
+        {"H"_cp, 36, 1},
+        {"I"_cp, 41, 1},
+        {"J"_cp, 46, 1}}},
       {"a last line without its line end still counts", "a\r\nb", {"a", "b"}, {}},
       {"only header lines give an empty work file", "@ jedna\r\n@ dve\r\n", {}, {}},
       {"no template gives an empty work file", std::nullopt, {}, {}},
@@ -193,16 +198,13 @@ TEST_F(TemplateReportTest, SumsDateRangesAndBlankFields) {
                                "3|x|19941127|||-0.25",
                            });
   WriteTemplate("rep.frm", {"$(:POR_CIS) $(:MENO)"});
-  WriteTemplate("rep.kum", {"Obdobie $(:NAKUP)",
-                            "Lehoty $(:LEHOTA)",
-                            "Po roku 2000 $(:DATUM2)",
+  WriteTemplate("rep.kum", {"Obdobie $(:NAKUP)", "Lehoty $(:LEHOTA)", "Po roku 2000 $(:DATUM2)",
                             "Cena $(:CENA)    |$(:MENO)    |$(:NEZNAME)"});
   Run("\"n\" idle Esc", "Finančné zostavy.");
   // The totals stand one column right of their placeholders' "$". The text
   // field sums the numbers read from its values (12 ab, 3, x); a name that
   // no field bears prints 0.00, like a date field whose dates are all blank.
-  EXPECT_EQ(Report(), Header("Finančné zostavy.", 1) +
-                          BlockLine("Obdobie  27.11.1994 - 03.02.1995") +
+  EXPECT_EQ(Report(), Header("Finančné zostavy.", 1) + BlockLine("Obdobie  27.11.1994 - 03.02.1995") +
                           BlockLine("Lehoty" + Blanks(7) + "0.00") +
                           BlockLine("Po roku 2000  31.12.1999 - 05.01.2001") +
                           BlockLine("Cena     100.25  |     15.00  |      0.00") + kFormFeedLine)
@@ -248,8 +250,8 @@ TEST_F(TemplateReportTest, ValuesAreCutAtColumnEighty) {
   WriteTemplate("rep.frm", {formLine});
   WriteTemplate("rep.kum", {std::string(75, '-') + "$(:CENA)"});
   Run("\"A\" idle Esc");
-  EXPECT_EQ(Report(), Header("Plán montáží.", 1) + std::string(74, '.') + " abcde\r\n" +
-                          std::string(75, '-') + " 1234\r\n" + kFormFeedLine);
+  EXPECT_EQ(Report(), Header("Plán montáží.", 1) + std::string(74, '.') + " abcde\r\n" + std::string(75, '-') +
+                          " 1234\r\n" + kFormFeedLine);
 }
 
 TEST_F(TemplateReportTest, ASecondRunTheSameDayReplacesTheReport) {

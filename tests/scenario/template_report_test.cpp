@@ -31,10 +31,12 @@ class ReportScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string records;
-    for (int n = 1; n <= 4; ++n) records += std::to_string(n) + "|Zákazník " + std::to_string(n) + "|1995030" +
-                                            std::to_string(n) + "|" + std::to_string(n * 100) + "\n";
+    for (int n = 1; n <= 4; ++n)
+      records += std::to_string(n) + "|Zákazník " + std::to_string(n) + "|1995030" + std::to_string(n) + "|" +
+                 std::to_string(n * 100) + "\n";
     scenario.WriteFile("records.txt", records);
-    std::string command = "cd '" + scenario.dir().string() + "' && /usr/bin/python3 '" LAMELIO_SOURCE_DIR
+    std::string command = "cd '" + scenario.dir().string() +
+                          "' && /usr/bin/python3 '" LAMELIO_SOURCE_DIR
                           "/tests/reports/orders_table.py' zakazky.dbf 'POR_CIS N(5,0); MENO C(20); NAKUP D; "
                           "CENA N(10,2)' < records.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
