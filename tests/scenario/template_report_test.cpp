@@ -54,11 +54,17 @@ class ReportScenario : public ::testing::Test {
   Scenario scenario;
 };
 
-TEST_F(ReportScenario, TheViewerShowsTheReportWithTheLastProgress) {
-  ScenarioRun run = Run("F5 F3 idle snap Esc Esc Esc");
+TEST_F(ReportScenario, ProgressForEveryRecordThenTheViewer) {
+  // The first snap is taken when the run first looks for a key, after the
+  // first record; the second at the viewer.
+  ScenarioRun run = Run("F5 F3 snap idle snap Esc Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  ASSERT_EQ(run.snaps.size(), 1u);
-  const ScreenText& viewer = run.snaps[0];
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_EQ(run.snaps[0][24].rfind(" Veta č:  1  z celkového počtu:  4. Percentuálne: 25%", 0), 0u)
+      << run.snaps[0][24];
+  EXPECT_TRUE(Contains(run.snaps[0][0], " Zostavy formulár ")) << run.snaps[0][0];
+
+  const ScreenText& viewer = run.snaps[1];
   EXPECT_TRUE(Contains(viewer[0], "Prezerač súboru zostavy\\z950314.txt")) << viewer[0];
   // A short file leaves the window's first row empty.
   EXPECT_TRUE(Contains(viewer[2], "Plán montáží. Zo dňa Utorok  14/3/1995           strana:1")) << viewer[2];
