@@ -72,6 +72,18 @@ TEST_F(ReportScenario, ProgressForEveryRecordThenTheViewer) {
   EXPECT_EQ(viewer[24].rfind(" Veta č:  4  z celkového počtu:  4. Percentuálne:100%", 0), 0u) << viewer[24];
 }
 
+TEST_F(ReportScenario, F2RunsTheCumulativeTemplateWithItsQuestion) {
+  scenario.WriteFile("kumul.frm", "$(:POR_CIS)\r\n");
+  scenario.WriteFile("kumul.kum", cp852::FromUtf8("Spolu$(:CENA)\r\n"));
+  ScenarioRun run = Run("F5 F2 snap \"n\" idle snap Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_EQ(run.snaps[0][24].rfind(" Len kumulacie, alebo celu zostavu. Celu zostavu [A/..]", 0), 0u)
+      << run.snaps[0][24];
+  EXPECT_TRUE(Contains(run.snaps[1][2], "Finančné zostavy. Zo dňa Utorok  14/3/1995")) << run.snaps[1][2];
+  EXPECT_TRUE(Contains(run.snaps[1][4], "Spolu  1000.00")) << run.snaps[1][4];
+}
+
 TEST_F(ReportScenario, EscAfterTheSecondRecordKeepsWhatWasWritten) {
   // The run reads and drops the x after the first record and stops at the
   // Esc after the second; idle keeps the viewer's Esc from the run.
