@@ -81,7 +81,7 @@ TEST_F(ReportScenario, F2RunsTheCumulativeTemplateWithItsQuestion) {
   EXPECT_EQ(run.snaps[0][24].rfind(" Len kumulacie, alebo celu zostavu. Celu zostavu [A/..]", 0), 0u)
       << run.snaps[0][24];
   EXPECT_TRUE(Contains(run.snaps[1][2], "Finančné zostavy. Zo dňa Utorok  14/3/1995")) << run.snaps[1][2];
-  EXPECT_TRUE(Contains(run.snaps[1][4], "Spolu  1000.00")) << run.snaps[1][4];
+  EXPECT_TRUE(Contains(run.snaps[1][4], "Spolu   1000.00")) << run.snaps[1][4];
 }
 
 TEST_F(ReportScenario, EscAfterTheSecondRecordKeepsWhatWasWritten) {
