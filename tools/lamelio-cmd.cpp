@@ -23,6 +23,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lamelio-cmd-archive.h"
 #include "platform/device_map.h"
 #include "platform/dos_path.h"
 
@@ -290,10 +291,18 @@ int Run(std::string_view line) {
   if (command == "DEL" || command == "ERASE") return Del(args);
   if (command == "COPY") return Copy(args);
   if (command == "MD" || command == "MKDIR") return MakeFolder(args);
+  if (command == "PKZIP") return PackFiles(args);
+  if (command == "ZIP2EXE") return MakeArchiveExe(args);
+  if (IsArchiveExeCommand(command)) return UnpackArchiveExe(parsed->words.front(), args);
   return Fail("bad command or file name: " + parsed->words.front());
 }
 
 }  // namespace
+
+// For the archive commands (lamelio-cmd-archive.cpp).
+int CmdFail(const std::string& message) { return Fail(message); }
+std::optional<fs::path> CmdResolve(const std::string& name, std::string& error) { return Resolve(name, error); }
+int CmdCopy(const std::vector<std::string>& args) { return Copy(args); }
 
 int main(int argc, char** argv) {
   if (argc < 2 || Upper(argv[1]) != "/C") {

@@ -1,5 +1,8 @@
 #include "shell/application.h"
 
+#include <cerrno>
+
+#include "disk/file_swap.h"
 #include "help/help.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
@@ -82,6 +85,9 @@ void MainMenu() {
   DrawMainScreen();
   // 5. The settings; a missing option.dbf ends the program here.
   LoadSettings();
+  // A redefinition or a restore cut off by a kill or a power cut is finished
+  // or undone before anything reads the files.
+  if (!CompletePendingFileSwap()) RuntimeError(DosErrorFromErrno(errno));
   // 6.-7. The interpreter reads the blinds file and the orders table through.
   RunShellCommand("type zaluzie.dat > nul"_cp);
   RunShellCommand("type "_cp + Settings.ZALU_FOR + ".dbf >nul"_cp);

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "config/settings_record.h"
+#include "disk/archive.h"
+#include "disk/redefine.h"
 #include "help/help.h"
 #include "lists/code_list_picker.h"
 #include "platform/console.h"
@@ -75,5 +77,13 @@ void ReportsMenu() {
 }
 
 void DiskMenu() {
-  RunSubMenu(" ESC-Späť F2-Archiv F3-Vrat archiv F4-Redefinicia "_cp, " Diskove operacie"_cp, HelpOnly);
+  RunSubMenu(" ESC-Späť F2-Archiv F3-Vrat archiv F4-Redefinicia "_cp, " Diskove operacie"_cp, [](std::uint8_t code) {
+    switch (code) {
+      case kScanF1: ShowHelp(0); break;
+      case kScanF2: ArchiveOrRestore(1); break;
+      case kScanF3: ArchiveOrRestore(2); break;
+      case kScanF4: RedefineDatabase(); break;
+      default: break;
+    }
+  });
 }

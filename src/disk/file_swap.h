@@ -1,0 +1,47 @@
+#pragma once
+// Replacing several files of the working directory together: after a kill,
+// a full disk or a power cut either all of them are replaced or none.
+//
+// The new contents are written to temporaries beside their targets. A small
+// journal in the working directory names the pairs: first as "prepared"
+// (the temporaries may be incomplete), then as "committed" (they are whole
+// and on disk). Only then are the temporaries renamed over their targets. A
+// start of the program finishes a committed swap and rolls back a prepared
+// one, so a run that was cut off is completed or undone before anything
+// reads the files.
+
+#include <filesystem>
+#include <vector>
+
+// The journal; it lives in the working directory.
+inline constexpr const char* kFileSwapJournal = "vymena.$$2";
+
+struct FileSwap {
+  std::filesystem::path temporary;  // beside target, in the same folder
+  std::filesystem::path target;
+};
+
+// Records the swaps as prepared; a swap left pending before is completed or
+// rolled back first. False (errno set) when the journal cannot be written;
+// nothing is changed then.
+bool PrepareFileSwap(const std::vector<FileSwap>& swaps);
+
+// Puts the temporaries on disk, marks the swap committed and renames each
+// temporary over its target. False (errno set) when the swap could not be
+// committed: then it is rolled back (temporaries removed) and the targets
+// are as they were. A rename that fails after the commit ends the program
+// with the run-time error report; the next start completes the swap.
+bool CommitFileSwap(const std::vector<FileSwap>& swaps);
+
+// Removes the temporaries and the journal of a prepared swap.
+void AbandonFileSwap(const std::vector<FileSwap>& swaps);
+
+// Completes a committed swap or rolls back a prepared one left by a run that
+// was cut off; nothing when no journal is there. False (errno set) when a
+// committed swap cannot be completed.
+bool CompletePendingFileSwap();
+
+// Called at each step of the disk operations that must survive a kill (after
+// each order of a redefinition, after each file written aside, after each
+// file put in place); tests stop the program there. Unset in the program.
+extern void (*DiskWorkStep)();

@@ -1,0 +1,317 @@
+#include "disk/redefine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/settings_record.h"
+#include "disk/file_swap.h"
+#include "formats/little_endian.h"
+#include "forms/field_values.h"
+#include "forms/form_template.h"
+#include "forms/table_fields.h"
+#include "lists/blind_items.h"
+#include "platform/cp852.h"
+#include "platform/dos_path.h"
+#include "platform/fatal.h"
+#include "table/record_access.h"
+#include "table/table.h"
+#include "ui/convert.h"
+#include "ui/shell_command.h"
+#include "ui/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRecordSize = kBlindItemSize;
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+void Step() {
+  if (DiskWorkStep) DiskWorkStep();
+}
+
+void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
+
+// The whole file, or nothing when it cannot be opened (errno set).
+std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RuntimeError(DosErrorFromErrno(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  bytes.resize(got);
+  return bytes;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666;
+}
+
+// A file written aside, with the permissions of the file it will replace.
+class AsideFile {
+ public:
+  bool Create(const fs::path& path, mode_t mode) {
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return fd_ >= 0 && fchmod(fd_, mode) == 0;
+  }
+  // False on a full disk or another write failure.
+  bool Write(const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+      ssize_t n = write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+  ~AsideFile() { Close(); }
+
+ private:
+  int fd_ = -1;
+};
+
+// Where the new chains go: record 0 first (it belongs to no chain), then the
+// chains one after another; written out in large pieces.
+class NewBlindsFile {
+ public:
+  explicit NewBlindsFile(AsideFile& file) : file_(file) { buffer_.assign(kRecordSize, 0); }
+  std::int32_t NextNumber() const { return next_; }
+  bool Add(const std::uint8_t* record) {
+    buffer_.insert(buffer_.end(), record, record + kRecordSize);
+    ++next_;
+    return buffer_.size() < kFlushBytes || Flush();
+  }
+  bool Flush() {
+    bool ok = file_.Write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+  }
+
+ private:
+  AsideFile& file_;
+  std::vector<std::uint8_t> buffer_;
+  std::int32_t next_ = 1;
+};
+
+struct ChainCopy {
+  bool damaged = false;  // a link led outside the file or back into a copied record
+  bool writeFailed = false;
+};
+
+// Copies the chain that starts at record first of the old file as records
+// n, n + 1, ... of the new one. A record is copied at most once, so a chain
+// that loops or runs into another ends there.
+ChainCopy CopyChain(const std::vector<std::uint8_t>& old, std::vector<bool>& copied, std::int32_t first,
+                    NewBlindsFile& out) {
+  ChainCopy result;
+  const auto records = static_cast<std::int64_t>(old.size() / kRecordSize);
+  std::int32_t cur = first;
+  bool isFirst = true;
+  for (;;) {
+    std::uint8_t record[kRecordSize];
+    std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(std::size_t(cur) * kRecordSize), kRecordSize, record);
+    copied[static_cast<std::size_t>(cur)] = true;
+    std::int32_t next = DecodeInt32(record + 4);
+    bool goOn = next != 0;
+    if (goOn && (next < 1 || next >= records || copied[static_cast<std::size_t>(next)])) {
+      result.damaged = true;
+      goOn = false;
+    }
+    std::int32_t n = out.NextNumber();
+    EncodeInt32(isFirst ? 0 : n - 1, record);
+    EncodeInt32(goOn ? n + 1 : 0, record + 4);
+    if (!out.Add(record)) {
+      result.writeFailed = true;
+      return result;
+    }
+    if (!goOn) return result;
+    cur = next;
+    isFirst = false;
+  }
+}
+
+struct Patch {
+  std::uint16_t record;
+  ShortString text;  // the new ZALUZIA value, the field's width
+};
+
+// The field's byte offset within a record (after the deletion flag).
+std::size_t FieldOffset(int field) {
+  std::size_t offset = 1;
+  for (int f = 1; f < field; ++f) offset += CurrentTable.Descriptors[f].Length();
+  return offset;
+}
+
+ShortString ProgressText(int p, int count) {
+  double r = std::nearbyint(static_cast<double>(p) / count * 100.0);
+  return "REDEF Veta č:"_cp + LongToText(p, 3) + "  z celkového počtu:"_cp + LongToText(count, 3) +
+         ". Percentuálne:"_cp + LongToText(static_cast<std::int32_t>(r), 3) + "%"_cp;
+}
+
+struct Names {
+  fs::path blinds, blindsAside, orders, ordersAside;
+};
+
+std::optional<Names> ResolveNames(const ShortString& table) {
+  auto blinds = ResolveDosName("zaluzie.dat"_cp), blindsAside = ResolveDosName("zaluzie.$$$"_cp);
+  auto orders = ResolveDosName(table + ".dbf"_cp), ordersAside = ResolveDosName(table + ".$$1"_cp);
+  if (!blinds || !blindsAside || !orders || !ordersAside) return std::nullopt;
+  return Names{*blinds, *blindsAside, *orders, *ordersAside};
+}
+
+// The run itself, after the files are known to be there. Nothing when it
+// was completed; otherwise why it stopped (the caller then drops what was
+// written aside).
+std::optional<ShortString> Redefine(const ShortString& table, const Names& names, const std::vector<std::uint8_t>& old,
+                                    std::vector<FileSwap>& swaps, int& damagedChains) {
+  AsideFile blindsAside;
+  if (!blindsAside.Create(names.blindsAside, ModeOf(names.blinds))) {
+    return "Subor zaluzie.$$$ sa neda vytvorit, redefinicia sa nekonala."_cp;
+  }
+  DrawFrame(1, 1, 80, 24, " Redefinicia databazi "_cp, " ESC-Zrus "_cp, Settings.POZALU);
+  OpenTable(table);
+  LoadFormTemplate(table);
+  const int field = FieldNumberByName("ZALUZIA"_cp);
+  if (field == 0) {
+    return "Tabulka "_cp + table + " nema pole ZALUZIA, redefinicia sa nekonala."_cp;
+  }
+  const int width = TableFieldLength(field);
+
+  const ShortString diskFull = "Malo miesta na disku, redefinicia sa nekonala."_cp;
+  NewBlindsFile out(blindsAside);
+  std::vector<bool> copied(old.size() / kRecordSize, false);
+  const auto records = static_cast<std::int64_t>(copied.size());
+  std::vector<Patch> patches;
+  const int count = CurrentTable.RecordCount;
+  // A tick for every order would keep the user waiting for minutes; the run
+  // ticks once, at its end.
+  MessageBeepOn = false;
+  const std::uint64_t fileSize = CurrentTable.TableFileSize;
+  for (int p = 1; p <= count; ++p) {
+    ReadRecordAt(table, static_cast<std::uint16_t>(p));
+    const std::uint16_t r = CurrentTable.CurrentRecordNumber;
+    // A position whose record the file does not hold has no values of its own.
+    if (r == 0 || CurrentTable.HeaderLength + std::uint64_t{r} * CurrentTable.RecordLength > fileSize) continue;
+    double area = 0, pieces = 0;
+    PaintFormValues(false, area, pieces);
+    const std::int32_t first = TextToLong(FieldValues[static_cast<std::size_t>(field)]);
+    Say(ProgressText(p, count));
+    if (first == 0) continue;
+    if (first < 0 || first >= records || copied[static_cast<std::size_t>(first)]) {
+      // The chain start lies outside the file (or in a chain copied already):
+      // the order keeps no blinds rather than another order's.
+      ++damagedChains;
+      patches.push_back({r, LongToText(0, width)});
+      continue;
+    }
+    ShortString text = LongToText(out.NextNumber(), width);
+    if (static_cast<int>(text.size()) > width) {
+      return "Pole ZALUZIA je prilis kratke pre cislo "_cp + LongToText(out.NextNumber(), 0) +
+             ", redefinicia sa nekonala."_cp;
+    }
+    patches.push_back({r, text});
+    ChainCopy copy = CopyChain(old, copied, first, out);
+    if (copy.writeFailed) {
+      return diskFull;
+    }
+    if (copy.damaged) ++damagedChains;
+    Step();
+  }
+  if (!out.Flush() || !blindsAside.Close()) {
+    return diskFull;
+  }
+  Step();
+
+  // The orders table with the new chain starts, written aside whole.
+  auto orders = ReadWhole(names.orders);
+  if (!orders) RuntimeError(DosErrorFromErrno(errno));
+  const std::size_t offset = FieldOffset(field);
+  for (const Patch& patch : patches) {
+    std::size_t at = CurrentTable.HeaderLength + std::size_t{CurrentTable.RecordLength} * (patch.record - 1u) + offset;
+    if (at + patch.text.size() <= orders->size())
+      std::copy_n(patch.text.data(), patch.text.size(), orders->begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  AsideFile ordersAside;
+  if (!ordersAside.Create(names.ordersAside, ModeOf(names.orders)) ||
+      !ordersAside.Write(orders->data(), orders->size()) || !ordersAside.Close()) {
+    return diskFull;
+  }
+  Step();
+  if (!CommitFileSwap(swaps)) {
+    return diskFull;
+  }
+  Step();
+  return std::nullopt;
+}
+
+}  // namespace
+
+void RedefineDatabase() {
+  const ShortString table = Settings.ZALU_FOR;
+  // 1. The record order is built afresh in record-number order.
+  RunShellCommand("del "_cp + table + ".ind"_cp);
+  if (FileExists(table + ".ind"_cp, 0)) {
+    Say("Subor "_cp + table + ".ind sa neda zmazat, redefinicia sa nekonala."_cp);
+    return;
+  }
+  auto names = ResolveNames(table);
+  if (!names) {
+    Say("Nemozny pristup na disk."_cp);
+    return;
+  }
+  // 2. The old blinds are read whole; the new ones are written aside.
+  auto old = ReadWhole(names->blinds);
+  if (!old) {
+    if (errno != ENOENT && errno != EISDIR) RuntimeError(DosErrorFromErrno(errno));
+    Say("Subor zaluzie.dat nejestvuje, redefinicia sa nekonala."_cp);
+    return;
+  }
+  std::vector<FileSwap> swaps = {{names->blindsAside, names->blinds}, {names->ordersAside, names->orders}};
+  if (!PrepareFileSwap(swaps)) {
+    Say("Subor zaluzie.$$$ sa neda vytvorit, redefinicia sa nekonala."_cp);
+    return;
+  }
+  Step();
+  int damagedChains = 0;
+  const bool ticking = MessageBeepOn;
+  std::optional<ShortString> failure = Redefine(table, *names, *old, swaps, damagedChains);
+  MessageBeepOn = ticking;
+  if (failure) {
+    AbandonFileSwap(swaps);
+    OpenTable(table);
+    Say(*failure);
+    return;
+  }
+  // The table is open again on its new file.
+  OpenTable(table);
+  ShowMessage(ShortString(), message_mode::kStand);
+  if (damagedChains > 0)
+    Say("Poskodene retazce zaluzii: "_cp + LongToText(damagedChains, 0) + ", skratene pri redefinicii."_cp);
+}

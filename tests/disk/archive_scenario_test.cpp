@@ -1,0 +1,156 @@
+// Archive (F7 F2) and restore (F7 F3) through the headless driver, with a
+// folder mapped as drive A:.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "disk/disk_fixture.h"
+#include "platform/device_map.h"
+#include "platform/process.h"
+#include "support/scenario.h"
+
+namespace {
+
+using namespace disk_test;
+
+class ArchiveScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    floppy = scenario.dir().parent_path() / "floppy";
+    fs::create_directory(floppy);
+    scenario.WriteFile(kDeviceMapFile, "A: = " + floppy.string() + "\n");
+    BlindsFile blinds(6);
+    blinds.Chain(1, {3, 1});
+    blinds.Chain(2, {5});
+    blinds.Write(scenario.dir() / "zaluzie.dat");
+    MakeOrders(scenario.dir(), {3, 5});
+  }
+  std::string Work(const std::string& name) const { return ReadFile(scenario.dir() / name); }
+  bool InWork(const std::string& name) const { return fs::exists(scenario.dir() / name); }
+  // Info-ZIP's view of an archive: the names, sorted, or the failure.
+  static std::vector<std::string> Listed(const fs::path& archive) {
+    fs::path out = archive.parent_path() / "listing";
+    ProcessResult r = RunProcess({"/usr/bin/unzip", "-Z1", archive.string()}, {}, out);
+    std::string text = ReadFile(out);
+    fs::remove(out);
+    if (r.exitCode != 0) return {"unzip failed: " + text};
+    std::vector<std::string> names;
+    for (std::size_t pos = 0; pos < text.size();) {
+      std::size_t end = text.find('\n', pos);
+      names.push_back(text.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::string Unzipped(const fs::path& archive, const std::string& entry) {
+    fs::path out = archive.parent_path() / "entry";
+    RunProcess({"/usr/bin/unzip", "-p", archive.string(), entry}, {}, out);
+    std::string bytes = ReadFile(out);
+    fs::remove(out);
+    return bytes;
+  }
+  static bool Ran(const ScenarioRun& run, const std::string& command) {
+    return std::any_of(run.log.begin(), run.log.end(),
+                       [&](const std::string& l) { return l.find("/C " + command) != std::string::npos; });
+  }
+
+  Scenario scenario;
+  fs::path floppy;
+};
+
+TEST_F(ArchiveScenario, ArchiveThenRestoreBringsBackWhatWasArchived) {
+  const std::string blinds = Work("zaluzie.dat"), orders = Work("zakazky.dbf");
+  // A lower-case letter chooses the drive; other keys, also function keys, ask again.
+  // (F9 gives the scan code 67, a "C", which must not choose drive C.)
+  ScenarioRun run = scenario.Run("F7 F2 \"e\" \"5\" F9 F7 \"a\" snap \"a\" idle Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][24].find("Archiv na disk A  [A/..]"), std::string::npos) << run.snaps[0][24];
+  for (const char* command :
+       {"pkzip archiv zaluzie.dat zakazky.dbf>nul", "zip2exe archiv >nul", "md A:\\archiv", "del archiv.exe"})
+    EXPECT_TRUE(Ran(run, command)) << command;
+  const fs::path archive = floppy / "archiv" / "archiv.exe";
+  EXPECT_EQ(Listed(archive), (std::vector<std::string>{"zakazky.dbf", "zaluzie.dat"}));
+  EXPECT_EQ(Unzipped(archive, "zaluzie.dat"), blinds);
+  EXPECT_EQ(Unzipped(archive, "zakazky.dbf"), orders);
+  EXPECT_FALSE(InWork("archiv.exe"));
+  EXPECT_TRUE(InWork("archiv.zip"));  // kept for the next archive
+
+  // The working copies change; the restore brings back the archived ones.
+  BlindsFile other(3);
+  other.Chain(7, {2});
+  other.Write(scenario.dir() / "zaluzie.dat");
+  MakeOrders(scenario.dir(), {2, 0, 0});
+  run = scenario.Run("F7 F3 \"x\" \"A\" snap \"a\" idle Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.snaps[0][24].find("Archiv na disk A  [A/..]. Obnovit ???"), std::string::npos) << run.snaps[0][24];
+  EXPECT_TRUE(Ran(run, "archiv.exe -o >nul"));
+  EXPECT_EQ(Work("zaluzie.dat"), blinds);
+  EXPECT_EQ(Work("zakazky.dbf"), orders);
+  EXPECT_EQ(CheckChains(scenario.dir(), {2, 1}), "");
+  EXPECT_FALSE(InWork("archiv.exe"));
+  EXPECT_EQ(Work("lamelio-cmd.log"), "");  // every command went through
+}
+
+TEST_F(ArchiveScenario, EscOrAnotherAnswerDoesNothing) {
+  for (const char* keys :
+       {"F7 F2 Esc Esc Esc", "F7 F2 \"b\" \"n\" Esc Esc", "F7 F3 Esc Esc Esc", "F7 F3 \"a\" Enter Esc Esc"}) {
+    SCOPED_TRACE(keys);
+    ScenarioRun run = scenario.Run(keys);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(Ran(run, "pkzip archiv zaluzie.dat zakazky.dbf>nul"));
+    EXPECT_FALSE(Ran(run, "archiv.exe -o >nul"));
+    EXPECT_FALSE(fs::exists(floppy / "archiv"));
+    ASSERT_TRUE(run.end);
+    EXPECT_EQ((*run.end)[24].find_first_not_of(' '), std::string::npos);  // the message line cleared
+  }
+}
+
+TEST_F(ArchiveScenario, FailuresStayOnTheMessageLineAndLoseNothing) {
+  const std::string blinds = Work("zaluzie.dat");
+  // No drive B: in the map.
+  ScenarioRun run = scenario.Run("F7 F2 \"b\" \"a\" idle");
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  ASSERT_TRUE(run.end);
+  EXPECT_NE((*run.end)[24].find("Nemozny pristup na disk."), std::string::npos) << (*run.end)[24];
+  EXPECT_FALSE(InWork("archiv.exe"));
+
+  // No archive on drive A:, and an archiv.exe left in the working directory
+  // by an earlier run: it is not unpacked over the working files.
+  fs::path stale = scenario.dir() / "stale";
+  fs::create_directory(stale);
+  WriteFile(stale / "zaluzie.dat", "old blinds");
+  ASSERT_EQ(
+      RunProcess({"/usr/bin/zip", "-qj", (scenario.dir() / "archiv.exe").string(), (stale / "zaluzie.dat").string()})
+          .exitCode,
+      0);
+  run = scenario.Run("F7 F3 \"a\" \"a\" idle");
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  EXPECT_NE((*run.end)[24].find("Archiv nejestvuje na disku."), std::string::npos) << (*run.end)[24];
+  EXPECT_EQ(Work("zaluzie.dat"), blinds);
+  EXPECT_FALSE(InWork("archiv.exe"));
+
+  // Without the blinds file nothing is packed: an archive of an earlier day
+  // would otherwise reach the drive.
+  fs::remove(scenario.dir() / "zaluzie.dat");
+  run = scenario.Run("F7 F2 \"a\" \"a\" idle");
+  EXPECT_NE((*run.end)[24].find("Subor zaluzie.dat nejestvuje, archiv sa nevytvoril."), std::string::npos)
+      << (*run.end)[24];
+  EXPECT_FALSE(fs::exists(floppy / "archiv"));
+}
+
+// An interpreter that cannot be started: " Chyba 2 " at every command (each
+// waits for a key and leaves it), and then the write-protection message.
+TEST_F(ArchiveScenario, AnInterpreterThatCannotStartEndsAtTheFolder) {
+  setenv("COMSPEC", "/nonexistent/lamelio-cmd", 1);
+  ScenarioRun run = scenario.Run("F7 F2 \"a\" \"a\" Space");
+  unsetenv("COMSPEC");
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  ASSERT_TRUE(run.end);
+  EXPECT_NE((*run.end)[24].find("Disk chraneny proti zapisu, alebo vadny disk."), std::string::npos)
+      << (*run.end)[24];
+  EXPECT_FALSE(fs::exists(floppy / "archiv"));
+}
+
+}  // namespace

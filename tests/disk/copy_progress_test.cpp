@@ -1,0 +1,167 @@
+// The archive copy and its progress bar, in process on drives of the device map.
+#include <sys/mount.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "disk/archive.h"
+#include "platform/cp852.h"
+#include "platform/device_map.h"
+#include "platform/memory.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Bar(int full, int empty) {
+  std::string bar;
+  for (int i = 0; i < full; ++i) bar += "╝";
+  for (int i = 0; i < empty; ++i) bar += "█";
+  return bar;
+}
+
+TEST(CopyProgressText, BarAndPercentage) {
+  struct Case {
+    std::int32_t done, total;
+    int full, empty;
+    const char* percent;
+  };
+  const Case cases[] = {
+      {16384, 65536, 10, 30, " 25 %"},  // the example
+      {0, 65536, 0, 40, "  0 %"},      {65536, 65536, 40, 0, "100 %"},
+      {0, 0, 40, 0, "100 %"},    // nothing to copy is all of it copied
+      {1, 8, 5, 35, " 12 %"},    // 12.5 goes to the even 12
+      {3, 8, 15, 25, " 38 %"},   // 37.5 goes to the even 38
+      {1, 100, 0, 40, "  1 %"},  // 0.4 and 39.6 blocks
+      {99, 100, 40, 0, " 99 %"},       {32768, 100000, 13, 27, " 33 %"},
+      {70000, 65535, 40, 0, "100 %"},  // never more than the whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.done) + " of " + std::to_string(c.total));
+    EXPECT_EQ(cp852::ToUtf8(CopyProgressText(c.done, c.total)),
+              "Copy ARCHIV.EXE " + Bar(c.full, c.empty) + " " + c.percent);
+  }
+}
+
+class ArchiveCopy : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    floppy = scratch.outside() / "floppy";
+    fs::create_directories(floppy / "archiv");
+    WriteFile(kDeviceMapFile, "A: = " + floppy.string() + "\n");
+    MessageBeepOn = true;
+  }
+  // The progress texts shown, each once per call.
+  long ProgressCalls() {
+    return std::count_if(terminal().log().begin(), terminal().log().end(),
+                         [](const std::string& line) { return line.find("beep") != std::string::npos; });
+  }
+  std::string MessageLine() const { return Row(25); }
+  std::vector<std::string> ArchiveFolder() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(floppy / "archiv")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::string Noise(std::size_t size) {
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+  }
+
+  ScratchFolder scratch;
+  fs::path floppy;
+};
+
+TEST_F(ArchiveCopy, ALargeFileGoesInBlocksWithHalfSteps) {
+  SetMemoryBudget(1000);  // blocks of 1000, 1000 and 500 bytes
+  std::string data = Noise(2500);
+  WriteFile("archiv.exe", data);
+  EXPECT_TRUE(CopyFileWithProgress("archiv.exe"_cp, "archiv.exe"_cp, "A:\\archiv"_cp));
+  EXPECT_EQ(ReadFile(floppy / "archiv" / "archiv.exe"), data);
+  // One text before the first block, two for each block (after its read
+  // and after its write), one at the end.
+  EXPECT_EQ(ProgressCalls(), 1 + 2 * 3 + 1);
+  EXPECT_EQ(MessageLine().find(" " + cp852::ToUtf8(CopyProgressText(1, 1)) + "   "), 0u) << MessageLine();
+  EXPECT_EQ(ArchiveFolder(), std::vector<std::string>{"archiv.exe"});
+}
+
+TEST_F(ArchiveCopy, AnEmptyFileIsCopiedAtOneHundredPercent) {
+  WriteFile(floppy / "archiv" / "archiv.exe", "old archive");
+  WriteFile("archiv.exe", "");
+  EXPECT_TRUE(CopyFileWithProgress("archiv.exe"_cp, "archiv.exe"_cp, "A:\\archiv"_cp));
+  EXPECT_TRUE(fs::exists(floppy / "archiv" / "archiv.exe"));
+  EXPECT_EQ(ReadFile(floppy / "archiv" / "archiv.exe"), "");
+  EXPECT_NE(MessageLine().find("Copy ARCHIV.EXE " + Bar(40, 0) + " 100 %"), std::string::npos);
+}
+
+TEST_F(ArchiveCopy, EscKeepsTheOldArchiveWhole) {
+  SetMemoryBudget(1000);
+  WriteFile(floppy / "archiv" / "archiv.exe", "yesterday's archive");
+  WriteFile("archiv.exe", Noise(5000));
+  PushKeys("\"x\" Esc");  // typed during the copy; only the last key counts
+  EXPECT_FALSE(CopyFileWithProgress("archiv.exe"_cp, "archiv.exe"_cp, "A:\\archiv"_cp));
+  EXPECT_EQ(ReadFile(floppy / "archiv" / "archiv.exe"), "yesterday's archive");
+  EXPECT_EQ(ArchiveFolder(), std::vector<std::string>{"archiv.exe"});
+  EXPECT_NE(MessageLine().find("Archivacia prerusena uzivatelom."), std::string::npos);
+  EXPECT_LT(ProgressCalls(), 1 + 2 * 5 + 1);  // it stopped before the end
+}
+
+TEST_F(ArchiveCopy, MissingSourceOrTargetSaySo) {
+  WriteFile("archiv.exe", "data");
+  struct Case {
+    const char* source;
+    const char* folder;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"B:\\archiv\\archiv.exe", "", "Archiv nejestvuje na disku."},  // an unmapped drive
+      {"A:\\archiv\\archiv.exe", "", "Archiv nejestvuje na disku."},  // no archive there
+      {"archiv.exe", "B:\\archiv", "Nemozny pristup na disk."},       // an unmapped drive
+      {"archiv.exe", "A:\\missing", "Nemozny pristup na disk."},      // no such folder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.folder);
+    EXPECT_FALSE(
+        CopyFileWithProgress(ShortString::FromBytes(c.source), "archiv.exe"_cp, ShortString::FromBytes(c.folder)));
+    EXPECT_NE(MessageLine().find(c.message), std::string::npos) << MessageLine();
+  }
+  EXPECT_EQ(ArchiveFolder(), std::vector<std::string>{});
+}
+
+// A drive too small for the new archive: the old one stays as it was and no
+// temporary is left on the drive.
+TEST_F(ArchiveCopy, AFullDriveKeepsTheOldArchive) {
+  fs::path small = scratch.outside() / "small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                 << "); the full-drive case needs root and mount rights";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{small};
+  fs::create_directory(small / "archiv");
+  WriteFile(kDeviceMapFile, "A: = " + small.string() + "\n");
+  std::string old = Noise(20000);
+  WriteFile(small / "archiv" / "archiv.exe", old);
+  WriteFile("archiv.exe", Noise(60000));
+
+  EXPECT_FALSE(CopyFileWithProgress("archiv.exe"_cp, "archiv.exe"_cp, "A:\\archiv"_cp));
+  EXPECT_NE(MessageLine().find("Malo miesta na cielovom disku."), std::string::npos) << MessageLine();
+  EXPECT_EQ(ReadFile(small / "archiv" / "archiv.exe"), old);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(small / "archiv")) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"archiv.exe"});
+}
+
+}  // namespace

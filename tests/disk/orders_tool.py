@@ -1,0 +1,34 @@
+"""Makes and reads orders tables with Debian's independent dBASE modules.
+
+  orders_tool.py make DIR WIDTH FILE   writes DIR/zakazky.dbf: one order per
+                                       line of FILE, its chain start in
+                                       ZALUZIA N(WIDTH); CISLO numbers them
+  orders_tool.py dump FILE             prints each record's ZALUZIA value
+"""
+import sys
+
+
+def make(folder, width, values_file):
+    import dbf
+    with open(values_file) as f:
+        values = [int(line) for line in f if line.strip()]
+    table = dbf.Table(folder + '/zakazky.dbf',
+                      'CISLO N(5,0); MENO C(12); ZALUZIA N(%d,0)' % int(width),
+                      dbf_type='db3', codepage='cp852')
+    table.open(dbf.READ_WRITE)
+    for number, first in enumerate(values, 1):
+        table.append((number, 'Zákazka %d' % number, first))
+    table.close()
+
+
+def dump(path):
+    import dbfread
+    for record in dbfread.DBF(path, encoding='cp852'):
+        print(record['ZALUZIA'])
+
+
+if __name__ == '__main__':
+    if sys.argv[1] == 'make':
+        make(*sys.argv[2:5])
+    else:
+        dump(sys.argv[2])

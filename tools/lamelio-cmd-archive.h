@@ -1,0 +1,27 @@
+#pragma once
+// The archive commands of lamelio-cmd, on libzip:
+//
+//   pkzip ARCHIVE FILE...   adds or replaces the files in ARCHIVE.zip
+//   zip2exe ARCHIVE         makes ARCHIVE.exe from ARCHIVE.zip
+//   ARCHIVE.exe -o          unpacks ARCHIVE.exe into the working directory
+//
+// ARCHIVE.exe is a plain zip archive under another name: this system has no
+// self-extracting format, so the interpreter unpacks it when it is named as
+// a command. Each returns the command's exit code.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+int PackFiles(const std::vector<std::string>& args);
+int MakeArchiveExe(const std::vector<std::string>& args);
+// True for a command word that names an archive to unpack (NAME.exe).
+bool IsArchiveExeCommand(const std::string& word);
+int UnpackArchiveExe(const std::string& name, const std::vector<std::string>& args);
+
+// From lamelio-cmd.cpp: the one-line failure (exit code 1), the resolution
+// of a DOS name, and the copy command.
+int CmdFail(const std::string& message);
+std::optional<std::filesystem::path> CmdResolve(const std::string& name, std::string& error);
+int CmdCopy(const std::vector<std::string>& args);
