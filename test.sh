@@ -3,7 +3,7 @@
 # With --sanitize the build uses AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install-deps.sh
+tools/install-deps.sh --tests
 
 build=build-test
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

@@ -1,22 +1,26 @@
 // The table engine over a table of 65,535 records of 350 bytes (23 MB):
-// opening without an order file, reading every position up and down, and
-// appending 10,000 records.
+// opening without an order file, reading every position up and down (with
+// the order file just built, and later), and appending 10,000 records; and
+// beside it python3-dbf reading the same table in record order.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/cp852.h"
+#include "platform/file_changes.h"
 #include "table/record_access.h"
 #include "table/table.h"
 
 namespace {
 
 constexpr int kRecords = 65535;
-constexpr int kFieldWidth = 349 / 7;  // seven text fields of 49 bytes, one unused byte
+// Seven text fields, six of 50 bytes and one of 49, so that other tools read it too.
+int FieldWidth(int field) { return field < 6 ? 50 : 49; }
 
 std::string MakeTable(int records) {
   const int fields = 7, length = 350;
@@ -33,7 +37,7 @@ std::string MakeTable(int records) {
     std::size_t at = 32u * static_cast<std::size_t>(f + 1);
     header[at] = 'F', header[at + 1] = static_cast<char>('0' + f);
     header[at + 11] = 'C';
-    header[at + 16] = static_cast<char>(kFieldWidth);
+    header[at + 16] = static_cast<char>(FieldWidth(f));
   }
   header.back() = 0x0D;
   std::string out = header;
@@ -82,6 +86,61 @@ void ReadAscending(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(ReadAscending)->Unit(benchmark::kMillisecond);
+
+// Every pass right after the order file was built, as after each start-up
+// and each filter step: building it is timed too.
+void ReadAscendingFreshOrder(benchmark::State& state) {
+  Folder folder;
+  for (auto _ : state) {
+    std::filesystem::remove("big.ind");
+    NoteFilesMayHaveChanged();
+    OpenTable(kName);
+    for (int p = 1; p <= kRecords; ++p) ReadRecordAt(kName, static_cast<std::uint16_t>(p));
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(ReadAscendingFreshOrder)->Unit(benchmark::kMillisecond);
+
+// Opening the table again and reading one record, as code that switches
+// between tables does: the order file is read again after every opening.
+void ReopenAndReadOne(benchmark::State& state) {
+  Folder folder;
+  OpenTable(kName);
+  int p = 1;
+  for (auto _ : state) {
+    OpenTable(kName);
+    ReadRecordAt(kName, static_cast<std::uint16_t>(p));
+    p = p % kRecords + 1;
+  }
+}
+BENCHMARK(ReopenAndReadOne)->Unit(benchmark::kMicrosecond);
+
+// python3-dbf (Debian's, under /usr/bin/python3) reading every field of
+// every record of the same file in record order; its own clock times the pass.
+void PythonDbfAscending(benchmark::State& state) {
+  Folder folder;
+  const char* script =
+      "import sys, time, dbf\n"
+      "t = dbf.Table('big.dbf'); t.open(dbf.READ_ONLY)\n"
+      "n = len(t.field_names)\n"
+      "start = time.perf_counter()\n"
+      "for rec in t:\n"
+      "    for f in range(n): rec[f]\n"
+      "print(time.perf_counter() - start)\n";
+  for (auto _ : state) {
+    std::FILE* out = popen(("/usr/bin/python3 -c \"" + std::string(script) + "\" 2>/dev/null").c_str(), "r");
+    double seconds = 0;
+    bool ok = out && std::fscanf(out, "%lf", &seconds) == 1;
+    if (out) pclose(out);
+    if (!ok) {
+      state.SkipWithError("python3-dbf is not available under /usr/bin/python3");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(PythonDbfAscending)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void ReadDescending(benchmark::State& state) {
   Folder folder;

@@ -1,19 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need,
-# only when some are missing; through sudo when not run as root.
+# Installs the Debian packages that building and running the program need,
+# with --tests also those that only the tests and benchmarks need; only when
+# some are missing, through sudo when not run as root.
+#   tools/install-deps.sh [--tests] [--list]   (--list: print the packages, install nothing)
 set -euo pipefail
 
-packages=(
+program=(
   cmake ninja-build g++ pkg-config       # build
   libncurses-dev                         # the terminal
   libzip-dev                             # archives
+  python3 python3-dbf                    # the demo builder writes option.dbf with python3-dbf
+  cups-client                            # lp, the print spooler
+)
+tests=(
   libgtest-dev googletest libbenchmark-dev  # tests and benchmarks
-  python3 python3-dbf python3-dbfread    # independent dBASE tools for the demo data and tests
+  python3-dbfread                        # an independent dBASE reader for the tests
   tmux                                   # real-terminal tests
   unzip zip                              # independent zip tools for tests
-  cups-client                            # lp, the print spooler
   fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
 )
+
+packages=("${program[@]}")
+list=false
+for arg in "$@"; do
+  case "$arg" in
+    --tests) packages+=("${tests[@]}") ;;
+    --list) list=true ;;
+    *) echo "usage: $0 [--tests] [--list]" >&2; exit 2 ;;
+  esac
+done
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

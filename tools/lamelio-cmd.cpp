@@ -6,18 +6,23 @@
 // and md, each optionally followed by ">nul". Names are DOS-style and go
 // through the same resolution as the program's own files. Nothing on the
 // line is ever run: a name is a name. A failing command says so in one line
-// on standard error and exits with 1.
+// on standard error and exits with 1; control bytes in it (a name with a
+// line end) are written as \xNN, so each message stays one line.
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,11 +37,38 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+[[maybe_unused]] constexpr int kUsage = 2;  // (unused where the fuzzer stands in for main)
 
-int Fail(const std::string& message) {
-  std::string line = "lamelio-cmd: " + message + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+// Separates the lines of one failure (a missing drive and the device map's
+// problems). No name can hold it: the command line comes in argv.
+constexpr char kNextLine = '\0';
+
+// The text with its control bytes written as \xNN.
+std::string Printable(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+int Fail(std::string_view message) {
+  std::string text;
+  for (;;) {
+    std::size_t end = message.find(kNextLine);
+    text += "lamelio-cmd: " + Printable(message.substr(0, end)) + "\n";
+    if (end == std::string_view::npos) break;
+    message.remove_prefix(end + 1);
+  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
   return kFailed;
 }
 
@@ -112,7 +144,7 @@ std::optional<fs::path> Resolve(const std::string& name, std::string& error) {
   auto path = ResolveDosName(name);
   if (!path) {
     error = "no such drive: " + name;
-    for (const auto& problem : DeviceMapProblems()) error += "\nlamelio-cmd: " + problem;
+    for (const auto& problem : DeviceMapProblems()) error += kNextLine + problem;
   }
   return path;
 }
@@ -217,6 +249,166 @@ mode_t NewFileMode(const fs::path& target) {
   return 0666 & ~mask;
 }
 
+// ---- the copy's temporary ----
+//
+// A copy is written to a temporary beside its target and renamed over the
+// target when complete. Where the file system allows it the temporary has no
+// name until then (O_TMPFILE), so even a copy killed with SIGKILL leaves
+// nothing behind; elsewhere it is a hidden .lamelio-cmd-XXXXXX file, which
+// SIGTERM, SIGHUP and SIGINT remove before the interpreter ends.
+
+// The named temporary that exists now ("" when none), for the signal handler.
+char pendingTemporary[PATH_MAX];
+
+// Keeps the ending signals waiting while a temporary gets or loses its name.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&held, s);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+extern "C" void RemoveTemporaryAndEnd(int signal) {
+  if (pendingTemporary[0] != '\0') unlink(pendingTemporary);
+  // Ends the way the signal ends a program, once the handler returns.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+[[maybe_unused]] void RemoveTemporaryOnEndingSignals() {
+  for (int s : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction previous {};
+    sigaction(s, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;  // a signal ignored by whoever started us stays so
+    struct sigaction handler {};
+    handler.sa_handler = RemoveTemporaryAndEnd;
+    sigemptyset(&handler.sa_mask);
+    for (int other : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&handler.sa_mask, other);
+    sigaction(s, &handler, nullptr);
+  }
+}
+
+// Set (to anything) to use only named temporaries, as on a file system
+// without O_TMPFILE; the interpreter's tests use it.
+constexpr const char* kNamedTemporaryOnly = "LAMELIO_CMD_NAMED_TEMPORARY";
+
+class CopyTemporary {
+ public:
+  explicit CopyTemporary(fs::path folder) : folder_(std::move(folder)) {}
+  ~CopyTemporary() { Abandon(); }
+  CopyTemporary(const CopyTemporary&) = delete;
+  CopyTemporary& operator=(const CopyTemporary&) = delete;
+
+  // Creates the temporary; false with errno set when it cannot be.
+  bool Create() {
+    if (std::getenv(kNamedTemporaryOnly) == nullptr) {
+      fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (fd_ >= 0) return true;
+    }
+    return CreateNamed();
+  }
+  int fd() const { return fd_; }
+
+  // Writes the complete temporary through to the disk and renames it over
+  // the target; false with errno set.
+  bool Finish(const fs::path& target) {
+    if (fsync(fd_) != 0 || (name_.empty() && !GiveName())) return false;
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) return false;
+    EndingSignalsHeld held;
+    if (rename(name_.c_str(), target.c_str()) != 0) return false;
+    Forget();
+    return true;
+  }
+
+  // Removes whatever there is of the temporary; errno is kept.
+  void Abandon() {
+    int err = errno;
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!name_.empty()) {
+      EndingSignalsHeld held;
+      unlink(name_.c_str());
+      Forget();
+    }
+    errno = err;
+  }
+
+ private:
+  std::string Template() const { return (folder_ / ".lamelio-cmd-XXXXXX").string(); }
+
+  bool CreateNamed() {
+    std::string name = Template();
+    if (name.size() >= sizeof pendingTemporary) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    EndingSignalsHeld held;
+    fd_ = mkstemp(name.data());
+    if (fd_ < 0) return false;
+    Remember(name);
+    return true;
+  }
+
+  // Links the unnamed temporary under a fresh hidden name beside the target
+  // (rename needs a name, and linkat never replaces a file). Where it cannot
+  // be linked its content is copied to a named temporary instead.
+  bool GiveName() {
+    std::string fdPath = "/proc/self/fd/" + std::to_string(fd_);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = Template();
+      for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+      EndingSignalsHeld held;
+      if (linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+        Remember(name);
+        return true;
+      }
+      if (errno != EEXIST) break;
+    }
+    return CopyToNamed();
+  }
+
+  bool CopyToNamed() {
+    int unnamed = fd_;
+    int err = 0;
+    struct stat st {};
+    bool ok = fstat(unnamed, &st) == 0 && lseek(unnamed, 0, SEEK_SET) == 0 && CreateNamed();
+    if (ok) ok = Pump(unnamed, fd_, err) && fchmod(fd_, st.st_mode & 07777) == 0 && fsync(fd_) == 0;
+    if (!ok && err == 0) err = errno;
+    close(unnamed);
+    errno = err;
+    return ok;
+  }
+
+  void Remember(const std::string& name) {
+    name_ = name;
+    std::memcpy(pendingTemporary, name.c_str(), name.size() + 1);
+  }
+  void Forget() {
+    name_.clear();
+    pendingTemporary[0] = '\0';
+  }
+
+  fs::path folder_;
+  int fd_ = -1;
+  std::string name_;  // empty while the temporary has no name
+};
+
 // copy A [+ B ...] TARGET: the target becomes the sources one after another.
 // It is written as a temporary beside it and renamed over it at the end, so
 // an interrupted copy leaves the old target as it was.
@@ -244,12 +436,10 @@ int Copy(const std::vector<std::string>& args) {
   fs::path target = CopyTarget(targetName, sources.front());
 
   fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  std::string temporary = (folder / ".lamelio-cmd-XXXXXX").string();
-  int out = mkstemp(temporary.data());
-  if (out < 0) return FailErrno("copy", targetName, errno);
+  CopyTemporary temporary(folder);
+  if (!temporary.Create()) return FailErrno("copy", targetName, errno);
   auto abandon = [&](const std::string& name, int err) {
-    close(out);
-    unlink(temporary.c_str());
+    temporary.Abandon();
     return FailErrno("copy", name, err);
   };
 
@@ -257,21 +447,11 @@ int Copy(const std::vector<std::string>& args) {
     int err = 0;
     int in = OpenSource(sources[s], err);
     if (in < 0) return abandon(sourceNames[s], err);
-    bool ok = Pump(in, out, err);
+    bool ok = Pump(in, temporary.fd(), err);
     close(in);
     if (!ok) return abandon(sourceNames[s], err);
   }
-  if (fchmod(out, NewFileMode(target)) != 0 || fsync(out) != 0) return abandon(targetName, errno);
-  if (close(out) != 0) {
-    int err = errno;
-    unlink(temporary.c_str());
-    return FailErrno("copy", targetName, err);
-  }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    unlink(temporary.c_str());
-    return FailErrno("copy", targetName, err);
-  }
+  if (fchmod(temporary.fd(), NewFileMode(target)) != 0 || !temporary.Finish(target)) return abandon(targetName, errno);
   int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
@@ -304,12 +484,18 @@ int CmdFail(const std::string& message) { return Fail(message); }
 std::optional<fs::path> CmdResolve(const std::string& name, std::string& error) { return Resolve(name, error); }
 int CmdCopy(const std::vector<std::string>& args) { return Copy(args); }
 
+// The work on one command line; the command-line fuzzer calls it too.
+int RunCommandLine(std::string_view line) { return Run(line); }
+
+#ifndef LAMELIO_CMD_NO_MAIN
 int main(int argc, char** argv) {
   if (argc < 2 || Upper(argv[1]) != "/C") {
     std::fputs("usage: lamelio-cmd /C \"COMMAND LINE\"\n", stderr);
     return kUsage;
   }
+  RemoveTemporaryOnEndingSignals();
   std::string line;
   for (int i = 2; i < argc; ++i) line += (i > 2 ? " " : "") + std::string(argv[i]);
   return Run(line);
 }
+#endif

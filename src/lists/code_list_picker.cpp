@@ -94,6 +94,10 @@ void CodeListWindow::EditName(std::uint8_t firstKey, std::uint8_t secondKey) {
   SetColors(Settings.PVMEST, Settings.FVMEST);
   current_.Name = InputLine(kNameColumn, row_, kCodeListNameRoom, current_.Name, ShortString(), firstKey, secondKey)
                       .substr(0, kCodeListNameRoom);
+  // An empty name is never written: an entry of the file gets its stored
+  // name back at once, so no blank is shown, handed back or stops Down.
+  int index = rows_[Line()];
+  if (IsBlankText(current_.Name) && index >= 1 && index <= file_.Count()) current_ = ReadEntry(index);
 }
 
 void CodeListWindow::HandleExtended(std::uint8_t scan) {

@@ -10,10 +10,20 @@
 
 #include "platform/console.h"
 #include "platform/fatal.h"
+#include "platform/file_changes.h"
 
 extern char** environ;
 
 namespace {
+
+// A child may change any file while it runs: copies of files held in memory
+// are checked again after it, and before it for anything started earlier.
+struct ChildMayChangeFiles {
+  ChildMayChangeFiles() { NoteFilesMayHaveChanged(); }
+  ~ChildMayChangeFiles() { NoteFilesMayHaveChanged(); }
+  ChildMayChangeFiles(const ChildMayChangeFiles&) = delete;
+  ChildMayChangeFiles& operator=(const ChildMayChangeFiles&) = delete;
+};
 
 // Writes all of input to fd; a reader that stops early just ends the write.
 void WriteAll(int fd, std::string_view input) {
@@ -29,6 +39,7 @@ void WriteAll(int fd, std::string_view input) {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view input,
                          const std::filesystem::path& outputLog) {
+  ChildMayChangeFiles aroundTheChild;
   ProcessResult result;
   if (argv.empty() || argv[0].empty()) {
     result.startError = dos_error::kFileNotFound;

@@ -48,15 +48,19 @@ std::size_t FreeMemory() {
 // ---- printer channels ----
 
 // A printer reached as a file or device: each line is written at once, so a
-// device that is not ready fails on the line itself.
+// device that is not ready fails on the line itself. A printer device is
+// only opened, never made: a path that is not there is a printer that is
+// not ready. An output file named in place of a device is made when missing.
 class DevicePrinter final : public PrinterChannel {
  public:
-  explicit DevicePrinter(std::filesystem::path path) : path_(std::move(path)) {}
+  enum class Missing { IsNotReady, IsMade };
+  DevicePrinter(std::filesystem::path path, Missing missing) : path_(std::move(path)), missing_(missing) {}
   ~DevicePrinter() override { Finish(); }
 
   bool WriteLine(std::string_view bytes) override {
     if (fd_ < 0 && !path_.empty())
-      fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0666);
+      fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | (missing_ == Missing::IsMade ? O_CREAT : 0),
+                 0666);
     if (fd_ < 0) return false;
     std::string line(bytes);
     line += kLineEnd;
@@ -77,6 +81,7 @@ class DevicePrinter final : public PrinterChannel {
 
  private:
   std::filesystem::path path_;
+  Missing missing_;
   int fd_ = -1;
 };
 
@@ -261,10 +266,11 @@ std::unique_ptr<PrinterChannel> OpenPrinterChannel(const ShortString& printerNam
   if (printerFactory) return printerFactory(printerName);
   if (!IsPrinterDeviceName(printerName)) {
     std::optional<std::filesystem::path> path = ResolveDosName(printerName);
-    return std::make_unique<DevicePrinter>(path.value_or(std::filesystem::path()));
+    return std::make_unique<DevicePrinter>(path.value_or(std::filesystem::path()), DevicePrinter::Missing::IsMade);
   }
   PrinterTarget target = PrinterDevice();
-  if (target.kind == PrinterTarget::Kind::File) return std::make_unique<DevicePrinter>(target.file);
+  if (target.kind == PrinterTarget::Kind::File)
+    return std::make_unique<DevicePrinter>(target.file, DevicePrinter::Missing::IsNotReady);
   return std::make_unique<CommandPrinter>(target.command);
 }
 

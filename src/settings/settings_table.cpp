@@ -109,6 +109,7 @@ void EditSettings() {
   int item = 1;
   RunForm(item);
   WriteRecordAt(kOption, position);
+  if (RecordWriteFailed()) return;  // the message was shown; the settings stay as they were
   ApplySettings();
 }
 

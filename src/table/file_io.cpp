@@ -72,8 +72,6 @@ long WriteAt(int fd, const void* data, std::size_t count, std::uint64_t offset) 
   return static_cast<long>(done);
 }
 
-bool IsDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
-
 void CloseOrEnd(int fd) {
   if (::close(fd) != 0 && errno != EINTR) EndWithOsError();
 }

@@ -24,9 +24,6 @@ long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset);
 // nothing was written.
 long WriteAt(int fd, const void* data, std::size_t count, std::uint64_t offset);
 
-// A full disk shows as a short write, not as an error of its own.
-bool IsDiskFull(int err);
-
 // Closes, ending the program with the run-time error report when closing fails.
 void CloseOrEnd(int fd);
 // Ends the program with the run-time error report of errno.

@@ -1,6 +1,7 @@
 #include "table/record_access.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
+#include "table/engine.h"
 #include "table/file_io.h"
 #include "table/record_order.h"
 #include "table/table.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-const ShortString kPhysicalError = "Chyba fyzickeho citania DBF opusti program !!!"_cp;
+const ShortString kPhysicalError = "Chyba fyzickeho citania DBF opusti program !!!"_cp;  // a short read
 const ShortString kTableFull = "Tabulka uz ma 65535 viet, dalsia veta sa nezapise"_cp;
 
 RecordCache& Cache() { return CurrentTable.Cache; }
@@ -39,31 +41,51 @@ bool WindowHolds(std::uint64_t from, std::uint64_t count) {
 
 std::uint8_t* WindowAt(std::uint64_t offset) { return Cache().buffer.data() + (offset - Cache().CacheStart); }
 
-// A write that stopped short (a full disk) is reported and work goes on; any
-// other failure ends the program.
-void WriteOrReport(const ShortString& file, const std::uint8_t* data, std::size_t count, std::uint64_t offset) {
+void ForgetWindow() { Cache().CacheStart = Cache().CacheEnd = 0; }
+
+// Writes bytes of the table file; false, after the disk message, when they
+// did not all reach it (a read-only file or folder, a full disk).
+bool WriteTableBytes(const ShortString& file, const std::uint8_t* data, std::size_t count, std::uint64_t offset) {
   int fd = table_io::OpenDosFile(file, O_RDWR);
-  if (fd < 0) return;
-  long written = table_io::WriteAt(fd, data, count, offset);
-  if (written < 0 && !table_io::IsDiskFull(errno)) table_io::EndWithOsError();
-  table_io::CloseOrEnd(fd);
-  if (written != static_cast<long>(count)) ShowMessage(kPhysicalError, message_mode::kWaitKey);
+  bool ok = fd >= 0 && table_io::WriteAt(fd, data, count, offset) == static_cast<long>(count);
+  if (fd >= 0 && close(fd) != 0) ok = false;
+  if (!ok) table_engine::ReportWriteFailure();
+  return ok;
 }
 
-void WriteRecordCount(int fd, std::uint16_t n) {
+// Blanks over [from, to), in pieces of bounded size whatever the distance.
+bool WriteBlanks(const ShortString& file, std::uint64_t from, std::uint64_t to) {
+  static const std::vector<std::uint8_t> blanks(64 * 1024, ' ');
+  for (std::uint64_t at = from; at < to; at += blanks.size())
+    if (!WriteTableBytes(file, blanks.data(), static_cast<std::size_t>(std::min<std::uint64_t>(blanks.size(), to - at)),
+                         at))
+      return false;
+  return true;
+}
+
+// Header bytes 4-5.
+bool WriteHeaderRecordCount(const ShortString& name, std::uint16_t n) {
   std::uint8_t count[2];
   EncodeUint16(n, count);
-  long written = table_io::WriteAt(fd, count, 2, 4);
-  if (written < 0 && !table_io::IsDiskFull(errno)) table_io::EndWithOsError();
-  if (written != 2) ShowMessage(kPhysicalError, message_mode::kWaitKey);
+  if (!WriteTableBytes(name + ".dbf"_cp, count, 2, 4)) return false;
+  table_engine::SetHeaderCountOnDisk(n);
+  return true;
 }
 
-// Header bytes 4-5 only, for a file that already holds the new record's bytes.
-void WriteHeaderRecordCount(const ShortString& name, std::uint16_t n) {
+bool SetTableLength(const ShortString& name, std::uint64_t length) {
   int fd = table_io::OpenDosFile(name + ".dbf"_cp, O_RDWR);
-  if (fd < 0) table_io::EndWithOsError();
-  WriteRecordCount(fd, n);
-  table_io::CloseOrEnd(fd);
+  int rc = -1;
+  if (fd >= 0) {
+    do rc = ftruncate(fd, static_cast<off_t>(length));
+    while (rc != 0 && errno == EINTR);
+    if (close(fd) != 0) rc = -1;
+  }
+  if (rc != 0) {
+    table_engine::ReportWriteFailure();
+    return false;
+  }
+  CurrentTable.TableFileSize = static_cast<std::uint32_t>(length);
+  return true;
 }
 
 std::uint8_t ReadFileByte(const ShortString& file, std::uint64_t offset) {
@@ -73,6 +95,13 @@ std::uint8_t ReadFileByte(const ShortString& file, std::uint64_t offset) {
   if (table_io::ReadAt(fd, &byte, 1, offset) < 0) table_io::EndWithOsError();
   table_io::CloseOrEnd(fd);
   return byte;
+}
+
+bool FlushWindow(const ShortString& file) {
+  RecordCache& c = Cache();
+  if (WriteTableBytes(file, c.buffer.data(), c.CacheEnd - c.CacheStart, c.CacheStart)) return true;
+  ForgetWindow();  // the window no longer shows what the file holds
+  return false;
 }
 
 // Brings the window over record r, new to the file, whose table had
@@ -111,12 +140,8 @@ bool PlaceAppendedRecord(const ShortString& file, std::uint64_t r, std::uint16_t
   std::uint64_t blankFrom = std::max<std::uint64_t>(c.CacheStart, newBytes);
   std::fill(WindowAt(blankFrom), WindowAt(windowEnd), std::uint8_t{' '});
   if (hasTail) *WindowAt(end) = *tail;
-  if (newBytes < c.CacheStart) {
-    std::vector<std::uint8_t> blanks(c.CacheStart - newBytes, ' ');
-    WriteOrReport(file, blanks.data(), blanks.size(), newBytes);
-  }
-  FlushCacheWindow(file);
-  return true;
+  if (newBytes < c.CacheStart && !WriteBlanks(file, newBytes, c.CacheStart)) return false;
+  return FlushWindow(file);
 }
 
 }  // namespace
@@ -144,46 +169,59 @@ bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
 }
 
 void FlushCacheWindow(const ShortString& file) {
-  RecordCache& c = Cache();
-  WriteOrReport(file, c.buffer.data(), c.CacheEnd - c.CacheStart, c.CacheStart);
+  table_engine::WriteCall call;
+  if (!table_engine::WritesStopped()) FlushWindow(file);
 }
 
 void ResizeTableFile(const ShortString& name, std::uint16_t n) {
-  int fd = table_io::OpenDosFile(name + ".dbf"_cp, O_RDWR);
-  if (fd < 0) table_io::EndWithOsError();
-  WriteRecordCount(fd, n);
-  std::uint64_t length = RecordOffset(std::uint64_t{n} + 1);
-  int rc;
-  do rc = ftruncate(fd, static_cast<off_t>(length));
-  while (rc != 0 && errno == EINTR);
-  if (rc != 0) table_io::EndWithOsError();
-  table_io::CloseOrEnd(fd);
-  CurrentTable.TableFileSize = static_cast<std::uint32_t>(length);
+  table_engine::WriteCall call;
+  if (table_engine::WritesStopped()) return;
+  if (WriteHeaderRecordCount(name, n)) SetTableLength(name, RecordOffset(std::uint64_t{n} + 1));
 }
 
-bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
-  std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
-  bool loaded = true;
-  if (start + CurrentTable.RecordLength > Cache().CacheEnd) loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
-  if (start < Cache().CacheStart) loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
-  if (!loaded || !WindowHolds(start, FieldBytes())) return false;
+namespace {
 
+// Each field's own bytes into its value; the rest of the value's room and
+// its length stay as they were.
+void CopyFieldsFromWindow(std::uint64_t start) {
   const std::uint8_t* from = WindowAt(start);
   for (int f = 1; f <= CurrentTable.FieldCount; ++f) {
     std::size_t width = CurrentTable.Descriptors[f].Length();
     std::memcpy(FieldValues[f].data(), from, width);
     from += width;
   }
+}
+
+// Whether the window holds the record's field bytes and the byte after them.
+bool WindowServes(std::uint64_t start) {
+  return start >= Cache().CacheStart && start + CurrentTable.RecordLength <= Cache().CacheEnd;
+}
+
+}  // namespace
+
+bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
+  std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
+  bool loaded = true;
+  if (start + CurrentTable.RecordLength > Cache().CacheEnd)
+    loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
+  if (start < Cache().CacheStart) loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
+  if (!loaded || !WindowHolds(start, FieldBytes())) return false;
+  CopyFieldsFromWindow(start);
   return true;
 }
 
 void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<std::uint16_t> recordsBefore) {
+  table_engine::WriteCall call;
+  if (table_engine::WritesStopped()) return;
   std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
-  if (recordsBefore && !PlaceAppendedRecord(file, std::uint64_t{k} + 1, *recordsBefore)) return;
-  // A window that does not hold the record is loaded at it first.
-  if (!WindowHolds(start, FieldBytes()) &&
-      (!LoadCacheWindow(file, static_cast<std::uint32_t>(start)) || !WindowHolds(start, FieldBytes())))
+  // A window that does not hold the record is loaded at it first; a record
+  // that cannot be brought into the window cannot be written.
+  if ((recordsBefore && !PlaceAppendedRecord(file, std::uint64_t{k} + 1, *recordsBefore)) ||
+      (!WindowHolds(start, FieldBytes()) &&
+       (!LoadCacheWindow(file, static_cast<std::uint32_t>(start)) || !WindowHolds(start, FieldBytes())))) {
+    table_engine::ReportWriteFailure();
     return;
+  }
 
   bool changed = false;
   std::uint8_t* to = WindowAt(start);
@@ -195,7 +233,7 @@ void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<s
     }
     to += width;
   }
-  if (changed) FlushCacheWindow(file);
+  if (changed) FlushWindow(file);
 }
 
 void ReadRecordAt(const ShortString& name, std::uint16_t position) {
@@ -204,35 +242,111 @@ void ReadRecordAt(const ShortString& name, std::uint16_t position) {
   CurrentTable.CurrentRecordNumber = r;
   if (r == 0) return;
   if (RecordOffset(std::uint64_t{r} + 1) > CurrentTable.TableFileSize) return;
-  LoadRecordFields(name + ".dbf"_cp, r - 1u);
+  // A record in the window is served without building the file's name.
+  std::uint64_t start = RecordOffset(r) + 1;
+  if (WindowServes(start) && WindowHolds(start, FieldBytes())) CopyFieldsFromWindow(start);
+  else LoadRecordFields(name + ".dbf"_cp, r - 1u);
 }
 
+namespace {
+
+// What an append changes in the table file, kept so that an append that
+// fails half-way leaves the file as it was.
+struct AppendUndo {
+  std::uint64_t fileSize = 0;
+  std::uint64_t savedAt = 0;
+  std::vector<std::uint8_t> saved;  // the old bytes the new record is written over
+  std::uint16_t lastRecordNumber = 0, headerCount = 0;
+  std::uint32_t tableFileSize = 0, cacheFileEnd = 0;
+};
+
+bool SaveForUndo(const ShortString& file, std::uint64_t r, std::uint16_t before, AppendUndo& undo) {
+  int fd = table_io::OpenDosFile(file, O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) table_io::EndWithOsError();
+  undo.fileSize = static_cast<std::uint64_t>(st.st_size);
+  undo.savedAt = std::min(RecordOffset(std::uint64_t{before} + 1), RecordOffset(r));
+  std::uint64_t savedEnd = std::min(undo.fileSize, RecordOffset(r + 1) + 1);
+  undo.saved.resize(savedEnd > undo.savedAt ? static_cast<std::size_t>(savedEnd - undo.savedAt) : 0);
+  if (table_io::ReadAt(fd, undo.saved.data(), undo.saved.size(), undo.savedAt) != static_cast<long>(undo.saved.size()))
+    table_io::EndWithOsError();
+  table_io::CloseOrEnd(fd);
+  undo.lastRecordNumber = CurrentTable.LastRecordNumber;
+  undo.headerCount = table_engine::HeaderCountOnDisk();
+  undo.tableFileSize = CurrentTable.TableFileSize;
+  undo.cacheFileEnd = Cache().CacheFileEnd;
+  return true;
+}
+
+// Puts back what the append wrote, as far as the disk lets it: shrinking and
+// overwriting bytes that were there need no room.
+void RollBack(const ShortString& name, const AppendUndo& undo) {
+  int fd = table_io::OpenDosFile(name + ".dbf"_cp, O_RDWR);
+  if (fd >= 0) {
+    (void)ftruncate(fd, static_cast<off_t>(undo.fileSize));
+    table_io::WriteAt(fd, undo.saved.data(), undo.saved.size(), undo.savedAt);
+    std::uint8_t count[2];
+    EncodeUint16(undo.headerCount, count);
+    table_io::WriteAt(fd, count, 2, 4);
+    close(fd);
+  }
+  CurrentTable.LastRecordNumber = undo.lastRecordNumber;
+  CurrentTable.TableFileSize = undo.tableFileSize;
+  Cache().CacheFileEnd = undo.cacheFileEnd;
+  table_engine::SetHeaderCountOnDisk(undo.headerCount);
+  ForgetWindow();
+}
+
+// Record r, new to the file, written at the position: first its bytes, then
+// the header's count, and last the order entry, so that nothing points at a
+// record that is not there. A failure at any step undoes the others.
+void AppendRecord(const ShortString& name, std::uint16_t position, std::uint16_t r, bool newEntry) {
+  const ShortString file = name + ".dbf"_cp;
+  const std::uint16_t before = CurrentTable.LastRecordNumber;
+  AppendUndo undo;
+  if (!SaveForUndo(file, r, before, undo)) {
+    table_engine::ReportWriteFailure();
+    return;
+  }
+  const std::uint16_t count = std::max(before, r);
+  CurrentTable.LastRecordNumber = count;
+  const std::uint64_t end = RecordOffset(std::uint64_t{r} + 1);
+  bool ok = end <= CurrentTable.TableFileSize || SetTableLength(name, end);
+  if (ok) {
+    StoreRecordFields(file, r - 1u, before);
+    ok = !RecordWriteFailed();
+  }
+  ok = ok && WriteHeaderRecordCount(name, count);
+  if (ok && newEntry) {
+    SetRecordNumberAt(name, position, r);
+    ok = !RecordWriteFailed();
+  }
+  if (!ok) RollBack(name, undo);
+}
+
+}  // namespace
+
 void WriteRecordAt(const ShortString& name, std::uint16_t position) {
+  table_engine::WriteCall call;
   CurrentTable.CurrentPosition = position;
   std::uint16_t r = RecordNumberAt(name, position);
   CurrentTable.CurrentRecordNumber = r;
+  if (table_engine::WritesStopped()) return;
   const std::uint16_t before = CurrentTable.LastRecordNumber;
-  if (r == 0) {
+  const bool newEntry = r == 0;
+  if (newEntry) {
     if (before == 65535) {
       ShowMessage(kTableFull, message_mode::kWaitKey);
       return;
     }
     r = static_cast<std::uint16_t>(before + 1);
-    CurrentTable.LastRecordNumber = r;
-    SetRecordNumberAt(name, position, r);
   }
-  const bool beyondFile = RecordOffset(std::uint64_t{r} + 1) > CurrentTable.TableFileSize;
-  const bool isNew = beyondFile || r > before;
-  if (beyondFile) {
-    ResizeTableFile(name, r);
-    // A missing record of a file shorter than its count: the count stays, so
-    // that no later append takes a number the order still shows.
-    if (r < before) WriteHeaderRecordCount(name, before);
-    CurrentTable.LastRecordNumber = std::max(before, r);
-  } else if (r > before) {
-    // The file already has bytes there; the header's count must still grow.
-    CurrentTable.LastRecordNumber = r;
-    WriteHeaderRecordCount(name, r);
+  if (r > before || RecordOffset(std::uint64_t{r} + 1) > CurrentTable.TableFileSize) {
+    AppendRecord(name, position, r, newEntry);
+    return;
   }
-  StoreRecordFields(name + ".dbf"_cp, r - 1u, isNew ? std::optional<std::uint16_t>(before) : std::nullopt);
+  StoreRecordFields(name + ".dbf"_cp, r - 1u, std::nullopt);
+  // A header that claimed more records than the file holds is put right.
+  if (!RecordWriteFailed() && table_engine::HeaderCountOnDisk() != before) WriteHeaderRecordCount(name, before);
 }

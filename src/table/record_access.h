@@ -14,6 +14,27 @@ void ReadRecordAt(const ShortString& name, std::uint16_t position);
 // record when the position shows none.
 void WriteRecordAt(const ShortString& name, std::uint16_t position);
 
+// Write failures (a read-only file or folder, a full disk). A failed write
+// shows "Chyba zápisu na disk. Pracovný disk chránený proti zápisu." and
+// waits for a key; the file is left as it was before the write.
+//
+// Whether the latest write of the engine failed: WriteRecordAt,
+// SetRecordNumberAt, FlushIndexBuffer and the steps below, or any write
+// since the outermost RecordWriteRun began.
+bool RecordWriteFailed();
+
+// A run of many writes (numbering, rebuilding a table). While one lives, the
+// first failure is shown once and every later write of the engine is
+// refused without a message; callers check RecordWriteFailed() to stop.
+// Runs nest; the outermost one starts with a clean slate.
+class RecordWriteRun {
+ public:
+  RecordWriteRun();
+  ~RecordWriteRun();
+  RecordWriteRun(const RecordWriteRun&) = delete;
+  RecordWriteRun& operator=(const RecordWriteRun&) = delete;
+};
+
 // The steps underneath. file is the table name with ".dbf"; k is the record
 // number minus 1.
 bool LoadRecordFields(const ShortString& file, std::uint32_t k);  // false: FieldValues untouched

@@ -1,174 +1,404 @@
 #include "table/record_order.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
+#include <cerrno>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
+#include "platform/dos_path.h"
+#include "platform/file_changes.h"
+#include "table/engine.h"
 #include "table/file_io.h"
 #include "table/table.h"
+#include "ui/convert.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::size_t kMaxWords = 65536;  // positions 0..65535
 
-// A copy of the order file last read, used while the file on disk is the
-// same one: same inode, size, modification and change times. A file changed
-// within the same clock tick as its copy was taken would look the same, so a
-// copy is kept only of a file whose last change is well in the past.
+// A copy of an order file, true to the disk while nothing but the engine
+// itself has written files since it was taken: this program is the only
+// writer while it runs, apart from the child processes it starts, and those
+// move the file change count.
 struct OrderCopy {
-  bool held = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{}, changed{};
-  std::vector<std::uint8_t> bytes;
+  ShortString name;
+  std::uint64_t changeCount = 0;
+  bool onDisk = false;               // false: no file; words are the order kept in memory, if any
+  std::vector<std::uint16_t> words;  // word 0 is the reserved one
 };
-OrderCopy orderCopy;
+// The few order files in use at a time (a table's, the filter's work files).
+constexpr std::size_t kCopies = 4;
+std::vector<OrderCopy> copies;
 
-constexpr long long kSettledNanoseconds = 100'000'000;  // 0.1 s: several timestamp ticks
-// Whole-second timestamps come from a filesystem that rounds them down (FAT
-// to 2 s), so the file may have changed up to that much later than it says.
-constexpr long long kCoarseTimestampNanoseconds = 2'000'000'000;
+// Identity orders that could not be written, kept for their tables.
+struct MemoryOrder {
+  ShortString name;
+  std::uint16_t records = 0;
+};
+std::vector<MemoryOrder> memoryOrders;
+std::vector<ShortString> namesReported;  // the disk message was shown for their order files
 
-bool SameFile(const OrderCopy& copy, const struct stat& st) {
-  return copy.held && copy.device == st.st_dev && copy.inode == st.st_ino && copy.size == st.st_size &&
-         copy.modified.tv_sec == st.st_mtim.tv_sec && copy.modified.tv_nsec == st.st_mtim.tv_nsec &&
-         copy.changed.tv_sec == st.st_ctim.tv_sec && copy.changed.tv_nsec == st.st_ctim.tv_nsec;
-}
+ShortString openedTable;
+std::uint16_t headerCountOnDisk = 0;
 
-bool ChangedLongAgo(const struct stat& st) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return OrderFileSettled(st, now);
-}
-
-std::uint16_t WordAt(const std::uint8_t* bytes) { return DecodeUint16(bytes); }
-
-std::size_t WordCount(const struct stat& st) {
-  return std::min(static_cast<std::size_t>(st.st_size) / 2, kMaxWords);
-}
+ShortString OrderFileName(const ShortString& name) { return name + ".ind"_cp; }
 
 void SetRecordCountFromWords(std::size_t words) {
   CurrentTable.RecordCount = static_cast<std::uint16_t>(words == 0 ? 0 : words - 1);
 }
 
-ShortString OrderFileName(const ShortString& name) { return name + ".ind"_cp; }
+std::vector<std::uint16_t> IdentityWords(std::uint16_t records) {
+  std::vector<std::uint16_t> words;
+  if (records == 0) return words;  // no entries: an empty file
+  words.reserve(records + 1u);
+  words.push_back(0);
+  for (std::uint32_t p = 1; p <= records; ++p) words.push_back(static_cast<std::uint16_t>(p));
+  return words;
+}
 
-// The word at the position straight from the open file, keeping a copy of
-// the whole file when it has settled.
-std::uint16_t ReadWord(int fd, const struct stat& st, std::uint16_t position) {
-  std::size_t words = WordCount(st);
-  if (ChangedLongAgo(st)) {
-    std::vector<std::uint8_t> bytes(words * 2);
-    if (table_io::ReadAt(fd, bytes.data(), bytes.size(), 0) == static_cast<long>(bytes.size())) {
-      orderCopy = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, std::move(bytes)};
-      return WordAt(&orderCopy.bytes[position * 2u]);
+const MemoryOrder* MemoryOrderOf(const ShortString& name) {
+  for (const MemoryOrder& m : memoryOrders)
+    if (m.name == name) return &m;
+  return nullptr;
+}
+
+void ForgetMemoryOrder(const ShortString& name) {
+  std::erase_if(memoryOrders, [&](const MemoryOrder& m) { return m.name == name; });
+}
+
+OrderCopy* CurrentCopy(const ShortString& name) {
+  for (OrderCopy& c : copies)
+    if (c.name == name && c.changeCount == FileChangeCount()) return &c;
+  return nullptr;
+}
+
+// Reads the whole file; nothing when there is none to read.
+std::optional<std::vector<std::uint16_t>> ReadOrderFile(const ShortString& name) {
+  int fd = table_io::OpenDosFile(OrderFileName(name), O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::vector<std::uint16_t>> words;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::vector<std::uint8_t> bytes(std::min(static_cast<std::size_t>(st.st_size) / 2, kMaxWords) * 2);
+    long got = table_io::ReadAt(fd, bytes.data(), bytes.size(), 0);
+    if (got >= 0) {
+      words.emplace(static_cast<std::size_t>(got) / 2);
+      for (std::size_t i = 0; i < words->size(); ++i) (*words)[i] = DecodeUint16(&bytes[2 * i]);
     }
   }
-  std::uint8_t word[2] = {0, 0};
-  table_io::ReadAt(fd, word, 2, position * 2u);
-  return WordAt(word);
+  close(fd);
+  return words;
 }
 
-// Opens the order file for writing, creating it; -1 when it cannot.
-int OpenForWriting(const ShortString& name, struct stat& st) {
-  orderCopy.held = false;
-  int fd = table_io::OpenDosFile(OrderFileName(name), O_RDWR | O_CREAT);
-  if (fd < 0) return -1;
-  if (fstat(fd, &st) != 0) {
-    close(fd);
-    return -1;
+bool NamesRecordsBeyond(const std::vector<std::uint16_t>& words, std::uint16_t records) {
+  return std::any_of(words.begin() + (words.empty() ? 0 : 1), words.end(),
+                     [&](std::uint16_t r) { return r > records; });
+}
+
+OrderCopy& Remember(OrderCopy copy) {
+  std::erase_if(copies, [&](const OrderCopy& c) { return c.name == copy.name; });
+  if (copies.size() >= kCopies) copies.erase(copies.begin());
+  copies.push_back(std::move(copy));
+  return copies.back();
+}
+
+OrderCopy& LoadCopy(const ShortString& name) {
+  OrderCopy copy{name, FileChangeCount(), false, {}};
+  if (auto words = ReadOrderFile(name)) {
+    copy.onDisk = true;
+    copy.words = std::move(*words);
+  } else if (const MemoryOrder* m = MemoryOrderOf(name)) {
+    copy.words = IdentityWords(m->records);
   }
-  return fd;
+  // An entry past the open table's records: the order file is damaged.
+  if (copy.onDisk && table_engine::IsOpenTable(name) && NamesRecordsBeyond(copy.words, CurrentTable.LastRecordNumber)) {
+    table_engine::BuildIdentityOrder(name, CurrentTable.LastRecordNumber);
+    return *CurrentCopy(name);
+  }
+  return Remember(std::move(copy));
 }
 
-// Words in the file now, after a write (whatever part of it reached the disk).
-std::size_t WordsNow(int fd, std::size_t fallback) {
-  struct stat st {};
-  return fstat(fd, &st) == 0 ? WordCount(st) : fallback;
+OrderCopy& CopyOf(const ShortString& name) {
+  if (OrderCopy* c = CurrentCopy(name)) return *c;
+  return LoadCopy(name);
 }
 
-void PutWord(std::vector<std::uint8_t>& bytes, std::uint16_t word) {
-  bytes.resize(bytes.size() + 2);
-  EncodeUint16(word, &bytes[bytes.size() - 2]);
+// A write through one name may change what another name stands for (a
+// different letter case, a path): only the copy written stays.
+void KeepOnlyCopyOf(const ShortString& name) {
+  std::erase_if(copies, [&](const OrderCopy& c) { return c.name != name; });
+}
+
+// The copy of the file about to be written, as the only one held.
+OrderCopy& SoleCopyOf(const ShortString& name) {
+  CopyOf(name);
+  KeepOnlyCopyOf(name);
+  return copies.front();
+}
+
+std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& words) {
+  std::vector<std::uint8_t> bytes(words.size() * 2);
+  for (std::size_t i = 0; i < words.size(); ++i) EncodeUint16(words[i], &bytes[2 * i]);
+  return bytes;
+}
+
+void Fault(const char* where) {
+  if (table_engine::faultHook) table_engine::faultHook(where);
+}
+
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// A hidden name beside the file, for the moment between writing and renaming.
+bool LinkUnnamed(int fd, const fs::path& path, std::string& temp) {
+  static unsigned serial = 0;
+  std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path name = path.parent_path() /
+                    ("." + path.filename().string() + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp = name.string();
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool WriteInTwo(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t half = bytes.size() / 2;
+  bool ok = table_io::WriteAt(fd, bytes.data(), half, 0) == static_cast<long>(half);
+  Fault("order file half written");
+  return ok && table_io::WriteAt(fd, bytes.data() + half, bytes.size() - half, half) ==
+                   static_cast<long>(bytes.size() - half);
+}
+
+enum class Temporary { kWritten, kFailed, kUnsupported };
+
+// The bytes in a temporary of the folder, unnamed while they are written and
+// linked under a hidden name only when complete.
+Temporary WriteUnnamed(const fs::path& folder, const fs::path& target, const std::vector<std::uint8_t>& bytes,
+                       std::string& temp) {
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode());
+  if (fd < 0)
+    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Temporary::kUnsupported : Temporary::kFailed;
+  bool ok = WriteInTwo(fd, bytes);
+  Temporary result = ok ? Temporary::kWritten : Temporary::kFailed;
+  if (ok && !LinkUnnamed(fd, target, temp)) result = errno == ENOENT ? Temporary::kUnsupported : Temporary::kFailed;
+  if (close(fd) != 0 && result == Temporary::kWritten) result = Temporary::kFailed;
+  return result;
+}
+
+Temporary WriteNamed(const fs::path& folder, const fs::path& target, const std::vector<std::uint8_t>& bytes,
+                     std::string& temp) {
+  temp = (folder / ("." + target.filename().string() + "-XXXXXX")).string();
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    temp.clear();
+    return Temporary::kFailed;
+  }
+  fchmod(fd, NewFileMode());
+  bool ok = WriteInTwo(fd, bytes);
+  if (close(fd) != 0) ok = false;
+  return ok ? Temporary::kWritten : Temporary::kFailed;
+}
+
+// Puts the bytes in place as the file, whole or not at all: they are written
+// to a temporary of the same folder and renamed over the file.
+bool ReplaceFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  // A file that may not be written keeps its contents.
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
+  fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  fs::path target = folder / path.filename();
+  std::string temp;
+  Temporary written = WriteUnnamed(folder, target, bytes, temp);
+  if (written == Temporary::kUnsupported) written = WriteNamed(folder, target, bytes, temp);
+  Fault("order file written, not yet renamed");
+  bool ok = written == Temporary::kWritten && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok && !temp.empty()) unlink(temp.c_str());
+  return ok;
+}
+
+// Temporaries of the file left by a program killed between linking and
+// renaming them: those whose process is gone are removed.
+void RemoveLeftTemporaries(const fs::path& path) {
+  fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const std::string prefix = "." + path.filename().string() + "-";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    std::size_t dash = name.find('-', prefix.size());
+    if (dash == std::string::npos) continue;
+    std::string pid = name.substr(prefix.size(), dash - prefix.size());
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) fs::remove(it->path(), ec);
+  }
+}
+
+bool ReplaceOrderFile(const ShortString& name, const std::vector<std::uint16_t>& words) {
+  auto path = ResolveDosName(OrderFileName(name));
+  return path && ReplaceFile(*path, Bytes(words));
+}
+
+// Writes the words at word `from` of the file, in place; a write that stopped
+// short is cut back to the file's old length.
+bool WriteInPlace(const ShortString& name, const std::vector<std::uint16_t>& part, std::size_t from,
+                  std::size_t oldWords) {
+  int fd = table_io::OpenDosFile(OrderFileName(name), O_RDWR);
+  if (fd < 0) return false;
+  std::vector<std::uint8_t> bytes = Bytes(part);
+  bool ok = table_io::WriteAt(fd, bytes.data(), bytes.size(), from * 2) == static_cast<long>(bytes.size());
+  if (!ok && from + part.size() > oldWords) (void)ftruncate(fd, static_cast<off_t>(oldWords * 2));
+  if (close(fd) != 0) ok = false;
+  return ok;
 }
 
 }  // namespace
 
-bool OrderFileSettled(const struct stat& st, const timespec& now) {
-  long long age = (static_cast<long long>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000LL +
-                  (now.tv_nsec - st.st_ctim.tv_nsec);
-  long long settle = kSettledNanoseconds;
-  if (st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0) settle += kCoarseTimestampNanoseconds;
-  return age > settle;
+namespace table_engine {
+
+FaultHook faultHook = nullptr;
+
+void NoteOpenedTable(const ShortString& name, std::uint16_t headerCount) {
+  openedTable = name;
+  headerCountOnDisk = headerCount;
+}
+bool IsOpenTable(const ShortString& name) { return !openedTable.empty() && name == openedTable; }
+std::uint16_t HeaderCountOnDisk() { return headerCountOnDisk; }
+void SetHeaderCountOnDisk(std::uint16_t count) { headerCountOnDisk = count; }
+
+const std::vector<std::uint16_t>& OrderWords(const ShortString& name) { return CopyOf(name).words; }
+
+void BuildIdentityOrder(const ShortString& name, std::uint16_t records) {
+  ShowMessage("Vytvaram INDEXOVY subor "_cp + name + ".ind"_cp, message_mode::kStand);
+  std::vector<std::uint16_t> words = IdentityWords(records);
+  if (auto path = ResolveDosName(OrderFileName(name))) RemoveLeftTemporaries(*path);
+  bool written = ReplaceOrderFile(name, words);
+  ShowMessage(Spaces(37), message_mode::kStand);
+  KeepOnlyCopyOf(name);
+  ForgetMemoryOrder(name);
+  if (!written) {
+    memoryOrders.push_back({name, records});
+    if (std::find(namesReported.begin(), namesReported.end(), name) == namesReported.end()) {
+      namesReported.push_back(name);
+      ShowDiskMessage();
+    }
+  }
+  Remember({name, FileChangeCount(), written, std::move(words)});
+  CurrentTable.RecordCount = records;
 }
 
-std::uint16_t RecordNumberAt(const ShortString& name, std::uint16_t position) {
-  ShortString file = OrderFileName(name);
-  struct stat st {};
-  if (!table_io::StatDosFile(file, st) || !S_ISREG(st.st_mode)) return 0;
-  std::size_t words = WordCount(st);
-  if (position >= words) return 0;
-  if (SameFile(orderCopy, st)) {
-    SetRecordCountFromWords(words);
-    return WordAt(&orderCopy.bytes[position * 2u]);
-  }
+}  // namespace table_engine
 
-  int fd = table_io::OpenDosFile(file, O_RDONLY);
-  if (fd < 0) return 0;
-  std::uint16_t result = 0;
-  if (fstat(fd, &st) == 0 && position < WordCount(st)) {
-    result = ReadWord(fd, st, position);
-    SetRecordCountFromWords(WordCount(st));
-  }
-  close(fd);
-  return result;
+std::uint16_t RecordNumberAt(const ShortString& name, std::uint16_t position) {
+  const OrderCopy& copy = CopyOf(name);
+  if (position >= copy.words.size()) return 0;
+  SetRecordCountFromWords(copy.words.size());
+  return copy.words[position];
 }
 
 void SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uint16_t n) {
-  struct stat st {};
-  int fd = OpenForWriting(name, st);
-  if (fd < 0) return;
-  std::size_t words = static_cast<std::size_t>(st.st_size) / 2;
-  std::size_t from = std::min<std::size_t>(words, position);
-  std::vector<std::uint8_t> bytes((position - from) * 2, 0);
-  PutWord(bytes, n);
-  table_io::WriteAt(fd, bytes.data(), bytes.size(), from * 2);
-  SetRecordCountFromWords(WordsNow(fd, std::min(std::max<std::size_t>(words, position + 1u), kMaxWords)));
-  close(fd);
+  table_engine::WriteCall call;
+  if (table_engine::WritesStopped()) return;
+  OrderCopy& copy = SoleCopyOf(name);
+  const std::size_t oldWords = copy.words.size();
+  Fault("order entry about to be written");
+  bool written;
+  if (copy.onDisk) {
+    // One word in place, or the zeros up to it and the word at the end:
+    // nothing that a kill can leave half done.
+    const std::size_t from = std::min<std::size_t>(oldWords, position);
+    std::vector<std::uint16_t> part(position + 1u - from, 0);
+    part.back() = n;
+    written = WriteInPlace(name, part, from, oldWords);
+    if (written) {
+      if (position >= oldWords) copy.words.resize(position + 1u, 0);
+      copy.words[position] = n;
+    }
+  } else {
+    std::vector<std::uint16_t> words = copy.words;  // none, or the order kept in memory
+    if (position >= words.size()) words.resize(position + 1u, 0);
+    words[position] = n;
+    written = ReplaceOrderFile(name, words);
+    if (written) copy.words = std::move(words);
+  }
+  if (!written) {
+    table_engine::ReportWriteFailure();
+    copies.clear();  // what reached the disk is read again next time
+    return;
+  }
+  ForgetMemoryOrder(name);
+  copy.onDisk = true;
+  SetRecordCountFromWords(copy.words.size());
 }
 
 void ClearIndexBuffer() { CurrentTable.IndexBuffer.fill(0); }
 
 void FlushIndexBuffer(const ShortString& name) {
-  struct stat st {};
-  int fd = OpenForWriting(name, st);
-  if (fd >= 0) {
-    std::size_t words = static_cast<std::size_t>(st.st_size) / 2;
-    std::size_t at = std::max<std::size_t>(words, 1);
-    std::vector<std::uint8_t> bytes;
-    if (words == 0) PutWord(bytes, 0);  // the reserved word, written with the first entry
-    for (std::size_t i = 1; i <= kIndexBufferSlots; ++i)
-      if (CurrentTable.IndexBuffer[i] != 0) PutWord(bytes, CurrentTable.IndexBuffer[i]);
-    std::size_t entries = (bytes.size() - (words == 0 ? 2 : 0)) / 2;
-    if (entries > 0) {
-      std::size_t start = words == 0 ? 0 : at;
-      table_io::WriteAt(fd, bytes.data(), bytes.size(), start * 2);
-      words = WordsNow(fd, at + entries);
-    }
-    SetRecordCountFromWords(std::min(words, kMaxWords));
-    close(fd);
+  table_engine::WriteCall call;
+  if (table_engine::WritesStopped()) {
+    ClearIndexBuffer();
+    return;
+  }
+  OrderCopy& copy = SoleCopyOf(name);
+  std::vector<std::uint16_t> words = copy.words;
+  const std::size_t oldWords = words.size();
+  for (std::size_t i = 1; i <= kIndexBufferSlots && words.size() < kMaxWords; ++i) {
+    if (CurrentTable.IndexBuffer[i] == 0) continue;
+    if (words.empty()) words.push_back(0);  // the reserved word, written with the first entry
+    words.push_back(CurrentTable.IndexBuffer[i]);
   }
   ClearIndexBuffer();
+  bool written = true;
+  if (words.size() != oldWords || !copy.onDisk) {
+    written = ReplaceOrderFile(name, words);
+    // A folder that takes no new files may still let the file grow.
+    if (!written && copy.onDisk)
+      written = WriteInPlace(name, std::vector<std::uint16_t>(words.begin() + static_cast<long>(oldWords), words.end()),
+                             oldWords, oldWords);
+  }
+  if (!written) {
+    table_engine::ReportWriteFailure();
+    copies.clear();
+    SetRecordCountFromWords(oldWords);
+    return;
+  }
+  ForgetMemoryOrder(name);
+  copy.onDisk = true;
+  copy.words = std::move(words);
+  SetRecordCountFromWords(copy.words.size());
+}
+
+bool OrderFileSettled(const struct stat& st, const timespec& now) {
+  long long age =
+      (static_cast<long long>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - st.st_ctim.tv_nsec);
+  long long settle = 100'000'000;
+  if (st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0) settle += 2'000'000'000;
+  return age > settle;
 }
 
 void ResetRecordOrderState() {
-  orderCopy = OrderCopy{};
+  copies.clear();
+  memoryOrders.clear();
+  namesReported.clear();
+  openedTable = ShortString();
+  headerCountOnDisk = 0;
+  table_engine::faultHook = nullptr;
+  table_engine::ResetWriteFailures();
   table_io::ForgetResolvedNames();
 }

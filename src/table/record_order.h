@@ -1,8 +1,11 @@
 #pragma once
 // Record-order files (name + ".ind"): unsigned 16-bit words, low byte first.
 // Word 0 is reserved; word p is the record number shown at position p, 0 for
-// none. Each operation opens the file, works and closes it, and sets
-// CurrentTable.RecordCount from the file it used.
+// none. Each operation sets CurrentTable.RecordCount from the file it used.
+// Reads answer from a copy of the file, read again whenever the files may
+// have changed (platform/file_changes.h); no file stays open. Writes put the
+// whole file in place at once or change a word in place, and a failure
+// shows the disk message (see RecordWriteFailed in record_access.h).
 
 #include <sys/stat.h>
 
@@ -24,6 +27,7 @@ void FlushIndexBuffer(const ShortString& name);
 
 // Whether an order file last changed long enough before now that a copy of
 // it, checked against its identity, size and times, stays true to the disk.
+// (The engine no longer needs it: its copies follow the file change count.)
 bool OrderFileSettled(const struct stat& st, const timespec& now);
 
 // Forgets the in-memory copy of the last order file read.

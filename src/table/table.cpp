@@ -11,7 +11,9 @@
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
+#include "platform/file_changes.h"
 #include "platform/memory.h"
+#include "table/engine.h"
 #include "table/file_io.h"
 #include "table/record_order.h"
 #include "ui/convert.h"
@@ -40,7 +42,7 @@ std::uint16_t Word(const std::vector<std::uint8_t>& b, std::size_t at) { return 
 
 // Reads the header and descriptors into CurrentTable; ends the program when
 // the file is missing or unusable.
-void ReadHeader(const ShortString& file) {
+void ReadHeader(const ShortString& name, const ShortString& file) {
   int fd = table_io::OpenDosFile(file, O_RDONLY);
   if (fd < 0) EndWithTableMissing();
   struct stat st {};
@@ -61,9 +63,16 @@ void ReadHeader(const ShortString& file) {
   std::int16_t fieldCount = 0;
   if (auto problem = CheckTableHeader(head, size, fieldCount)) EndWithBadTable(file, *problem, kBadTableExitCode);
 
-  CurrentTable.RecordCount = CurrentTable.LastRecordNumber = Word(head, 4);
+  const std::uint16_t claimed = Word(head, 4);
   CurrentTable.HeaderLength = Word(head, 8);
   CurrentTable.RecordLength = Word(head, 10);
+  // A header may claim more records than the file holds: the whole records
+  // present are the table's (the header is put right at the next write).
+  std::uint64_t present = claimed;
+  if (CurrentTable.RecordLength > 0) present = (size - CurrentTable.HeaderLength) / CurrentTable.RecordLength;
+  CurrentTable.RecordCount = CurrentTable.LastRecordNumber =
+      static_cast<std::uint16_t>(std::min<std::uint64_t>(claimed, present));
+  table_engine::NoteOpenedTable(name, claimed);
   CurrentTable.FieldCount = fieldCount;
   for (int i = 1; i <= fieldCount; ++i)
     std::copy_n(head.begin() + 32 * i, 32, CurrentTable.Descriptors[i].bytes.begin());
@@ -82,33 +91,23 @@ void SetInitialValues() {
   }
 }
 
-// The identity order: position p shows record p.
-void BuildOrderFile(const ShortString& name) {
-  ShowMessage("Vytvaram INDEXOVY subor "_cp + name + ".ind"_cp, message_mode::kStand);
-  int counter = 0;
-  ClearIndexBuffer();
-  const std::uint32_t records = CurrentTable.RecordCount;  // the header's count; flushes change RecordCount
-  for (std::uint32_t j = 1; j <= records; ++j) {
-    CurrentTable.IndexBuffer[++counter] = static_cast<std::uint16_t>(j);
-    if (counter == kIndexBufferSlots) {
-      FlushIndexBuffer(name);
-      counter = 0;
-    }
-  }
-  FlushIndexBuffer(name);
-  ShowMessage(Spaces(37), message_mode::kStand);
-}
-
+// The order file is built in record order when it is missing, when it has
+// no entries although the table has records (a build that was cut off), and
+// when it names records the table does not have.
 void OpenOrderFile(const ShortString& name) {
   struct stat st {};
   if (!table_io::StatDosFile(name + ".ind"_cp, st)) {
     if (errno != ENOENT) table_io::EndWithOsError();
-    BuildOrderFile(name);
+    table_engine::BuildIdentityOrder(name, CurrentTable.LastRecordNumber);
     return;
   }
   if (S_ISDIR(st.st_mode)) RuntimeError(dos_error::kAccessDenied);
-  std::uint64_t words = static_cast<std::uint64_t>(st.st_size) / 2;
-  CurrentTable.RecordCount = static_cast<std::uint16_t>(std::min<std::uint64_t>(words == 0 ? 0 : words - 1, 65535));
+  const std::vector<std::uint16_t>& words = table_engine::OrderWords(name);  // a damaged one is rebuilt here
+  if (words.size() < 2 && CurrentTable.LastRecordNumber > 0) {
+    table_engine::BuildIdentityOrder(name, CurrentTable.LastRecordNumber);
+    return;
+  }
+  CurrentTable.RecordCount = static_cast<std::uint16_t>(words.empty() ? 0 : words.size() - 1);
 }
 
 // Half the largest free block, at most 65535 bytes.
@@ -176,8 +175,9 @@ std::optional<std::string> CheckTableHeader(const std::vector<std::uint8_t>& hea
 
 void OpenTable(const ShortString& name) {
   if (CurrentTable.Cache.CacheSize > 0) ReleaseRecordCache();
+  NoteFilesMayHaveChanged();  // whatever was kept of the files is read again
   ShortString file = name + ".dbf"_cp;
-  ReadHeader(file);
+  ReadHeader(name, file);
   CheckCacheRoom(file);
   SetInitialValues();
   OpenOrderFile(name);

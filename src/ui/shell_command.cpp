@@ -10,6 +10,7 @@
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/fatal.h"
+#include "platform/file_changes.h"
 #include "platform/process.h"
 #include "ui/convert.h"
 #include "ui/window.h"
@@ -23,12 +24,14 @@ namespace {
 // DOS's answer to a directory search that matched nothing.
 constexpr std::uint16_t kNoMoreFiles = 18;
 
-// Where the interpreter's output goes: the log when it can be written,
-// otherwise nowhere (a read-only working directory must not stop commands).
+// Where the interpreter's output goes: the log when it can be appended to,
+// otherwise nowhere (a read-only working directory, or a folder or device
+// under the log's name, must not stop commands).
 fs::path OutputLog() {
   std::error_code ec;
-  bool present = fs::exists(kShellLogFile, ec);
-  if (access(present ? kShellLogFile : ".", W_OK) != 0) return {};
+  fs::file_status status = fs::status(kShellLogFile, ec);
+  if (!fs::exists(status)) return access(".", W_OK) == 0 ? fs::path(kShellLogFile) : fs::path();
+  if (!fs::is_regular_file(status) || access(kShellLogFile, W_OK) != 0) return {};
   return kShellLogFile;
 }
 
@@ -45,6 +48,7 @@ void RunShellCommand(const ShortString& commandLine) {
   std::error_code ec;
   bool logExisted = !log.empty() && fs::exists(log, ec);
   ProcessResult result = RunProcess({ShellInterpreter().string(), "/C", commandLine.str()}, {}, log);
+  NoteFilesMayHaveChanged();  // the command's whole work, log included, is over only now
   // A run that had nothing to say leaves no empty log behind.
   if (!log.empty() && !logExisted && fs::file_size(log, ec) == 0 && !ec) fs::remove(log, ec);
 

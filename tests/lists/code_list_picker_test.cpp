@@ -227,6 +227,33 @@ TEST_F(CodeListPickerTest, TypingCorrectsANameAndEnterMovesOn) {
   EXPECT_EQ(cp852::ToUtf8(EntryAt(file, 2).Name.substr(0, 6)), "XKováč");
 }
 
+// A name blanked in the line editor is never kept: the stored name comes back
+// on the line, Down goes on, and Esc hands back the entry with its name.
+TEST_F(CodeListPickerTest, BlankedNameIsReadAgainFromTheFile) {
+  const char* blankings[] = {
+      "Left F1 Enter",          // F1 puts in the empty restore text
+      "Left Home Del*5 Enter",  // every character deleted
+      "Left F1 Up",             // the edit ended with Up
+      "End Bksp*5 Down",        // Backspace from past the name
+  };
+  for (const char* keys : blankings) {
+    SCOPED_TRACE(keys);
+    WriteBytes("dealer", ListFile({{1, "Novák"}, {2, "Kováč"}}));
+    std::string before = Bytes("dealer");
+    PushKeys(std::string(keys) + " Esc");
+    EXPECT_EQ(Pick(0), 1);
+    EXPECT_EQ(cp852::ToUtf8(name.substr(0, 5)), "Novák");
+    EXPECT_EQ(ListLine(1).substr(0, 10), "  1-Novák");
+    EXPECT_EQ(Bytes("dealer"), before);
+
+    PushKeys(std::string(keys) + " Down Esc");
+    EXPECT_EQ(Pick(0), 2);  // Down is not refused after the blank
+    EXPECT_FALSE(Shown(" Ďalej nemôžeš najprv vyplň priezvisko"));
+    EXPECT_EQ(cp852::ToUtf8(name.substr(0, 5)), "Kováč");
+    EXPECT_EQ(Bytes("dealer"), before);
+  }
+}
+
 TEST_F(CodeListPickerTest, KeysThatDoNotStartTyping) {
   WriteBytes("dealer", ListFile({{1, "Novák"}}));
   // A digit and an accented capital are ignored; Right opens the line editor,

@@ -58,9 +58,11 @@ class ViewerTest : public ScreenTest {
     ViewFile("report.txt"_cp, margin, 15, 0, "LPT1"_cp);
     return fresh;
   }
-  // The device map of the working directory sends LPT1 to this file.
-  void PrintToFile(const std::string& name) {
+  // The device map of the working directory sends LPT1 to this file, which
+  // stands for a printer device that is there (an empty file) unless told not.
+  void PrintToFile(const std::string& name, bool present = true) {
     WriteFile(dir.work() / "lamelio.map", "LPT1 = file " + (dir.work() / name).string() + "\n");
+    if (present) WriteFile(dir.work() / name, "");
   }
   void PrintThroughCommand(const std::string& command) { WriteFile(dir.work() / "lamelio.map", "LPT1 = command " + command + "\n"); }
 
@@ -297,12 +299,29 @@ TEST_F(ViewerTest, MissingOrFailingPrintCommandIsAPrinterNotReady) {
   }
 }
 
-TEST_F(ViewerTest, PrinterFileThatCannotBeOpenedIsAPrinterNotReady) {
-  WriteFile(dir.work() / "report.txt", NumberedLines(2));
-  PrintToFile("no-such-folder/lpt1.out");
-  ScriptedTerminal& t = View("Enter Esc Esc");
-  EXPECT_EQ(t.messagesAtWaits().size(), 1u);
+// A printer path that is not there (a device that is unplugged, a missing
+// folder) or cannot be written is a printer that is not ready: nothing is made.
+TEST_F(ViewerTest, PrinterPathThatIsNotThereIsAPrinterNotReady) {
+  std::filesystem::create_directory(dir.work() / "usb");
+  for (const char* path : {"no-such-folder/lpt1.out", "lp0", "usb"}) {
+    SCOPED_TRACE(path);
+    WriteFile(dir.work() / "report.txt", NumberedLines(2));
+    PrintToFile(path, false);
+    ScriptedTerminal& t = View("Enter Esc Esc");
+    EXPECT_EQ(t.messagesAtWaits().size(), 1u);
+    EXPECT_EQ(t.keysLeft(), 0u);
+  }
   EXPECT_FALSE(std::filesystem::exists(dir.work() / "no-such-folder"));
+  EXPECT_FALSE(std::filesystem::exists(dir.work() / "lp0"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.work() / "usb"));
+}
+
+TEST_F(ViewerTest, PrintingIntoAFileThatIsThereAppends) {
+  WriteFile(dir.work() / "report.txt", NumberedLines(1));
+  PrintToFile("lpt1.out");
+  WriteFile(dir.work() / "lpt1.out", "earlier\r\n");
+  View("Enter Esc", 0);
+  EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), "earlier\r\nriadok 1\r\n");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(SettingsScreenTest, FormShowsTheValuesAndABlankTypesIntoTheValue) {
   ASSERT_EQ(run.snaps.size(), 1u);
   EXPECT_TRUE(Shows(run.snaps[0], " Nastavenie "));
   EXPECT_TRUE(Shows(run.snaps[0], "Zákazky - tabuľka......... objedn"));
-  EXPECT_TRUE(Shows(run.snaps[0], "pozadie riadKov......  1"));
+  EXPECT_TRUE(Shows(run.snaps[0], "pozadie riadkov......  1"));
   // Down moved to the second item; the blank went in before its 0 and pushed it out.
   EXPECT_EQ(Stored("PTLAC"), " 3");
   EXPECT_EQ(Stored("POMEST"), " 7");

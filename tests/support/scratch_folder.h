@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/file_changes.h"
+
 class ScratchFolder {
  public:
   ScratchFolder() : previous_(std::filesystem::current_path()) {
@@ -36,8 +38,10 @@ class ScratchFolder {
   std::filesystem::path root_;
 };
 
+// Tells the table engine, as every writer of files behind its back must.
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+  NoteFilesMayHaveChanged();
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {

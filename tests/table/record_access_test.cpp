@@ -39,7 +39,7 @@ void FillNew(const std::string& name, const std::string& num, const std::string&
 
 TEST_F(RecordAccessTest, ReadsByPositionThroughTheOrder) {
   WriteFile("t.dbf", MakeDbf(kFields, Records(5)));
-  WriteFile("t.ind", std::string("\0\0\5\0\2\0\0\0\7\0", 10));  // 5, 2, none, 7 (beyond the file)
+  WriteFile("t.ind", std::string("\0\0\5\0\2\0\0\0", 8));  // 5, 2, none
   OpenTable("t"_cp);
   ReadRecordAt("t"_cp, 1);
   EXPECT_EQ(Value(1), "rec005");
@@ -48,12 +48,32 @@ TEST_F(RecordAccessTest, ReadsByPositionThroughTheOrder) {
   EXPECT_EQ(CurrentTable.CurrentRecordNumber, 5);
   ReadRecordAt("t"_cp, 2);
   EXPECT_EQ(Value(1), "rec002");
-  for (std::uint16_t p : {std::uint16_t{3}, std::uint16_t{4}, std::uint16_t{9}}) {  // no record there: the values stay
+  for (std::uint16_t p : {std::uint16_t{3}, std::uint16_t{9}}) {  // no record there: the values stay
     ReadRecordAt("t"_cp, p);
     EXPECT_EQ(Value(1), "rec002");
     EXPECT_EQ(CurrentTable.CurrentPosition, p);
   }
   EXPECT_EQ(CurrentTable.CurrentRecordNumber, 0);
+}
+
+// An order naming a record the table does not have is damaged: it is built
+// again in record order, at opening or when it is next read after a change.
+TEST_F(RecordAccessTest, AnOrderNamingRecordsTheTableLacksIsRebuilt) {
+  WriteFile("t.dbf", MakeDbf(kFields, Records(3)));
+  WriteFile("t.ind", std::string("\0\0\3\0\x30\x75", 6));  // 3, then record 30,000
+  OpenTable("t"_cp);
+  EXPECT_EQ(OrderWords("t.ind"), (std::vector<unsigned>{0, 1, 2, 3}));
+  EXPECT_EQ(CurrentTable.RecordCount, 3);
+
+  WriteFile("t.ind", std::string("\0\0\2\0\7\0", 6));  // replaced while the table is open
+  FillNew("edited", "001", "ee");
+  ReadRecordAt("t"_cp, 2);
+  EXPECT_EQ(Value(1), "rec002");
+  WriteRecordAt("t"_cp, 2);
+  EXPECT_EQ(OrderWords("t.ind"), (std::vector<unsigned>{0, 1, 2, 3}));
+  std::string after = ReadFile("t.dbf");
+  EXPECT_EQ(HeaderCount(after), 3u);
+  EXPECT_EQ(after.size(), MakeDbf(kFields, Records(3)).size());
 }
 
 TEST_F(RecordAccessTest, DeletedMarkIsNotInterpreted) {
@@ -65,43 +85,55 @@ TEST_F(RecordAccessTest, DeletedMarkIsNotInterpreted) {
   EXPECT_EQ(Value(1), "rec002");
 }
 
-TEST_F(RecordAccessTest, AFileShorterThanItsCountReadsTheMissingRecordsAsAbsent) {
-  std::string table = MakeDbf(kFields, Records(4), false);
-  table.resize(kHeader + kRecord * 2 + 5);  // ends inside record 3
-  WriteFile("t.dbf", table);
-  OpenTable("t"_cp);
-  EXPECT_EQ(CurrentTable.RecordCount, 4);
-  ReadRecordAt("t"_cp, 2);
-  ReadRecordAt("t"_cp, 3);
-  EXPECT_EQ(Value(1), "rec002");
-  ReadRecordAt("t"_cp, 4);
-  EXPECT_EQ(Value(1), "rec002");
-}
-
-TEST_F(RecordAccessTest, WritingAMissingRecordOfAShortFileKeepsTheCount) {
+// A header claiming more records than the file holds: the whole records
+// present are the table's, and the next write puts the header right.
+TEST_F(RecordAccessTest, AHeaderClaimingMoreRecordsCountsTheWholeRecordsPresent) {
   for (bool endMark : {false, true}) {
     SCOPED_TRACE(endMark);
     std::string table = MakeDbf(kFields, Records(6), false);
-    table.resize(kHeader + kRecord * 3);  // records 4-6 are missing
+    table.resize(kHeader + kRecord * 3 + 5);  // records 4-6 are missing, 4 is cut
     if (endMark) table += '\x1A';
     WriteFile("t.dbf", table);
     std::filesystem::remove("t.ind");
     OpenTable("t"_cp);
+    EXPECT_EQ(CurrentTable.LastRecordNumber, 3);
+    EXPECT_EQ(CurrentTable.RecordCount, 3);
+    EXPECT_EQ(OrderWords("t.ind"), (std::vector<unsigned>{0, 1, 2, 3}));
     ReadRecordAt("t"_cp, 3);
+    ReadRecordAt("t"_cp, 4);
+    EXPECT_EQ(Value(1), "rec003");
+    EXPECT_EQ(ReadFile("t.dbf"), table);  // reading changes nothing
+
+    WriteRecordAt("t"_cp, 3);  // unchanged values: only the header is put right
+    EXPECT_EQ(HeaderCount(ReadFile("t.dbf")), 3u);
     FillNew("fourth", "004", "44");
     WriteRecordAt("t"_cp, 4);
-    EXPECT_EQ(CurrentTable.LastRecordNumber, 6);
-    EXPECT_EQ(HeaderCount(ReadFile("t.dbf")), 6u);
-    // A new record gets a number no position shows yet.
-    FillNew("newone", "007", "77");
-    WriteRecordAt("t"_cp, 7);
-    EXPECT_EQ(OrderWords("t.ind"), (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(OrderWords("t.ind"), (std::vector<unsigned>{0, 1, 2, 3, 4}));
     std::string after = ReadFile("t.dbf");
-    EXPECT_EQ(HeaderCount(after), 7u);
-    EXPECT_EQ(Record(after, 4), " fourth00444");  // the end mark became a blank deletion flag
-    EXPECT_EQ(Record(after, 5), std::string(kRecord, ' '));
-    EXPECT_EQ(Record(after, 7), " newone00777");
+    EXPECT_EQ(HeaderCount(after), 4u);
+    EXPECT_EQ(Record(after, 4), " fourth00444");
+    EXPECT_EQ(after.size(), kHeader + kRecord * 4 + 1);  // the byte after the old records follows the new one
   }
+}
+
+// A damaged option table: a header claiming 65,000 records of 30,000 bytes
+// in a file of 20 KB, and an order file of two bytes. Opening and
+// writing the record touch no more than the file's own size.
+TEST_F(RecordAccessTest, AHeaderClaimOfGigabytesWritesNoGigabytes) {
+  std::string table = MakeDbf({{"A", 'C', 200}}, {}, false);
+  PutWord(table, 4, 65000);
+  PutWord(table, 10, 30000);
+  table.resize(20 * 1024, ' ');
+  WriteFile("option.dbf", table);
+  WriteFile("option.ind", std::string(2, '\0'));
+  OpenTable("option"_cp);
+  EXPECT_EQ(CurrentTable.LastRecordNumber, 0);
+  ReadRecordAt("option"_cp, 1);
+  SetValue(1, std::string(200, 'x'));
+  WriteRecordAt("option"_cp, 1);
+  EXPECT_LE(std::filesystem::file_size("option.dbf"), 20u * 1024 + 30000);
+  EXPECT_EQ(HeaderCount(ReadFile("option.dbf")), 1u);
+  EXPECT_EQ(OrderWords("option.ind"), (std::vector<unsigned>{0, 1}));
 }
 
 TEST_F(RecordAccessTest, WindowPolicyAscendingAndDescending) {
@@ -265,17 +297,21 @@ TEST_F(RecordAccessTest, AppendBeyondTheOrderEndLeavesEmptyPositions) {
   EXPECT_EQ(CurrentTable.LastRecordNumber, 4);
 }
 
+// An entry the program itself put in the order, beyond the file's end: the
+// records between become blank, written in pieces of bounded size.
 TEST_F(RecordAccessTest, ARecordNamedBeyondTheFileIsWrittenWithBlankRecordsBetween) {
-  WriteFile("t.dbf", MakeDbf(kFields, Records(2)));
-  WriteFile("t.ind", std::string("\0\0\1\0\2\0\5\0", 8));
+  WriteFile("t.dbf", MakeDbf({{"A", 'C', 250}, {"B", 'C', 249}}, {"first"}));
   OpenTable("t"_cp);
-  FillNew("fifth ", "005", "55");
-  WriteRecordAt("t"_cp, 3);
+  SetRecordNumberAt("t"_cp, 2, 300);
+  SetValue(1, std::string(250, 'x'));
+  SetValue(2, std::string(249, 'y'));
+  WriteRecordAt("t"_cp, 2);
   std::string after = ReadFile("t.dbf");
-  EXPECT_EQ(HeaderCount(after), 5u);
-  EXPECT_EQ(Record(after, 3), std::string(kRecord, ' '));
-  EXPECT_EQ(Record(after, 4), std::string(kRecord, ' '));
-  EXPECT_EQ(Record(after, 5), " fifth 00555");
+  const std::size_t header = 32 * 3 + 1, length = 500;
+  ASSERT_EQ(after.size(), header + length * 300 + 1);
+  EXPECT_EQ(HeaderCount(after), 300u);
+  EXPECT_EQ(after.substr(header + length, length * 298), std::string(length * 298, ' '));
+  EXPECT_EQ(after.substr(header + length * 299, length), " " + std::string(250, 'x') + std::string(249, 'y'));
   EXPECT_EQ(after.back(), '\x1A');
 }
 

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/cp852.h"
+#include "platform/process.h"
 #include "table_fixture.h"
 
 namespace {
@@ -69,12 +67,11 @@ TEST_F(RecordOrderTest, FlushAppendsTheFilledSlotsPacked) {
   for (int i = 1; i <= kIndexBufferSlots; ++i) ASSERT_EQ(CurrentTable.IndexBuffer[i], 0);
 }
 
-// The engine may answer from a copy of the order file, but every call must
-// see the file as it is on disk then.
+// The engine answers from a copy of the order file, but every call must see
+// the file as it is on disk then: the copy is read again whenever something
+// may have changed the files (WriteFile says so, as a child process does).
 TEST_F(RecordOrderTest, SeesTheFileAsItIsNowAfterReplacements) {
   WriteFile("o.ind", Words({0, 1, 2, 3}));
-  // A file whose last change is well in the past may be copied.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(RecordNumberAt("o"_cp, 2), 2);
   EXPECT_EQ(RecordNumberAt("o"_cp, 3), 3);
 
@@ -83,13 +80,21 @@ TEST_F(RecordOrderTest, SeesTheFileAsItIsNowAfterReplacements) {
 
   WriteFile("new.ind", Words({0, 8, 9}));
   std::filesystem::rename("new.ind", "o.ind");  // replaced by another file
+  NoteFilesMayHaveChanged();
   EXPECT_EQ(RecordNumberAt("o"_cp, 2), 9);
   EXPECT_EQ(CurrentTable.RecordCount, 2);
 
   std::filesystem::remove("o.ind");
+  NoteFilesMayHaveChanged();
   EXPECT_EQ(RecordNumberAt("o"_cp, 1), 0);
   SetRecordNumberAt("o"_cp, 1, 4);
   EXPECT_EQ(RecordNumberAt("o"_cp, 1), 4);
+
+  // A child process replaces the file: seen without being told.
+  std::ofstream("copied.ind", std::ios::binary) << Words({0, 6, 7});
+  EXPECT_EQ(RecordNumberAt("o"_cp, 1), 4);
+  ASSERT_EQ(RunProcess({"cp", "copied.ind", "o.ind"}).exitCode, 0);
+  EXPECT_EQ(RecordNumberAt("o"_cp, 2), 7);
 }
 
 TEST_F(RecordOrderTest, ACopyIsTakenOnlyOfAFileSettledBeyondItsTimestampsResolution) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/file_changes.h"
 #include "platform/memory.h"
 #include "table/table.h"
 #include "ui/window.h"
@@ -59,8 +60,10 @@ inline std::string MakeDbf(const std::vector<FieldSpec>& fields, const std::vect
   return out;
 }
 
+// Tells the engine, as every writer of files behind its back must.
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  NoteFilesMayHaveChanged();
 }
 
 inline std::string ReadFile(const std::string& path) {

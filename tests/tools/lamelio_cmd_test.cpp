@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,50 +190,176 @@ TEST_F(InterpreterTest, NamesNeverRunAnything) {
   }
 }
 
-// A copy killed while it writes leaves the old target whole. The source is a
-// pipe, so the copy is held midway for as long as the test wants.
-TEST_F(InterpreterTest, KilledCopyLeavesTheOldTarget) {
-  WriteFile("orders.dbf", "old table");
-  ASSERT_EQ(mkfifo("incoming", 0600), 0);
-  std::vector<std::string> argv = {kInterpreter, "/C", "copy incoming orders.dbf >nul"};
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
+// Whether the folder's file system can make unnamed temporaries.
+bool UnnamedTemporariesWork(const fs::path& folder) {
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
 
-  auto childEnded = [&] {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == pid;
+// Whether the process has a regular file of that size open (the files it
+// inherited are of other sizes).
+bool HasOpenFileOfSize(pid_t pid, off_t size) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    struct stat st {};
+    if (stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size) return true;
+  }
+  return false;
+}
+
+// A copy killed while it writes leaves the old target whole and no temporary:
+// SIGTERM, SIGHUP and SIGINT remove a named one, and SIGKILL finds an unnamed
+// one where the file system has them. The source is a pipe, so the copy is
+// held midway for as long as the test wants.
+TEST_F(InterpreterTest, KilledCopyLeavesTheOldTargetAndNoTemporary) {
+  struct Case {
+    int signal;
+    bool namedTemporary;
   };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int pipeFd = -1;
-  while (pipeFd < 0 && std::chrono::steady_clock::now() < deadline) {
-    pipeFd = open("incoming", O_WRONLY | O_NONBLOCK);  // succeeds once the copy reads
-    if (pipeFd < 0) {
-      ASSERT_FALSE(childEnded());
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const Case cases[] = {{SIGKILL, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, false},
+                        {SIGTERM, true},  {SIGHUP, true},   {SIGINT, true}};
+  const bool unnamedWork = UnnamedTemporariesWork(".");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.namedTemporary ? ", named temporary" : ""));
+    if (!c.namedTemporary && !unnamedWork) {
+      std::cerr << "unnamed temporaries are not offered here; only the named ones are tried\n";
+      continue;
     }
-  }
-  ASSERT_GE(pipeFd, 0);
-  const std::string part(1000, 'n');
-  ASSERT_EQ(write(pipeFd, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    WriteFile("orders.dbf", "old table");
+    ASSERT_EQ(mkfifo("incoming", 0600), 0);
+    std::vector<std::string> argv = {kInterpreter, "/C", "copy incoming orders.dbf >nul"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    if (c.namedTemporary) env.emplace_back("LAMELIO_CMD_NAMED_TEMPORARY=1");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    // The signals act as they do by default, whatever the test runner ignores.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, args[0], nullptr, &attr, args.data(), envp.data()), 0);
+    posix_spawnattr_destroy(&attr);
+    // A case that stops early still ends its copy.
+    struct EndsChild {
+      pid_t pid;
+      ~EndsChild() {
+        if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+      }
+    } endsChild{pid};
 
-  // Wait until the part has reached the temporary beside the target.
-  fs::path temporary;
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& e : fs::directory_iterator("."))
-      if (e.path().filename().string().starts_with(".") && e.is_regular_file() && e.file_size() == part.size()) temporary = e.path();
-    if (!temporary.empty()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int pipeFd = -1;
+    while (pipeFd < 0 && std::chrono::steady_clock::now() < deadline) {
+      pipeFd = open("incoming", O_WRONLY | O_NONBLOCK);  // succeeds once the copy reads
+      if (pipeFd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(pipeFd, 0);
+    const std::string part(1000, 'n');
+    ASSERT_EQ(write(pipeFd, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+
+    // Wait until the part has reached the temporary.
+    const off_t written = static_cast<off_t>(part.size());
+    while (!HasOpenFileOfSize(pid, written) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(HasOpenFileOfSize(pid, written));
+    bool namedWhileWriting = false;
+    for (const auto& e : fs::directory_iterator(".")) namedWhileWriting |= e.path().filename().string().starts_with(".");
+    EXPECT_EQ(namedWhileWriting, c.namedTemporary);
+
+    kill(pid, c.signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    endsChild.pid = 0;  // reaped: nothing to end
+    close(pipeFd);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_EQ(ReadFile("orders.dbf"), "old table");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"incoming", "orders.dbf"}));
+    fs::remove("incoming");
   }
-  ASSERT_FALSE(temporary.empty());
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(pipeFd);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(ReadFile("orders.dbf"), "old table");
+}
+
+// Both ways of making the temporary give the same target, with its permissions.
+TEST_F(InterpreterTest, NamedAndUnnamedTemporariesGiveTheSameCopy) {
+  WriteFile("a.txt", std::string(300000, 'a'));
+  WriteFile("b.txt", "old");
+  chmod("b.txt", 0640);
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    if (named) setenv("LAMELIO_CMD_NAMED_TEMPORARY", "1", 1);
+    EXPECT_EQ(Run("copy a.txt + a.txt b.txt").exitCode, 0);
+    unsetenv("LAMELIO_CMD_NAMED_TEMPORARY");
+    EXPECT_EQ(ReadFile("b.txt"), std::string(600000, 'a'));
+    struct stat st {};
+    ASSERT_EQ(stat("b.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    WriteFile("b.txt", "old");
+  }
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(".")) ++count;
+  EXPECT_EQ(count, 2u);
+}
+
+// A copy onto a full disk fails, keeps the old target and leaves no temporary.
+// The disk is a 1 MB tmpfs in a mount namespace of the test's own, so nothing
+// stays mounted whatever happens.
+TEST_F(InterpreterTest, CopyOntoAFullDiskKeepsTheOldTargetAndLeavesNothing) {
+  auto inOwnMounts = [](const std::string& script) {
+    return RunProcess({"unshare", "-m", "--propagation", "private", "sh", "-c", script}).exitCode;
+  };
+  if (inOwnMounts("mount -t tmpfs -o size=1m none /mnt") != 0)
+    GTEST_SKIP() << "no mount namespace with a tmpfs can be made here (needs root and unshare)";
+  WriteFile("big.dbf", std::string(2000000, 'x'));
+  fs::create_directory("small");
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+    std::string script = "mount -t tmpfs -o size=1m none small && printf old > small/orders.dbf && " +
+                         std::string(named ? "LAMELIO_CMD_NAMED_TEMPORARY=1 " : "") + "'" + kInterpreter +
+                         "' /C 'copy big.dbf small\\orders.dbf' 2>err; echo $? > rc; ls -A small > left; "
+                         "cat small/orders.dbf > kept";
+    ASSERT_EQ(inOwnMounts(script), 0);
+    EXPECT_EQ(ReadFile("rc"), "1\n");
+    EXPECT_NE(ReadFile("err").find("No space left on device"), std::string::npos) << ReadFile("err");
+    EXPECT_EQ(ReadFile("left"), "orders.dbf\n");
+    EXPECT_EQ(ReadFile("kept"), "old");
+  }
+}
+
+// A name with line ends or other control bytes is written escaped, so each
+// message stays one line in the log.
+TEST_F(InterpreterTest, ControlBytesInNamesAreEscapedInMessages) {
+  WriteFile(kDeviceMapFile, "A: = /media/floppy\nnonsense line\n");
+  const struct {
+    std::string line;
+    std::string shown;
+    int lines;
+  } cases[] = {
+      {"del x\ny.txt", "del x\\x0Ay.txt: ", 1},
+      {"type a\rb\x1b[2J", "type a\\x0Db\\x1B[2J: ", 1},
+      {"copy m\x7f.txt t.txt", "copy m\\x7F.txt: ", 1},
+      {std::string("bad\tcommand\x01"), "bad command or file name: bad", 1},
+      {"md B:\\x\ny", "no such drive: B:\\x\\x0Ay", 2},  // and the map's problem on a line of its own
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Outcome o = Run(c.line);
+    EXPECT_NE(o.exitCode, 0);
+    EXPECT_NE(o.output.find(c.shown), std::string::npos) << o.output;
+    EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), c.lines) << o.output;
+    for (char ch : o.output) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << o.output;
+  }
 }
 
 }  // namespace

@@ -87,6 +87,20 @@ TEST_F(ShellCommandTest, CommandsRunAndTheirComplaintsGoToTheLog) {
   EXPECT_NE(ReadFile(kShellLogFile).find("blinds"), std::string::npos);  // appended, never on screen
 }
 
+// A log that cannot be appended to costs the output only: commands still run
+// and no error is shown.
+TEST_F(ShellCommandTest, LogThatIsAFolderDiscardsTheOutput) {
+  UseInterpreter(std::string(LAMELIO_TOOLS_DIR) + "/lamelio-cmd");
+  fs::create_directory(kShellLogFile);
+  WriteFile("zaluzie.dat", "blinds");
+  RunShellCommand("copy zaluzie.dat zaluzie.$$$"_cp);
+  RunShellCommand("del missing.ind"_cp);
+  EXPECT_EQ(LastOsError, 0);
+  EXPECT_FALSE(MessageWhileWaiting());
+  EXPECT_EQ(ReadFile("zaluzie.$$$"), "blinds");
+  EXPECT_TRUE(fs::is_empty(kShellLogFile));
+}
+
 TEST_F(ShellCommandTest, FileExistsFindsOnlyNormalFiles) {
   WriteFile("filter.ind", "");
   WriteFile("orders.dbf", "data");

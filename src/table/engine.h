@@ -1,0 +1,47 @@
+#pragma once
+// What the parts of the table engine share beyond their public headers.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/short_string.h"
+
+namespace table_engine {
+
+// The table opened last and the record count its header holds on disk
+// (which may claim more records than the file has; the next write corrects it).
+void NoteOpenedTable(const ShortString& name, std::uint16_t headerCount);
+bool IsOpenTable(const ShortString& name);
+std::uint16_t HeaderCountOnDisk();
+void SetHeaderCountOnDisk(std::uint16_t count);
+
+// The words of the order file as they are now: read afresh after anything
+// may have changed the files, otherwise from memory.
+const std::vector<std::uint16_t>& OrderWords(const ShortString& name);
+// Writes the identity order of `records` records as the order file, whole
+// or not at all. When it cannot be written the same order serves from
+// memory, and the disk message is shown the first time for that name.
+void BuildIdentityOrder(const ShortString& name, std::uint16_t records);
+
+// Write failures. Every public operation that writes holds a WriteCall; a
+// failure is shown once per call, or once per RecordWriteRun when a run is
+// going on, after which the run's writes are refused.
+class WriteCall {
+ public:
+  WriteCall();
+  ~WriteCall();
+  WriteCall(const WriteCall&) = delete;
+  WriteCall& operator=(const WriteCall&) = delete;
+};
+void ReportWriteFailure();
+// The disk message itself, waiting for a key.
+void ShowDiskMessage();
+bool WritesStopped();
+void ResetWriteFailures();
+
+// Called at the points where a kill would hurt most, for tests that end the
+// program there; nothing is called when unset.
+using FaultHook = void (*)(const char* where);
+extern FaultHook faultHook;
+
+}  // namespace table_engine

@@ -1,0 +1,52 @@
+#include "platform/cp852.h"
+#include "table/engine.h"
+#include "table/record_access.h"
+#include "ui/window.h"
+
+namespace {
+
+int runDepth = 0, callDepth = 0;
+bool failed = false, shown = false;
+
+void StartAfresh() { failed = shown = false; }
+
+}  // namespace
+
+namespace table_engine {
+
+WriteCall::WriteCall() {
+  if (runDepth == 0 && callDepth == 0) StartAfresh();
+  ++callDepth;
+}
+WriteCall::~WriteCall() {
+  if (callDepth > 0) --callDepth;  // a reset in between leaves nothing to undo
+}
+
+void ReportWriteFailure() {
+  failed = true;
+  if (shown) return;
+  shown = true;
+  ShowDiskMessage();
+}
+
+void ShowDiskMessage() {
+  ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
+}
+
+bool WritesStopped() { return runDepth > 0 && failed; }
+
+void ResetWriteFailures() {
+  runDepth = callDepth = 0;
+  StartAfresh();
+}
+
+}  // namespace table_engine
+
+bool RecordWriteFailed() { return failed; }
+
+RecordWriteRun::RecordWriteRun() {
+  if (runDepth++ == 0 && callDepth == 0) StartAfresh();
+}
+RecordWriteRun::~RecordWriteRun() {
+  if (runDepth > 0) --runDepth;
+}

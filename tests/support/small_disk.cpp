@@ -1,0 +1,71 @@
+#include "small_disk.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Once per process: a mount namespace of its own, whose mounts reach no one else.
+std::string PrivateMounts() {
+  static const std::string problem = []() -> std::string {
+    if (unshare(CLONE_NEWNS) != 0) return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("making mounts private: ") + std::strerror(errno);
+    return {};
+  }();
+  return problem;
+}
+
+}  // namespace
+
+SmallDisk::SmallDisk(std::size_t bytes, const fs::path& at) {
+  why_ = PrivateMounts();
+  std::string pattern = (fs::temp_directory_path() / "lamelio-disk-XXXXXX").string();
+  if (why_.empty() && at.empty() && !mkdtemp(pattern.data())) why_ = std::string("mkdtemp: ") + std::strerror(errno);
+  if (!why_.empty()) {
+    why_ = "cannot mount a small tmpfs here (" + why_ + ")";
+    return;
+  }
+  dir_ = at.empty() ? fs::path(pattern) : at;
+  ownsDir_ = at.empty();
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    why_ = std::string("cannot mount a small tmpfs here (mount: ") + std::strerror(errno) + ")";
+    return;
+  }
+  mounted_ = true;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  std::error_code ec;
+  if (ownsDir_) fs::remove(dir_, ec);
+}
+
+void SmallDisk::Fill() {
+  int fd = open((dir_ / ".filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::vector<char> block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {}
+  while (write(fd, block.data(), 1) > 0) {}
+  close(fd);
+}
+
+void SmallDisk::Free() {
+  std::error_code ec;
+  fs::remove(dir_ / ".filler", ec);
+}
+
+bool SmallDisk::SetReadOnly(bool readOnly) {
+  unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+  return mount("tmpfs", dir_.c_str(), "tmpfs", flags, nullptr) == 0;
+}

@@ -1,0 +1,309 @@
+// The table engine on a disk that fails: a read-only folder, a full disk
+// (a small tmpfs) and a program killed in the middle of a write. Files are
+// whole or absent and never inconsistent with each other, and a failed
+// write is shown once and changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+
+#include "platform/cp852.h"
+#include "platform/key_script.h"
+#include "support/reset_state.h"
+#include "support/small_disk.h"
+#include "table/engine.h"
+#include "table/record_access.h"
+#include "table/record_order.h"
+#include "table_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDiskMessage = "Chyba zápisu na disk. Pracovný disk chránený proti zápisu.";
+const std::vector<FieldSpec> kFields = {{"NAME", 'C', 6}, {"NUM", 'N', 3}};
+
+std::vector<std::string> Records(int n) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= n; ++i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "r%05d  1", i);
+    out.push_back(buf);
+  }
+  return out;
+}
+
+// A table file of exactly one page, so that one more record needs room the
+// full disk does not have.
+std::string PageSizedTable(int records) {
+  std::string table = MakeDbf(kFields, Records(records));
+  return MakeDbf(kFields, Records(records), true, static_cast<int>(4096 - table.size()));
+}
+
+enum class Fault { kReadOnly, kFull };
+
+class DiskFaultTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    terminal = &InstallFreshTerminal();
+    terminal->addSteps(ParseKeyScript("\"x\"").steps);  // the key every message that waits sees
+  }
+  void TearDown() override {
+    fs::current_path(dir_);
+    disk.reset();
+    InstallTerminal(nullptr);
+    TableTest::TearDown();
+  }
+  // Works in a small disk of its own from now on; false (after a skip) when there is none.
+  bool OnSmallDisk() {
+    disk.emplace(256 * 1024);
+    if (!disk->ok()) return false;
+    fs::current_path(disk->dir());
+    return true;
+  }
+  void Break(Fault fault) {
+    if (fault == Fault::kReadOnly) ASSERT_TRUE(disk->SetReadOnly(true));
+    else disk->Fill();
+  }
+  void Mend(Fault fault) {
+    if (fault == Fault::kReadOnly) ASSERT_TRUE(disk->SetReadOnly(false));
+    else disk->Free();
+  }
+  // Disk messages since the case began.
+  int Shown() const { return DiskMessages() - baseline; }
+  int DiskMessages() const {
+    int n = 0;
+    for (const std::string& m : terminal->messagesAtWaits()) n += m.find(kDiskMessage) != std::string::npos;
+    return n;
+  }
+  // The names in the folder, hidden ones too, but not the filler.
+  static std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.path().filename() != ".filler") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScriptedTerminal* terminal = nullptr;
+  int baseline = 0;
+  std::optional<SmallDisk> disk;
+};
+
+#define SKIP_WITHOUT_SMALL_DISK() \
+  if (!OnSmallDisk()) GTEST_SKIP() << disk->why()
+
+struct FaultCase {
+  const char* what;
+  Fault fault;
+};
+const FaultCase kFaults[] = {{"read-only folder", Fault::kReadOnly}, {"full disk", Fault::kFull}};
+
+// No order file and none can be written: the record order serves from
+// memory for the run, the message comes once, and no record is lost or added.
+TEST_F(DiskFaultTest, AnOrderFileThatCannotBeWrittenServesFromMemory) {
+  SKIP_WITHOUT_SMALL_DISK();
+  for (const FaultCase& c : kFaults) {
+    SCOPED_TRACE(c.what);
+    ResetTableState();
+    baseline = DiskMessages();
+    const std::string table = PageSizedTable(3);
+    WriteFile("t.dbf", table);
+    Break(c.fault);
+    OpenTable("t"_cp);
+    EXPECT_EQ(CurrentTable.RecordCount, 3);
+    ReadRecordAt("t"_cp, 2);
+    EXPECT_EQ(Value(1), "r00002");
+    OpenTable("t"_cp);  // the message once a run
+    ReadRecordAt("t"_cp, 3);
+    EXPECT_EQ(Value(1), "r00003");
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{"t.dbf"});  // no order file, no temporary
+
+    SetValue(1, "newrec");
+    WriteRecordAt("t"_cp, 4);  // an append cannot be written either
+    EXPECT_EQ(Shown(), 2);
+    EXPECT_TRUE(RecordWriteFailed());
+    EXPECT_EQ(ReadFile("t.dbf"), table);
+    EXPECT_EQ(CurrentTable.LastRecordNumber, 3);
+    EXPECT_EQ(Names(), std::vector<std::string>{"t.dbf"});
+
+    Mend(c.fault);
+    OpenTable("t"_cp);
+    EXPECT_EQ(OrderWords("t.ind"), (std::vector<unsigned>{0, 1, 2, 3}));
+    fs::remove("t.ind");
+  }
+}
+
+// A failed record write shows the message once and leaves both files as
+// they were; a read afterwards shows what the disk holds.
+TEST_F(DiskFaultTest, AFailedRecordWriteIsShownAndChangesNothing) {
+  SKIP_WITHOUT_SMALL_DISK();
+  struct Case {
+    const char* what;
+    Fault fault;
+    int records;  // 2047 records fill the order file's page: the order entry is what fails
+    std::uint16_t position;
+  } cases[] = {
+      {"rewrite, read-only folder", Fault::kReadOnly, 3, 2},
+      {"append, read-only folder", Fault::kReadOnly, 3, 4},
+      {"append, full disk", Fault::kFull, 3, 4},
+      {"append, full disk, room for the record only", Fault::kFull, 2047, 2048},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetTableState();
+    baseline = DiskMessages();
+    fs::remove("t.ind");
+    const std::string table = c.records == 3 ? PageSizedTable(3) : MakeDbf(kFields, Records(c.records));
+    WriteFile("t.dbf", table);
+    OpenTable("t"_cp);
+    const std::string order = ReadFile("t.ind");
+    ReadRecordAt("t"_cp, 2);
+    Break(c.fault);
+    SetValue(1, "edited");
+    WriteRecordAt("t"_cp, c.position);
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_TRUE(RecordWriteFailed());
+    EXPECT_EQ(ReadFile("t.dbf"), table);
+    EXPECT_EQ(ReadFile("t.ind"), order);
+    EXPECT_EQ(CurrentTable.LastRecordNumber, c.records);
+    EXPECT_EQ(CurrentTable.RecordCount, c.records);
+    ReadRecordAt("t"_cp, 2);
+    EXPECT_EQ(Value(1), "r00002");
+
+    // A run of many writes: one message, and the rest are not tried.
+    {
+      RecordWriteRun run;
+      for (int i = 0; i < 20 && !RecordWriteFailed(); ++i) {
+        SetValue(1, "again" + std::to_string(i % 10));
+        WriteRecordAt("t"_cp, c.position);
+      }
+      EXPECT_TRUE(RecordWriteFailed());
+      SetValue(1, "refused");
+      WriteRecordAt("t"_cp, 1);
+    }
+    EXPECT_EQ(Shown(), 2);
+    EXPECT_EQ(ReadFile("t.dbf"), table);
+
+    Mend(c.fault);
+    SetValue(1, "mended");
+    WriteRecordAt("t"_cp, c.position);
+    EXPECT_FALSE(RecordWriteFailed());
+    ReadRecordAt("t"_cp, c.position);
+    EXPECT_EQ(Value(1), "mended");
+  }
+}
+
+// Rewrites record 2 and appends a record as a user who may write the order
+// file but not the table file; exits 0 when both failed, were shown once each
+// and left nothing changed in memory.
+void WriteAsUserWithoutRights(const ScriptedTerminal& terminal) {
+  if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(2);
+  OpenTable("t"_cp);
+  ReadRecordAt("t"_cp, 2);
+  SetValue(1, "edited");
+  WriteRecordAt("t"_cp, 2);
+  bool rewriteFailed = RecordWriteFailed();
+  WriteRecordAt("t"_cp, 4);
+  bool appendFailed = RecordWriteFailed();
+  int shown = 0;
+  for (const std::string& m : terminal.messagesAtWaits()) shown += m.find(kDiskMessage) != std::string::npos;
+  _exit(rewriteFailed && appendFailed && shown == 2 && CurrentTable.LastRecordNumber == 3 ? 0 : 1);
+}
+
+TEST_F(DiskFaultTest, AWriteProtectedTableFileIsShownAndChangesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string table = MakeDbf(kFields, Records(3));
+  WriteFile("t.dbf", table);
+  OpenTable("t"_cp);
+  const std::string order = ReadFile("t.ind");
+  fs::permissions(".", fs::perms::all);
+  fs::permissions("t.ind", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  fs::permissions("t.dbf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EXIT(WriteAsUserWithoutRights(*terminal), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFile("t.dbf"), table);
+  EXPECT_EQ(ReadFile("t.ind"), order);  // the order gained no entry for a record that was not written
+}
+
+std::string killAt;
+
+void DieAt(const char* where) {
+  if (killAt == where) _exit(9);
+}
+
+void OpenAndDie(const char* point) {
+  killAt = point;
+  table_engine::faultHook = DieAt;
+  OpenTable("t"_cp);
+  SetValue(1, "append");
+  WriteRecordAt("t"_cp, 4);
+  _exit(0);
+}
+
+// Killed in the middle of building the order file or of an append: the next
+// start finds every file whole, the order names only records that exist,
+// and no record was added that was not asked for.
+TEST_F(DiskFaultTest, AKillAtAnyPointLeavesFilesWholeOrAbsent) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string table = MakeDbf(kFields, Records(3));
+  struct Case {
+    const char* point;
+    bool orderBuiltBefore;
+  } cases[] = {
+      {"order file half written", false},
+      {"order file written, not yet renamed", false},
+      {"order entry about to be written", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point);
+    ResetTableState();
+    for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
+    WriteFile("t.dbf", table);
+    if (c.orderBuiltBefore) OpenTable("t"_cp);
+    EXPECT_EXIT(OpenAndDie(c.point), ::testing::ExitedWithCode(9), "");
+    NoteFilesMayHaveChanged();
+    if (fs::exists("t.ind")) {
+      auto words = OrderWords("t.ind");
+      EXPECT_EQ(words, (std::vector<unsigned>{0, 1, 2, 3}));
+    }
+    ResetTableState();
+    OpenTable("t"_cp);
+    EXPECT_EQ(OrderWords("t.ind"), (std::vector<unsigned>{0, 1, 2, 3}));
+    EXPECT_GE(CurrentTable.LastRecordNumber, 3);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"t.dbf", "t.ind"}));  // no temporary stays behind
+    for (std::uint16_t p = 1; p <= 3; ++p) {
+      ReadRecordAt("t"_cp, p);
+      EXPECT_EQ(Value(1), Records(3)[p - 1u].substr(0, 6));
+    }
+  }
+}
+
+// An order file with no entries of a table that has records was cut off
+// while it was built: it is built again, and no blank record is added.
+TEST_F(DiskFaultTest, AnEmptyOrderFileOfATableWithRecordsIsBuiltAgain) {
+  for (std::size_t bytes : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(bytes);
+    ResetTableState();
+    const std::string table = MakeDbf(kFields, Records(2));
+    WriteFile("t.dbf", table);
+    WriteFile("t.ind", std::string(bytes, '\0'));
+    OpenTable("t"_cp);
+    EXPECT_EQ(CurrentTable.RecordCount, 2);
+    EXPECT_EQ(OrderWords("t.ind"), (std::vector<unsigned>{0, 1, 2}));
+    ReadRecordAt("t"_cp, 1);
+    WriteRecordAt("t"_cp, 1);
+    EXPECT_EQ(ReadFile("t.dbf"), table);
+  }
+  // A table without records keeps its empty order.
+  WriteFile("e.dbf", MakeDbf(kFields, {}));
+  WriteFile("e.ind", "");
+  OpenTable("e"_cp);
+  EXPECT_EQ(CurrentTable.RecordCount, 0);
+  EXPECT_EQ(ReadFile("e.ind"), "");
+}
+
+}  // namespace
