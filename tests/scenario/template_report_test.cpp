@@ -1,7 +1,6 @@
 // Template reports as a user runs them from the Reports menu: the progress,
 // Esc during the run, the viewer, and a report folder that cannot be written.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "platform/cp852.h"
 #include "support/scenario.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -46,8 +46,15 @@ class ReportScenario : public ::testing::Test {
 
   ScenarioRun Run(const std::string& keys) { return scenario.Run(keys, {"--date", "1995-03-14"}); }
   std::string Report() const { return FileBytes(scenario.dir() / "zostavy" / "z950314.txt"); }
+  std::string Header(int page = 1) const {
+    return cp852::FromUtf8("Plán montáží. Zo dňa Utorok  14/3/1995           strana:" + std::to_string(page)) +
+           "\r\n\r\n";
+  }
+  // The one-line form of an order: its number right-aligned in 5 columns.
   std::string RecordLine(int n) const {
-    std::string line = cp852::FromUtf8("Zákazka      " + std::to_string(n) + "       Zákazník " + std::to_string(n));
+    std::string number = std::to_string(n);
+    std::string line =
+        cp852::FromUtf8("Zákazka  " + std::string(5 - number.size(), ' ') + number + "       Zákazník " + number);
     return line + std::string(79 - line.size(), ' ') + "\r\n";
   }
 
@@ -60,8 +67,7 @@ TEST_F(ReportScenario, ProgressForEveryRecordThenTheViewer) {
   ScenarioRun run = Run("F5 F3 snap idle snap Esc Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   ASSERT_EQ(run.snaps.size(), 2u);
-  EXPECT_EQ(run.snaps[0][24].rfind(" Veta č:  1  z celkového počtu:  4. Percentuálne: 25%", 0), 0u)
-      << run.snaps[0][24];
+  EXPECT_EQ(run.snaps[0][24].rfind(" Veta č:  1  z celkového počtu:  4. Percentuálne: 25%", 0), 0u) << run.snaps[0][24];
   EXPECT_TRUE(Contains(run.snaps[0][0], " Zostavy formulár ")) << run.snaps[0][0];
 
   const ScreenText& viewer = run.snaps[1];
@@ -93,8 +99,7 @@ TEST_F(ReportScenario, EscAfterTheSecondRecordKeepsWhatWasWritten) {
   EXPECT_TRUE(Contains(run.snaps[0][0], "Prezerač súboru")) << run.snaps[0][0];
   EXPECT_EQ(run.snaps[0][24].rfind(" Prerušené užívateľom !!!", 0), 0u) << run.snaps[0][24];
 
-  std::string header = cp852::FromUtf8("Plán montáží. Zo dňa Utorok  14/3/1995           strana:1") + "\r\n\r\n";
-  EXPECT_EQ(Report(), header + RecordLine(1) + RecordLine(2) + "\r\n\f\r\n");
+  EXPECT_EQ(Report(), Header() + RecordLine(1) + RecordLine(2) + "\r\n\f\r\n");
   EXPECT_FALSE(fs::exists(scenario.dir() / "zostava.$$$"));
 }
 
@@ -120,11 +125,40 @@ TEST_F(ReportScenario, FullDisk) {
   ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
 }
 
-TEST_F(ReportScenario, ReadOnlyReportFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-  fs::permissions(scenario.dir() / "zostavy", fs::perms::owner_read | fs::perms::owner_exec);
+TEST_F(ReportScenario, WriteProtectedReportFolder) {
+  SmallDisk disk(64 * 1024, scenario.dir() / "zostavy");
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  ASSERT_TRUE(disk.SetReadOnly(true));
   ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
-  fs::permissions(scenario.dir() / "zostavy", fs::perms::owner_all);
+  ASSERT_TRUE(disk.SetReadOnly(false));
+}
+
+// The disk fills up in the middle of the report: the run ends at the first
+// record whose lines do not get through, and what was written stays.
+TEST_F(ReportScenario, DiskFullInTheMiddleKeepsWhatWasWritten) {
+  std::string records;
+  for (int n = 1; n <= 400; ++n) records += std::to_string(n) + "|Zákazník " + std::to_string(n) + "||\n";
+  scenario.WriteFile("records.txt", records);
+  fs::remove(scenario.dir() / "zakazky.dbf");
+  fs::remove(scenario.dir() / "zakazky.ind");
+  std::string command = "cd '" + scenario.dir().string() +
+                        "' && /usr/bin/python3 '" LAMELIO_SOURCE_DIR
+                        "/tests/reports/orders_table.py' zakazky.dbf 'POR_CIS N(5,0); MENO C(20); NAKUP D; "
+                        "CENA N(10,2)' < records.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  SmallDisk disk(16 * 1024, scenario.dir() / "zostavy");  // room for about 200 of the 400 records
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+
+  ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
+  std::string written = Report();
+  std::string whole = Header();  // 58 one-line forms to a page of 60 lines
+  for (int n = 1; n <= 400; ++n) {
+    whole += RecordLine(n);
+    if (n % 58 == 0) whole += "\f\r\n" + Header(n / 58 + 1);
+  }
+  EXPECT_GT(written.size(), Header().size() + 100 * RecordLine(1).size());
+  EXPECT_LT(written.size(), whole.size());
+  EXPECT_TRUE(whole.compare(0, written.size(), written) == 0) << "the report up to where the disk filled";
 }
 
 }  // namespace
