@@ -4,6 +4,7 @@
 
 #include "disk/file_swap.h"
 #include "help/help.h"
+#include "orders/order_register.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
@@ -23,6 +24,7 @@ void StartMainFunction(std::uint8_t scanCode) {
       ShowHelp(0);
       break;
     case kScanF2:  // order register
+      OrderRegister();
       break;
     case kScanF3:  // code lists
       CodeListMenu();

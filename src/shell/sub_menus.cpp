@@ -11,14 +11,10 @@
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
 #include "reports/template_report.h"
+#include "reports/wages.h"
 #include "ui/window.h"
 
 namespace {
-
-// F1 opens the help in every sub-menu.
-void HelpOnly(std::uint8_t code) {
-  if (code == kScanF1) ShowHelp(0);
-}
 
 void DrawSubMenu(const ShortString& legend, const ShortString& title) {
   DrawFrame(2, 2, 80, 24, legend, CreditText(), 1);
@@ -62,7 +58,19 @@ void CodeListMenu() {
 
 void WagesMenu() {
   RunSubMenu(" ESC-Späť F2/F5-Dealery F3/F6-Merači F4/F7-Montéri F8-Všetci "_cp, " --- Mzdy sk+ "_cp,
-             HelpOnly);
+             [](std::uint8_t code) {
+               switch (code) {
+                 case kScanF1: ShowHelp(0); break;
+                 case kScanF2: RunWageStatement("dealer"_cp, 0); break;
+                 case kScanF3: RunWageStatement("merac"_cp, 0); break;
+                 case kScanF4: RunWageStatement("montaz"_cp, 0); break;
+                 case kScanF5: RunWageStatement("dealer"_cp, 1); break;
+                 case kScanF6: RunWageStatement("merac"_cp, 1); break;
+                 case kScanF7: RunWageStatement("montaz"_cp, 1); break;
+                 case kScanF8: RunCombinedWageStatement(); break;
+                 default: break;
+               }
+             });
 }
 
 void ReportsMenu() {

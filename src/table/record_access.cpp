@@ -248,6 +248,12 @@ void ReadRecordAt(const ShortString& name, std::uint16_t position) {
   else LoadRecordFields(name + ".dbf"_cp, r - 1u);
 }
 
+bool TableCanTakeAnotherRecord() {
+  if (CurrentTable.LastRecordNumber < 65535) return true;
+  ShowMessage(kTableFull, message_mode::kWaitKey);
+  return false;
+}
+
 namespace {
 
 // What an append changes in the table file, kept so that an append that
@@ -336,10 +342,7 @@ void WriteRecordAt(const ShortString& name, std::uint16_t position) {
   const std::uint16_t before = CurrentTable.LastRecordNumber;
   const bool newEntry = r == 0;
   if (newEntry) {
-    if (before == 65535) {
-      ShowMessage(kTableFull, message_mode::kWaitKey);
-      return;
-    }
+    if (!TableCanTakeAnotherRecord()) return;
     r = static_cast<std::uint16_t>(before + 1);
   }
   if (r > before || RecordOffset(std::uint64_t{r} + 1) > CurrentTable.TableFileSize) {

@@ -13,6 +13,9 @@ void ReadRecordAt(const ShortString& name, std::uint16_t position);
 // Writes FieldValues as the record shown at the position, appending a new
 // record when the position shows none.
 void WriteRecordAt(const ShortString& name, std::uint16_t position);
+// Whether an append can still be written (the table holds fewer than 65535
+// records); when not, the message line says so and waits for a key.
+bool TableCanTakeAnotherRecord();
 
 // Write failures (a read-only file or folder, a full disk). A failed write
 // shows "Chyba zápisu na disk. Pracovný disk chránený proti zápisu." and

@@ -68,9 +68,8 @@ TEST_F(SubMenuTest, EachMenuShowsItsLegendAndBackdropInsideTheMainFrame) {
 }
 
 TEST_F(SubMenuTest, OtherKeysRedrawOrAreIgnored) {
-  // F9 and an arrow redraw; a letter changes nothing; F2..F8 of the menus
-  // whose functions are not there yet only redraw.
-  Run("F4 F9 Up \"x\" F2 F8 Esc Esc");
+  // F9, F10 and arrows redraw; a letter changes nothing.
+  Run("F4 F9 Up \"x\" F10 Down Esc Esc");
   for (std::size_t k = 2; k <= 6; ++k) EXPECT_TRUE(At(k).cells == At(1).cells) << k;
   EXPECT_EQ(terminal().keysLeft(), 0u);
 }

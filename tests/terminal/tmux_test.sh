@@ -161,6 +161,41 @@ case $scenario in
     wait_for "the screen given back" pane_lacks "F1-Help"
     modes_restored
     ;;
+  register-shift-keys)
+    # Shift+F7 and Shift+F8 reach the order register as its own keys under
+    # TERM=screen, whose terminfo has no Shift+F keys: each ends a pass and
+    # leaves the order as it was, and the register goes on paging.
+    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
+    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F2
+    wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
+    # The register drops keys typed ahead during a pass: one key at a time,
+    # and a page key again only while the order it should leave still shows.
+    page_to() {
+      local key=$1 leaving=$2 wanted=$3
+      for _ in $(seq 10); do
+        pane_shows "$leaving" || break
+        tm send-keys -t test "$key"
+        sleep 0.5
+      done
+      wait_for "$wanted" pane_shows "$wanted"
+    }
+    for key in S-F7 S-F8 S-F7; do
+      tm send-keys -t test "$key"
+      sleep 0.3
+    done
+    page_to PgUp "sYmbol 95040" "sYmbol 95039"
+    tm send-keys -t test S-F8
+    sleep 0.3
+    page_to PgDn "sYmbol 95039" "Séria K       sYmbol 95040"
+    pane_shows " Zakázka zadávanie " || fail "the register was left"
+    tm send-keys -t test Escape
+    wait_for "the main screen again" main_screen_is_up
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    ;;
   probe-stderr | probe-crash | probe-fatal | probe-throw)
     ending=${scenario#probe-}
     [ "$ending" = stderr ] && ending=normal

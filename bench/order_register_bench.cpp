@@ -1,0 +1,157 @@
+// The order register over an orders table of 65,535 records: opening it
+// (the record order built afresh, as at the first F2 after start-up), paging
+// over a run of 10,000 orders marked for deletion, and a keystroke that edits
+// a field and repaints the form with its blinds.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/settings_record.h"
+#include "orders/order_register.h"
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "platform/key_script.h"
+#include "platform/scripted_terminal.h"
+#include "table/table.h"
+
+namespace {
+
+constexpr int kRecords = 65535;
+constexpr int kMarkedFrom = kRecords - 10000;  // records kMarkedFrom..kRecords-1 are marked
+
+struct Field {
+  const char* name;
+  char type;
+  int length, decimals;
+};
+
+// The demo's fields, in its widths.
+const std::vector<Field> kFields = {
+    {"POR_CIS", 'N', 5, 0},  {"ZMAZ", 'C', 1, 0},      {"S", 'C', 1, 0},       {"SYMC", 'C', 5, 0},
+    {"MENO", 'C', 30, 0},    {"ULICA", 'C', 30, 0},    {"MESTO", 'C', 20, 0},  {"TELEFON", 'C', 15, 0},
+    {"STVRT", 'N', 3, 0},    {"SSTVRT", 'C', 25, 0},   {"SMESTO", 'C', 20, 0}, {"DEALER", 'N', 3, 0},
+    {"MDEALER", 'C', 20, 0}, {"MERAC", 'N', 3, 0},     {"MMERAC", 'C', 20, 0}, {"M1", 'N', 3, 0},
+    {"MM1", 'C', 20, 0},     {"NAKUP", 'D', 8, 0},     {"LEHOTA", 'D', 8, 0},  {"CENA", 'N', 10, 2},
+    {"ZALOHA", 'N', 10, 2},  {"DOPLATKY", 'N', 10, 2}, {"NAKL_D", 'N', 8, 2},  {"NAKL_M", 'N', 8, 2},
+    {"NAKL_M1", 'N', 8, 2},  {"NAKLADY", 'N', 8, 2},   {"ZALUZIA", 'N', 6, 0}, {"FAX", 'N', 5, 0},
+    {"POZNAMKA", 'C', 35, 0}};
+
+std::string MakeTable() {
+  int length = 1;
+  for (const Field& f : kFields) length += f.length;
+  std::string header(32 * (kFields.size() + 1) + 1, '\0');
+  auto word = [&](std::size_t at, unsigned v) {
+    header[at] = static_cast<char>(v & 0xFF);
+    header[at + 1] = static_cast<char>(v >> 8);
+  };
+  header[0] = 0x03;
+  word(4, kRecords);
+  word(8, static_cast<unsigned>(header.size()));
+  word(10, static_cast<unsigned>(length));
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    std::size_t at = 32 * (i + 1);
+    header.replace(at, std::string(kFields[i].name).size(), kFields[i].name);
+    header[at + 11] = kFields[i].type;
+    header[at + 16] = static_cast<char>(kFields[i].length);
+    header[at + 17] = static_cast<char>(kFields[i].decimals);
+  }
+  header.back() = 0x0D;
+  std::string out = header;
+  out.reserve(out.size() + static_cast<std::size_t>(length) * kRecords + 1);
+  std::string record(static_cast<std::size_t>(length), ' ');
+  for (int r = 1; r <= kRecords; ++r) {
+    std::string number = std::to_string(r);
+    record.replace(1, 5, std::string(5 - number.size(), ' ') + number);
+    record[6] = r >= kMarkedFrom && r < kRecords ? 'A' : ' ';
+    record.replace(8, 5, "95000");
+    out += record;
+  }
+  return out + '\x1A';
+}
+
+// A working directory holding the table and its form, removed at the end.
+struct Folder {
+  std::filesystem::path previous = std::filesystem::current_path(), dir;
+  Folder() {
+    char pattern[] = "/tmp/lamelio-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+    std::filesystem::current_path(dir);
+    std::ofstream("zakazky.dbf", std::ios::binary) << MakeTable();
+    // Two columns of items, so that all of them fit the 22 rows.
+    std::string form, line;
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+      std::string item = std::string(" ") + static_cast<char>('A' + i % 26) + " $(:" + kFields[i].name + ")";
+      item.resize(i % 2 ? 40 : 38, ' ');
+      line += item;
+      if (i % 2) form += line + "\r\n", line.clear();
+    }
+    std::ofstream("zakazky.frm", std::ios::binary) << form + line + "\r\n";
+    Settings.ZALU_FOR = "zakazky"_cp;
+    Settings.POC_FZAL = 9;
+    Settings.DOBA_DOD = 20;
+  }
+  ~Folder() {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+// Runs the register once with the keys.
+void RunRegister(ScriptedTerminal& terminal, const std::vector<ScriptStep>& keys) {
+  terminal.addSteps(keys);
+  OrderRegister();
+}
+
+void OpenRegister(benchmark::State& state) {
+  Folder folder;
+  ScriptedTerminal terminal;
+  InstallTerminal(&terminal);
+  auto keys = ParseKeyScript("Esc").steps;
+  for (auto _ : state) {
+    std::filesystem::remove("zakazky.ind");
+    RunRegister(terminal, keys);
+  }
+  InstallTerminal(nullptr);
+}
+BENCHMARK(OpenRegister)->Unit(benchmark::kMillisecond);
+
+// Each page passes the 10,000 marked orders: PgUp from the last order to the
+// one before them, PgDn back.
+void PageOverMarkedOrders(benchmark::State& state) {
+  Folder folder;
+  ScriptedTerminal terminal;
+  InstallTerminal(&terminal);
+  auto keys = ParseKeyScript("PgUp PgDn Esc").steps;
+  auto open = ParseKeyScript("Esc").steps;
+  RunRegister(terminal, open);
+  for (auto _ : state) RunRegister(terminal, keys);
+  state.counters["per_page"] =
+      benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  InstallTerminal(nullptr);
+}
+BENCHMARK(PageOverMarkedOrders)->Unit(benchmark::kMillisecond);
+
+// A digit typed on the price: the line editor, the balance, and the form
+// repainted with the order's blinds.
+void EditKeystroke(benchmark::State& state) {
+  Folder folder;
+  ScriptedTerminal terminal;
+  InstallTerminal(&terminal);
+  constexpr int kEdits = 200;
+  std::string script;
+  for (int i = 0; i < kEdits; ++i) script += "C-t \"5\" Enter ";  // T: the price's label
+  auto keys = ParseKeyScript(script + "Esc").steps;
+  RunRegister(terminal, ParseKeyScript("Esc").steps);
+  for (auto _ : state) RunRegister(terminal, keys);
+  state.counters["per_key"] =
+      benchmark::Counter(kEdits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  InstallTerminal(nullptr);
+}
+BENCHMARK(EditKeystroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace

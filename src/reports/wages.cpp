@@ -1,0 +1,367 @@
+#include "reports/wages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/settings_record.h"
+#include "formats/length_prefixed_text.h"
+#include "formats/little_endian.h"
+#include "formats/real6.h"
+#include "forms/form_template.h"
+#include "lists/code_list_picker.h"
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "platform/dos_path.h"
+#include "platform/key_codes.h"
+#include "reports/viewer.h"
+#include "table/record_access.h"
+#include "table/table.h"
+#include "ui/convert.h"
+#include "ui/report_page.h"
+#include "ui/shell_command.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr std::size_t kNameRoom = 32;
+// Codes are signed 16-bit, so no person is found past this record.
+constexpr int kLastWageRecord = 32767;
+constexpr int kStatementWidth = 68;
+
+// What a role is paid for: the order fields of its person codes, each with
+// its amount field.
+struct FieldPair {
+  const char* code;
+  const char* amount;
+};
+
+struct Role {
+  ShortString name;       // in capitals: the code list and the work file
+  ShortString title;      // of the statement
+  ShortString listTitle;  // of the code-list picker
+  std::vector<FieldPair> pairs;
+};
+
+Role RoleFor(const ShortString& role) {
+  Role r;
+  r.name = role;
+  for (std::size_t i = 0; i < r.name.size(); ++i)
+    if (r.name[i] >= 'a' && r.name[i] <= 'z') r.name[i] = static_cast<std::uint8_t>(r.name[i] - 'a' + 'A');
+  if (r.name == "DEALER"_cp) {
+    r.title = "Dealerské mzdy RIDO "_cp;
+    r.listTitle = "Dealeri   "_cp;
+    r.pairs = {{"DEALER", "NAKL_D"}};
+  } else if (r.name == "MERAC"_cp) {
+    r.title = "Meračské mzdy RIDO "_cp;
+    r.listTitle = "Merači    "_cp;
+    r.pairs = {{"MERAC", "NAKL_M"}};
+  } else if (r.name == "MONTAZ"_cp) {
+    r.title = "Montážnické mzdy RIDO "_cp;
+    r.listTitle = "Montážnici"_cp;
+    r.pairs = {{"M1", "NAKL_M1"}, {"M2", "NAKL_M2"}, {"M3", "NAKL_M3"}};
+  }
+  return r;
+}
+
+// Amounts are kept as the work file keeps them: every sum rounded to the
+// 6-byte real.
+double AsStoredReal(double value) { return DecodeReal6(EncodeReal6(value).data()); }
+
+void ShowDiskMessage() {
+  ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kStand);
+}
+
+// Writes bytes as the whole file; false when any of it did not get there.
+bool WriteWholeFile(const ShortString& dosName, const std::vector<std::uint8_t>& bytes) {
+  std::optional<std::filesystem::path> path = ResolveDosName(dosName);
+  if (!path) return false;
+  std::FILE* file = std::fopen(path->c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0) ok = false;
+  return ok;
+}
+
+void RemoveFile(const ShortString& dosName) {
+  std::optional<std::filesystem::path> path = ResolveDosName(dosName);
+  std::error_code ec;
+  if (path) std::filesystem::remove(*path, ec);
+}
+
+// The entries of a code-list file, at most kLastWageRecord of them; nothing
+// when the file cannot be read.
+std::optional<std::vector<CodeListEntry>> ReadCodeList(const ShortString& dosName) {
+  std::optional<std::filesystem::path> path = ResolveDosName(dosName);
+  std::error_code ec;
+  if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<CodeListEntry> entries;
+  CodeListEntryBytes bytes{};
+  while (entries.size() < kLastWageRecord &&
+         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    entries.push_back(DecodeCodeListEntry(bytes));
+  return entries;
+}
+
+// Asks whether persons with nothing are listed too; true unless another key than A.
+bool AskAllPersons(const Role& role) {
+  ShowMessage(role.name + " len tých čo niečo majú, alebo všetkých. Všetkých [A/..]"_cp, message_mode::kStand);
+  std::uint8_t key = ReadKeyCode();
+  if (key == 0) ReadKeyCode();  // the scan code belongs to the same key
+  ShowMessage(""_cp, message_mode::kClear);
+  return key == 'A' || key == 'a';
+}
+
+// Record k of the work file for code k; record 0 stays empty.
+std::vector<WageRecord> FillWageRecords(const Role& role, const std::vector<CodeListEntry>& entries,
+                                        std::uint8_t mode) {
+  std::vector<WageRecord> records(entries.size() + 1);
+  if (mode != 1) {
+    ShowMessage("Zotrieďujem "_cp + role.name + "."_cp, message_mode::kStand);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      records[i + 1].code = entries[i].Code;
+      records[i + 1].name = entries[i].Name;
+    }
+    return records;
+  }
+  std::int16_t code = CodeListPicker(role.listTitle, role.name, CodeListSecondText, CodeListNameText, false, 0, 0);
+  TextAttribute = static_cast<std::uint8_t>((TextAttribute & 0x70) | 14);
+  if (code > 0) {
+    // A person added in the picker lies past the entries read before it.
+    if (static_cast<std::size_t>(code) >= records.size()) records.resize(static_cast<std::size_t>(code) + 1);
+    records[static_cast<std::size_t>(code)].code = code;
+    records[static_cast<std::size_t>(code)].name = CodeListNameText.substr(0, kNameRoom);
+  }
+  return records;
+}
+
+ShortString ProgressText(std::uint32_t position, std::uint32_t count) {
+  auto percent = static_cast<std::int32_t>(std::lround(100.0 * position / count));
+  return "Prepočítavám mzdy pre č:"_cp + LongToText(static_cast<std::int32_t>(position), 3) +
+         "  z celkového počtu:"_cp + LongToText(static_cast<std::int32_t>(count), 3) + ". Percentuálne:"_cp +
+         LongToText(percent, 3) + "%"_cp;
+}
+
+// True when the user pressed Esc; other waiting keys are thrown away.
+bool EscPressed() {
+  if (!KeyWaiting()) return false;
+  std::uint8_t key = ReadKeyCode();
+  if (key == 0) ReadKeyCode();
+  return key == kKeyEsc;
+}
+
+// Adds every order of the orders table, in its current record order, to the
+// records of its persons.
+void CountOrders(const Role& role, std::vector<WageRecord>& records) {
+  ShowMessage(""_cp, message_mode::kClear);
+  ShowMessage("Prepočítavám mzdy ..."_cp, message_mode::kStand);
+  MessageBeepOn = false;
+  const ShortString table = Settings.ZALU_FOR;
+  OpenTable(table);
+  std::vector<std::pair<int, int>> fields;
+  for (const FieldPair& pair : role.pairs) {
+    int code = FieldNumberByName(ShortString::FromBytes(pair.code));
+    if (code != 0) fields.emplace_back(code, FieldNumberByName(ShortString::FromBytes(pair.amount)));
+  }
+  const std::uint32_t count = CurrentTable.RecordCount;
+  for (std::uint32_t p = 1; p <= count; ++p) {
+    // A position that shows no record must not count the previous order again
+    // (a read fills the bytes of the values and keeps their lengths).
+    for (const auto& [code, amount] : fields) {
+      ShortString& value = FieldValues[static_cast<std::size_t>(code)];
+      value = ShortString::Repeat(value.size(), ' ');
+    }
+    ReadRecordAt(table, static_cast<std::uint16_t>(p));
+    ShowMessage(ProgressText(p, count), message_mode::kStand);
+    for (const auto& [code, amount] : fields) {
+      std::int32_t k = TextToLong(FieldValues[static_cast<std::size_t>(code)]);
+      if (k <= 0 || static_cast<std::size_t>(k) >= records.size()) continue;
+      WageRecord& record = records[static_cast<std::size_t>(k)];
+      record.amount = AsStoredReal(record.amount + TextToReal(FieldValues[static_cast<std::size_t>(amount)]));
+      record.orders += 1;
+    }
+    if (EscPressed()) {
+      ShowMessage(""_cp, message_mode::kClear);
+      ShowMessage("Prerušené užívateľom !!!"_cp, message_mode::kStand);
+      break;
+    }
+  }
+}
+
+std::vector<std::uint8_t> WorkFileBytes(const std::vector<WageRecord>& records) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(records.size() * kWageRecordSize);
+  for (const WageRecord& record : records) {
+    WageRecordBytes one = EncodeWageRecord(record);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  return bytes;
+}
+
+ShortString StatementLine(const ShortString& label, double amount, double orders) {
+  return label + " "_cp + RealToText(amount, 11) + "     "_cp + RealToText(orders, 6) + " objednávok"_cp;
+}
+
+// fileName with the extension $$1: the statement while it is written.
+ShortString PartName(const ShortString& fileName) {
+  std::size_t dot = fileName.size();
+  while (dot > 0 && fileName[dot - 1] != '.' && fileName[dot - 1] != '\\') --dot;
+  if (dot == 0 || fileName[dot - 1] != '.') dot = fileName.size() + 1;
+  return fileName.substr(0, dot - 1) + ".$$1"_cp;
+}
+
+bool RenameFile(const ShortString& from, const ShortString& to) {
+  std::optional<std::filesystem::path> source = ResolveDosName(from), target = ResolveDosName(to);
+  std::error_code ec;
+  if (source && target) std::filesystem::rename(*source, *target, ec);
+  return source && target && !ec;
+}
+
+// Writes the statement; false when it could not be written whole (the disk
+// message is then on the message line). It is written beside its name and
+// put in place when whole, so a statement cut off by a full disk or a kill
+// never stands under the name, and the one there before stays.
+bool WriteStatement(const ShortString& fileName, const Role& role, const std::vector<WageRecord>& records,
+                    bool allPersons, bool withTotal) {
+  const ShortString partName = PartName(fileName);
+  ReportFile statement(partName);
+  if (!statement.Rewrite()) {
+    ShowDiskMessage();
+    return false;
+  }
+  bool wroteAll = true;
+  std::int16_t page = 0, lines = 0;
+  // Each page reopens the file, so what the previous page wrote is checked first.
+  auto startPage = [&] {
+    wroteAll = statement.Close() && wroteAll;
+    StartReportPage(page, lines, statement, role.title);
+    return statement.IsOpen();  // if not, the page header showed the disk message
+  };
+  auto fail = [&] {
+    statement.Close();
+    RemoveFile(partName);
+    return false;
+  };
+  if (!startPage()) return fail();
+  double totalAmount = 0, totalOrders = 0;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const WageRecord& r = records[i];
+    if (r.code > 0) {
+      if (r.amount != 0 || allPersons) {
+        ShortString name = r.name.substr(0, kNameRoom);
+        statement.WriteLine(
+            StatementLine(" "_cp + name + Spaces(33 - static_cast<int>(name.size())), r.amount, r.orders));
+        ++lines;
+      }
+      totalAmount = AsStoredReal(totalAmount + r.amount);
+      totalOrders += r.orders;
+    }
+    if (lines > Settings.FAX_DLZ && !startPage()) return fail();
+  }
+  if (withTotal) {
+    statement.WriteLine(ShortString::Repeat(kStatementWidth, '-'));
+    statement.WriteLine(StatementLine(" Celkom "_cp + Spaces(27), totalAmount, totalOrders));
+  }
+  statement.WriteLine("\f");
+  if (!statement.Close() || !wroteAll || !RenameFile(partName, fileName)) {
+    ShowDiskMessage();
+    return fail();
+  }
+  return true;
+}
+
+}  // namespace
+
+WageRecordBytes EncodeWageRecord(const WageRecord& record) {
+  WageRecordBytes bytes{};
+  EncodeInt16(record.code, bytes.data());
+  EncodeStoredText(record.name, kNameRoom, bytes.data() + 2);
+  std::array<std::uint8_t, 6> amount = EncodeReal6(record.amount);
+  std::copy(amount.begin(), amount.end(), bytes.begin() + 35);
+  EncodeInt16(static_cast<std::int16_t>(std::clamp(record.orders, 0, 32767)), bytes.data() + 41);
+  return bytes;
+}
+
+bool WriteWageStatement(const ShortString& roleText, std::uint8_t mode) {
+  const Role role = RoleFor(roleText);
+  const ShortString fileName = mode == 2 ? "mzdy.$$$"_cp : "mzdy\\m"_cp + TodayText(2) + ".txt"_cp;
+  const bool allPersons = mode == 1 || AskAllPersons(role);
+  const ShortString workFile = role.name + ".$$$"_cp;
+  const ShortString deleteWorkFile = "del "_cp + workFile;
+
+  if (!WriteWholeFile(workFile, {})) {
+    ShowDiskMessage();
+    return false;
+  }
+  std::optional<std::vector<CodeListEntry>> entries = ReadCodeList(role.name);
+  if (!entries) {
+    RunShellCommand(deleteWorkFile);
+    ShowMessage("Súbor "_cp + role.name + " pravdepodobne nejestvuje."_cp, message_mode::kStand);
+    return false;
+  }
+  std::vector<WageRecord> records = FillWageRecords(role, *entries, mode);
+  CountOrders(role, records);
+
+  // The work file is written once, after the count, as it stands at its end.
+  bool written = WriteWholeFile(workFile, WorkFileBytes(records));
+  if (!written) ShowDiskMessage();
+  else written = WriteStatement(fileName, role, records, allPersons, mode != 1);
+  RunShellCommand(deleteWorkFile);
+  if (!written) return false;
+
+  if (mode != 2) ViewFile(fileName, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
+  ShowMessage(""_cp, message_mode::kClear);
+  return true;
+}
+
+void RunWageStatement(const ShortString& role, std::uint8_t mode) { WriteWageStatement(role, mode); }
+
+namespace {
+
+std::optional<std::uintmax_t> SizeOf(const ShortString& dosName) {
+  std::optional<std::filesystem::path> path = ResolveDosName(dosName);
+  std::error_code ec;
+  if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
+  std::uintmax_t size = std::filesystem::file_size(*path, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+// Joins the statement just written in mzdy.$$$ in front of what is joined
+// so far (joined bytes long), through the interpreter; false when target
+// did not come out as long as both together (the disk message then stands).
+bool JoinStatement(const ShortString& command, const ShortString& target, std::uintmax_t& joined) {
+  std::optional<std::uintmax_t> part = SizeOf("mzdy.$$$"_cp);
+  if (part) {
+    joined += *part;
+    RunShellCommand(command);
+    if (SizeOf(target) == joined) return true;
+  }
+  ShowDiskMessage();
+  return false;
+}
+
+}  // namespace
+
+void RunCombinedWageStatement() {
+  // Whatever could not be made or joined stops the joining, so that neither
+  // a part nor an older mzdy\mzdy.txt is shown as the new statement.
+  std::uintmax_t joined = 0;
+  bool ok = WriteWageStatement("montaz"_cp, 2) &&
+            JoinStatement("copy mzdy.$$$ mzdy\\mzdy.tx1 >nul"_cp, "mzdy\\mzdy.tx1"_cp, joined) &&
+            WriteWageStatement("merac"_cp, 2) &&
+            JoinStatement("copy mzdy.$$$ + mzdy\\mzdy.tx1 mzdy\\mzdy.tx2 >nul"_cp, "mzdy\\mzdy.tx2"_cp, joined) &&
+            WriteWageStatement("dealer"_cp, 2) &&
+            JoinStatement("copy mzdy.$$$ + mzdy\\mzdy.tx2 mzdy\\mzdy.txt >nul"_cp, "mzdy\\mzdy.txt"_cp, joined);
+  RunShellCommand("del mzdy.$$$ >nul"_cp);
+  RunShellCommand("del mzdy\\mzdy.tx1 >nul"_cp);
+  RunShellCommand("del mzdy\\mzdy.tx2 >nul"_cp);
+  if (ok) ViewFile("mzdy\\mzdy.txt"_cp, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
+}

@@ -1,0 +1,305 @@
+// The order register (F2) through the headless driver, on an orders table
+// made by python3-dbf with a form of the test's own, read back with dbfread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lists/place_picker.h"
+#include "orders/orders_fixture.h"
+#include "support/scenario.h"
+#include "table/table_fixture.h"
+
+namespace {
+
+using orders_test::kForm;
+using orders_test::Record;
+
+class OrderRegisterScenario : public ::testing::Test {
+ protected:
+  void Install(const std::vector<std::string>& records, const char* form = kForm,
+               const char* fields = orders_test::kTableFields) {
+    orders_test::MakeTable(scenario.dir(), "zakazky", fields, records);
+    scenario.WriteFile("zakazky.frm", form);
+  }
+  std::vector<Record> Saved() const { return orders_test::ReadTable(scenario.dir(), "zakazky"); }
+  ScenarioRun Run(const std::string& keys) const {
+    ScenarioRun run = scenario.Run(keys);
+    EXPECT_EQ(run.exitCode, 0) << run.output << (run.end ? (*run.end)[24] : "");
+    return run;
+  }
+  static bool Shows(const ScreenText& screen, const std::string& text) {
+    for (const std::string& row : screen)
+      if (row.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static std::string Customer(const ScreenText& screen) {
+    std::size_t at = screen[2].find("Odberatel ");
+    return at == std::string::npos ? "" : screen[2].substr(at + 10, 12);
+  }
+  bool Logged(const ScenarioRun& run, const std::string& text) const {
+    for (const std::string& line : run.log)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  Scenario scenario;
+};
+
+TEST_F(OrderRegisterScenario, AnEmptyTableGetsItsFirstOrderAtOnce) {
+  Install({});
+  ScenarioRun run = Run("F2 snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_TRUE(Shows(run.snaps[0], " Zakázka zadávanie ")) << run.snaps[0][0];
+  EXPECT_TRUE(Shows(run.snaps[0], "Poradie      1")) << run.snaps[0][1];
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["POR_CIS"], "     1");
+  EXPECT_EQ(saved[0]["MENO"], std::string(12, ' '));
+}
+
+TEST_F(OrderRegisterScenario, OpensOnTheLastOrderAndPagesOverMarkedOnes) {
+  Install({"{'por_cis': 1, 'zmaz': 'A', 'meno': 'Prvy'}", "{'por_cis': 2, 'meno': 'Druhy'}",
+           "{'por_cis': 3, 'meno': 'Treti'}", "{'por_cis': 4, 'zmaz': 'A', 'meno': 'Stvrty'}",
+           "{'por_cis': 5, 'meno': 'Piaty'}"});
+  ScenarioRun run = Run("F2 snap PgUp snap PgDn snap PgDn snap PgUp PgUp snap PgUp snap PgUp snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 7u);
+  const char* expected[] = {"Piaty", "Treti", "Piaty", "Piaty", "Druhy", "Prvy", "Prvy"};
+  for (std::size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(Customer(run.snaps[i]).substr(0, std::string(expected[i]).size()), expected[i]) << i;
+  EXPECT_TRUE(Logged(run, "delay 200 |  Posledna veta dalej len cez F4 !!!"));
+  EXPECT_TRUE(Logged(run, "delay 200 |  Toto bola prvá veta !!!"));
+  EXPECT_EQ(Saved().size(), 5u);
+}
+
+TEST_F(OrderRegisterScenario, F4AppendsAnOrderNumberedByItsRecord) {
+  std::vector<std::string> records;
+  for (int n = 1; n <= 12; ++n)
+    records.push_back("{'por_cis': " + std::to_string(n) + ", 'meno': 'Zakaznik " + std::to_string(n) + "'}");
+  Install(records);
+  // The cursor starts again on the first field that is not skipped.
+  ScenarioRun run = Run("F2 F4 snap \"Novy\" Enter PgUp snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_TRUE(Shows(run.snaps[0], "Poradie     13")) << run.snaps[0][1];
+  EXPECT_EQ(Customer(run.snaps[0]), std::string(12, ' '));
+  EXPECT_EQ(Customer(run.snaps[1]), "Zakaznik 12 ");
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 13u);
+  EXPECT_EQ(saved[12]["POR_CIS"], "    13");
+  EXPECT_EQ(saved[12]["MENO"], "Novy        ");
+  EXPECT_EQ(saved[11]["MENO"], "Zakaznik 12 ");
+}
+
+TEST_F(OrderRegisterScenario, F4OnAFullTableStaysOnTheShownOrder) {
+  std::vector<std::string> records;
+  for (int n = 1; n <= 65535; ++n) {
+    std::string number = std::to_string(n);
+    records.push_back(std::string(6 - number.size(), ' ') + number + " Meno " + number);
+  }
+  std::string table = MakeDbf({{"POR_CIS", 'N', 6}, {"ZMAZ", 'C', 1}, {"MENO", 'C', 12}}, records);
+  scenario.WriteFile("zakazky.dbf", table);
+  scenario.WriteFile("zakazky.frm", " Poradie $(:POR_CIS) Zmaz $(:ZMAZ)\r\n Odberatel $(:MENO)\r\n");
+  ScenarioRun run = Run("F2 F4 snap \"X\" Enter Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_EQ(run.snaps[0][24].rfind(" Tabulka uz ma 65535 viet", 0), 0u) << run.snaps[0][24];
+  EXPECT_TRUE(Shows(run.snaps[0], "Poradie  65535")) << run.snaps[0][1];
+  std::string after = ReadFile((scenario.dir() / "zakazky.dbf").string());
+  ASSERT_EQ(after.size(), table.size()) << "no record appended";
+  EXPECT_EQ(after.substr(4, 2), table.substr(4, 2));
+  std::size_t last = after.size() - 1 - 20;  // the last record (20 bytes), before the end mark
+  EXPECT_EQ(after.substr(last, 20), " " + std::string(" 65535") + " " + "X           ");
+}
+
+TEST_F(OrderRegisterScenario, TypingReplacesABlankEditsAndEnterKeeps) {
+  Install({"{'por_cis': 1, 'meno': 'Anna', 'cena': 100, 'zaloha': 40}"});
+  // A blank edits the value as it is; End starts the line editor with End
+  // pressed; a digit replaces the value.
+  Run("F2 Space Enter C-o End \"s\" Enter C-c \"5\" Enter Esc Esc");
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["MENO"], " Annas      ");
+  EXPECT_EQ(saved[0]["CENA"], "     5.00");
+  EXPECT_EQ(saved[0]["DOPLATKY"], "  -35.00");
+}
+
+TEST_F(OrderRegisterScenario, EnterKeepsTheValueAndAppliesTheRules) {
+  Install({"{'por_cis': 1, 'cena': 100, 'zaloha': 40}"});
+  Run("F2 C-c Enter Esc Esc");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["CENA"], "   100.00");
+  EXPECT_EQ(saved[0]["DOPLATKY"], "   60.00");
+}
+
+// The balance is written in the width of DOPLATKY (8), not of the deposit
+// just edited (10), so that it reads back as the same amount.
+TEST_F(OrderRegisterScenario, TheBalanceFitsItsOwnField) {
+  Install({"{'por_cis': 1}", "{'por_cis': 2}"});
+  // After the deposit the cursor passes the computed fields and opens the
+  // blinds, which Esc leaves.
+  Run("F2 PgUp C-c \"423.45\" Enter \"300\" Enter Esc PgDn C-c \"100\" Enter \"250\" Enter Esc Esc Esc");
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0]["CENA"], "   423.45");
+  EXPECT_EQ(saved[0]["ZALOHA"], "    300.00");
+  EXPECT_EQ(saved[0]["DOPLATKY"], "  123.45");
+  EXPECT_EQ(saved[1]["DOPLATKY"], " -150.00") << "a deposit above the price";
+}
+
+TEST_F(OrderRegisterScenario, TheDeadlineFollowsTheOrderDate) {
+  orders_test::SetSetting(scenario.dir(), "doba_dod", 14);
+  Install({"{'por_cis': 1}", "{'por_cis': 2, 'lehota': datetime.date(1995, 1, 1)}"});
+  // Order 2: Enter on a blank order date gives no deadline. Order 1: the
+  // date is typed day, month, year, each box ending when it is full.
+  ScenarioRun run = Run("F2 C-n Enter PgUp C-n \"01031995\" snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_TRUE(Shows(run.snaps[0], "Nakup 01.03.1995   Lehota 15.03.1995")) << run.snaps[0][7];
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0]["NAKUP"], "19950301");
+  EXPECT_EQ(saved[0]["LEHOTA"], "19950315");
+  EXPECT_EQ(saved[1]["LEHOTA"], std::string(8, ' '));
+}
+
+// A dealer picked by the code typed into DEALER: no list is shown, the name
+// comes from the list, and the costs follow from the people and the blinds.
+TEST_F(OrderRegisterScenario, ADealerByItsCodeAndTheCosts) {
+  orders_test::SetSetting(scenario.dir(), "cen_dea", 50);
+  orders_test::SetSetting(scenario.dir(), "cen_mon", 20);
+  scenario.WriteFile("dealer",
+                     orders_test::CodeList({"Prvy", "Druhy", "Treti", "Stvrty", "Piaty", "Siesty", "Siedmy"}));
+  BlindItem blind;
+  blind.Width = 100, blind.Height = 100, blind.Colour = ShortString::FromBytes("1    ");
+  scenario.WriteFile("zaluzie.dat", orders_test::BlindChain(std::vector<BlindItem>(6, blind)));
+  Install({"{'por_cis': 1, 'm1': 1, 'm2': 2, 'zaluzia': 1}"});
+  ScenarioRun run = Run("F2 C-d \"7\" Enter snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_TRUE(Shows(run.snaps[0], "Dealer   7        Siedmy")) << run.snaps[0][3];
+  EXPECT_TRUE(Shows(run.snaps[0], "Plocha =  6.000 poc=  6")) << run.snaps[0][22];
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["DEALER"], "  7");
+  EXPECT_EQ(saved[0]["MDEALER"], "Siedmy         ");
+  EXPECT_EQ(saved[0]["NAKL_D"], "  50.00");
+  EXPECT_EQ(saved[0]["NAKL_M"], "   0.00");
+  EXPECT_EQ(saved[0]["NAKL_M1"], "  60.00");
+  EXPECT_EQ(saved[0]["NAKL_M2"], " 60.00");
+  EXPECT_EQ(saved[0]["NAKL_M3"], "   0.00");
+  EXPECT_EQ(saved[0]["NAKLADY"], "   170.00");
+}
+
+// Enter on an empty DEALER opens the dealers' list; Esc takes the entry
+// under the cursor, and the register's screen is built again.
+TEST_F(OrderRegisterScenario, EnterOpensTheListAndTheScreenIsRebuilt) {
+  scenario.WriteFile("dealer", orders_test::CodeList({"Prvy", "Druhy"}));
+  Install({"{'por_cis': 1, 'meno': 'Anna'}"});
+  ScenarioRun run = Run("F2 C-d Enter snap Esc snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_TRUE(Shows(run.snaps[0], " Dealeri    ───── Priezvisko ─────")) << run.snaps[0][1];
+  EXPECT_TRUE(Shows(run.snaps[1], " Zakázka zadávanie ")) << run.snaps[1][0];
+  EXPECT_FALSE(Shows(run.snaps[1], "Priezvisko")) << "the list is gone";
+  EXPECT_TRUE(Shows(run.snaps[1], "Dealer   1        Prvy")) << run.snaps[1][3];
+  EXPECT_EQ(Customer(run.snaps[1]), "Anna        ");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["DEALER"], "  1");
+  EXPECT_EQ(saved[0]["MDEALER"], "Prvy           ");
+}
+
+TEST_F(OrderRegisterScenario, APlaceByItsCodeFillsItsNameAndTown) {
+  std::string places;
+  for (const char* name : {"Obchodna", "Hlavna"}) {
+    PlaceEntryBytes b = EncodePlaceEntry({static_cast<std::int16_t>(places.size() / kPlaceEntrySize + 1),
+                                          ShortString::FromBytes(name), 1, ShortString::FromBytes("Trnava"), 0});
+    places.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  scenario.WriteFile("miesto", places);
+  Install({"{'por_cis': 1}"});
+  Run("F2 C-a \"2\" Enter Esc Esc");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["STVRT"], "  2");
+  EXPECT_EQ(saved[0]["SSTVRT"], "Hlavna      ");
+  EXPECT_EQ(saved[0]["SMESTO"], "Trnava    ");
+}
+
+// Up sets the skip direction: after an edit the cursor passes the computed
+// field after it upwards and stays on the field just edited.
+TEST_F(OrderRegisterScenario, AfterUpTheSkippedFieldsArePassedUpwards) {
+  Install({"{'por_cis': 1}"});
+  Run("F2 C-c Up Enter \"01031995\" Esc Esc");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["NAKUP"], "19950301");
+  EXPECT_EQ(saved[0]["CENA"], std::string(9, ' '));
+}
+
+TEST_F(OrderRegisterScenario, TabOpensTheBlindsAndTheCursorComesBack) {
+  Install({"{'por_cis': 1, 'meno': 'Anna'}"});
+  ScenarioRun run = Run("F2 Tab snap \"120\" Enter \"150\" Enter \"1\" Enter Esc snap \"Zoe\" Enter Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_TRUE(Shows(run.snaps[0], "Plocha =  0.000 poc=  0")) << run.snaps[0][22];
+  EXPECT_TRUE(Shows(run.snaps[1], "120.00 x 150.00   1")) << run.snaps[1][13];
+  EXPECT_TRUE(Shows(run.snaps[1], "Plocha =  1.800 poc=  1")) << run.snaps[1][22];
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["MENO"], "Zoe         ") << "typed into the field the cursor came back to";
+  EXPECT_EQ(saved[0]["ZALUZIA"], "    1");
+
+  std::string blinds = ReadFile((scenario.dir() / "zaluzie.dat").string());
+  ASSERT_EQ(blinds.size(), 3 * kBlindItemSize) << "the reserved record, the blind, the entry line";
+  BlindItemBytes bytes{};
+  std::copy_n(blinds.begin() + kBlindItemSize, kBlindItemSize, bytes.begin());
+  BlindItem item = DecodeBlindItem(bytes);
+  EXPECT_EQ(item.Width, 120);
+  EXPECT_EQ(item.Height, 150);
+  EXPECT_EQ(item.Colour.str(), "1    ");
+  EXPECT_EQ(item.Next, 2);
+}
+
+TEST_F(OrderRegisterScenario, CtrlWithoutAHotKeyOrWithAnExtendedKeyDoesNothing) {
+  Install({"{'por_cis': 1, 'meno': 'Prvy'}", "{'por_cis': 2, 'meno': 'Druhy'}"});
+  Run("F2 C-e C-PgUp C-PgDn C-Up \"Q\" Enter Esc Esc");
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0]["MENO"], "Prvy        ");
+  EXPECT_EQ(saved[1]["MENO"], "Q           ");
+}
+
+TEST_F(OrderRegisterScenario, CtrlWithALabelsLetterJumpsToItsField) {
+  Install({"{'por_cis': 1}"});
+  Run("F2 C-y \"50\" Enter Esc C-o \"Eva\" Enter Esc Esc");
+  std::vector<Record> saved = Saved();
+  EXPECT_EQ(saved[0]["ZALOHA"], "     50.00");
+  EXPECT_EQ(saved[0]["MENO"], "Eva         ");
+}
+
+// A form whose last item is a field that is not skipped: the blinds open
+// when the cursor passes it, and after them the cursor stays on that field
+// for the next key instead of opening the blinds again.
+TEST_F(OrderRegisterScenario, ALastFieldThatIsNotSkippedOpensTheBlindsOnce) {
+  Install({"{'por_cis': 1}"}, " Poradie $(:POR_CIS)\r\n Odberatel $(:MENO)\r\n",
+          "POR_CIS N(4,0); MENO C(10); ZALUZIA N(4,0)");
+  ScenarioRun run = Run("F2 \"Eva\" Enter Esc \"Zoe\" Enter Esc Esc Esc");
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["MENO"], "Zoe       ");
+  EXPECT_EQ(saved[0]["ZALUZIA"], "   1");
+}
+
+// The demo installation's orders as a newcomer meets them: the last order
+// with its blinds and costs, and paging back past the orders marked for
+// deletion (29, 17 and 6).
+TEST(DemoOrderRegister, TheLastOrderAndPagingPastTheMarkedOnes) {
+  Scenario scenario;
+  std::string build =
+      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  ScenarioRun run = scenario.Run("F2 snap PgUp*31 snap PgUp snap Esc Esc \"a\"");  // the demo asks before it ends
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 3u);
+  EXPECT_NE(run.snaps[0][1].find("Poradové číslo    40         Séria K       sYmbol 95040"), std::string::npos)
+      << run.snaps[0][1];
+  EXPECT_NE(run.snaps[0][22].find("Plocha =  4.080 poc=  5"), std::string::npos) << run.snaps[0][22];
+  EXPECT_NE(run.snaps[1][1].find("sYmbol 95007"), std::string::npos) << run.snaps[1][1];
+  EXPECT_NE(run.snaps[2][1].find("sYmbol 95005"), std::string::npos) << run.snaps[2][1];
+}
+
+}  // namespace
