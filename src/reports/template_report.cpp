@@ -240,6 +240,18 @@ class ReportRun {
     StartReportPage(page_, lineCount_, report_, title_);
     if (!report_.IsOpen()) return false;  // the page header has shown the message
 
+    if (!WriteRecords(whole, totals)) return false;
+
+    WriteCumulationBlock(report_, templateName_, totals);
+    RunShellCommand("del "_cp + WorkFileName(templateName_));
+    report_.WriteLine(std::string(1, kFormFeed));
+    if (!report_.Close()) return DiskError();
+    return true;
+  }
+
+ private:
+  // Every position of the record order, until an Esc; false when a write failed.
+  bool WriteRecords(bool whole, Totals& totals) {
     const std::uint32_t count = CurrentTable.RecordCount;
     for (std::uint32_t p = 1; p <= count; ++p) {
       ShowProgress(p, count);
@@ -253,15 +265,9 @@ class ReportRun {
         break;
       }
     }
-
-    WriteCumulationBlock(report_, templateName_, totals);
-    RunShellCommand("del "_cp + WorkFileName(templateName_));
-    report_.WriteLine(std::string(1, kFormFeed));
-    if (!report_.Close()) return DiskError();
     return true;
   }
 
- private:
   bool DiskError() {
     ShowMessage(DiskErrorText(), message_mode::kWaitKey);
     return false;
