@@ -1,8 +1,8 @@
 """Makes an orders table for the report tests with Debian's python3-dbf.
 
-  orders_table.py FILE SPEC < RECORDS
+  orders_table.py FILE FIELDS < RECORDS
 
-SPEC is python3-dbf's field list ("CENA N(10,2); NAKUP D; ..."). Each line
+FIELDS is python3-dbf's field list ("CENA N(10,2); NAKUP D; ..."). Each line
 of RECORDS (UTF-8) is one record, its values separated by '|': dates as
 YYYYMMDD or empty for a blank date, numbers as written or empty for none.
 """
@@ -21,8 +21,8 @@ def value(kind, text):
 
 
 def main():
-    path, spec = sys.argv[1], sys.argv[2]
-    table = dbf.Table(path, spec, dbf_type='db3', codepage='cp852')
+    path, fields = sys.argv[1], sys.argv[2]
+    table = dbf.Table(path, fields, dbf_type='db3', codepage='cp852')
     table.open(dbf.READ_WRITE)
     kinds = [table.field_info(name)[0] for name in table.field_names]
     for line in sys.stdin.read().splitlines():

@@ -153,14 +153,14 @@ class TemplateReportTest : public ScreenTest {
     ScreenTest::TearDown();
   }
 
-  // orders.dbf with python3-dbf: spec is its field list, each record's
+  // orders.dbf with python3-dbf: fields is its field list, each record's
   // values separated by '|'.
-  void MakeOrders(const std::string& spec, const std::vector<std::string>& records) {
+  void MakeOrders(const std::string& fields, const std::vector<std::string>& records) {
     std::string lines;
     for (const std::string& r : records) lines += r + "\n";
     WriteFile(dir.outside() / "records.txt", lines);
     std::string command = "/usr/bin/python3 '" LAMELIO_SOURCE_DIR "/tests/reports/orders_table.py' orders.dbf '" +
-                          spec + "' < '" + (dir.outside() / "records.txt").string() + "'";
+                          fields + "' < '" + (dir.outside() / "records.txt").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   void WriteTemplate(const std::string& name, const std::vector<std::string>& lines) {
