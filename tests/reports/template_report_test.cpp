@@ -200,6 +200,7 @@ TEST_F(TemplateReportTest, SumsDateRangesAndBlankFields) {
   WriteTemplate("rep.frm", {"$(:POR_CIS) $(:MENO)"});
   WriteTemplate("rep.kum", {"Obdobie $(:NAKUP)", "Lehoty $(:LEHOTA)", "Po roku 2000 $(:DATUM2)",
                             "Cena $(:CENA)    |$(:MENO)    |$(:NEZNAME)"});
+  Settings.FAX_DLZ = 3;  // only the cumulations: no page break however short the page
   Run("\"n\" idle Esc", "Finančné zostavy.");
   // The totals stand one column right of their placeholders' "$". The text
   // field sums the numbers read from its values (12 ab, 3, x); a name that
