@@ -11,10 +11,14 @@ namespace {
 
 // Longer than any key sequence; a run this long without an end is noise.
 constexpr std::size_t kLongestSequence = 32;
+constexpr int kLastCodePoint = 0x10FFFF;
 
-DecodedInput Found(std::size_t length, Key key) { return {DecodeStatus::kKey, length, key}; }
-DecodedInput Skip(std::size_t length) { return {DecodeStatus::kSkip, length, {}}; }
-DecodedInput Wait() { return {DecodeStatus::kWait, 0, {}}; }
+DecodedInput Found(std::size_t length, Key key) { return {DecodeStatus::kKey, length, key, {}}; }
+DecodedInput Skip(std::size_t length) { return {DecodeStatus::kSkip, length, {}, {}}; }
+DecodedInput Wait() { return {DecodeStatus::kWait, 0, {}, {}}; }
+DecodedInput Reply(std::size_t length, TerminalReply::Kind kind, int value) {
+  return {DecodeStatus::kReply, length, {}, {kind, value}};
+}
 DecodedInput LoneEsc() { return Found(1, Key{kKeyEsc, 0, false}); }
 // A sequence cut short: wait for the rest, or after the delay take the Esc alone.
 DecodedInput Unfinished(bool noMoreBytes) { return noMoreBytes ? LoneEsc() : Wait(); }
@@ -134,12 +138,83 @@ Parameters ParseParameters(std::string_view text) {
       ++p.count;
     } else if (c >= '0' && c <= '9') {
       int& v = p.values[p.count - 1];
-      if (v < 10000) v = v * 10 + (c - '0');
+      if (v <= kLastCodePoint) v = v * 10 + (c - '0');  // a larger number stays larger
     } else {
       p.usable = false;
     }
   }
   return p;
+}
+
+DecodedInput DecodeControlOrAscii(std::uint8_t b) {
+  switch (b) {
+    case 0: return Skip(1);
+    case 8:
+    case 127: return Found(1, Key{kKeyBackspace, 0, false});  // Backspace, as ^H or DEL
+    case 9: return Found(1, Key{kKeyTab, 0, false});
+    case 10:
+    case 13: return Found(1, Key{kKeyEnter, 0, false});
+    default: break;
+  }
+  return Found(1, Key{b, 0, b >= 1 && b <= 26});
+}
+
+// kitty reports the keypad's keys as keys of their own: 57399..57416 the
+// digits and signs, 57417..57426 the cursor and editing keys, 57427 the centre.
+constexpr int kKittyKeypadFirst = 57399;
+constexpr int kKittyKeypadLast = 57427;
+constexpr std::string_view kKittyKeypadText = "0123456789./*-+\r=,";
+constexpr std::array kKittyKeypadEditing = {kLeft, kRight, kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kIns, kDel};
+
+// A key reported by its character with a modifier parameter as in kitty's
+// protocol: 1 + (1 shift, 2 alt, 4 ctrl, 8 super, 16 hyper, 32 meta, 64 caps
+// lock, 128 num lock). xterm's modifyOtherKeys uses the first four alike.
+DecodedInput ReportedKey(std::size_t length, int code, int modifierParameter) {
+  if (code >= kKittyKeypadFirst && code <= kKittyKeypadLast) {
+    auto index = static_cast<std::size_t>(code - kKittyKeypadFirst);
+    if (index >= kKittyKeypadText.size()) {
+      index -= kKittyKeypadText.size();
+      if (index >= kKittyKeypadEditing.size()) return Skip(length);
+      return Found(length, Resolve(Target{0, kKittyKeypadEditing[index]}, FromParameter(modifierParameter)));
+    }
+    code = kKittyKeypadText[index];  // and on as that character
+  }
+  int bits = (modifierParameter >= 2 ? modifierParameter - 1 : 0) & 0x3F;  // the locks do not count
+  bool shift = (bits & 1) != 0;
+  bool ctrl = (bits & 4) != 0;
+  if ((bits & ~(1 | 4)) != 0) return Skip(length);  // Alt, Super, Hyper, Meta: no keys of this program
+  switch (code) {  // the keys with a code of their own stay themselves with any modifier
+    case kKeyEsc: return Found(length, Key{kKeyEsc, 0, false});
+    case kKeyEnter: return Found(length, Key{kKeyEnter, 0, false});
+    case kKeyTab: return Found(length, shift ? Key{0, kScanShiftTab, false} : Key{kKeyTab, 0, false});
+    case kKeyBackspace:
+    case 127: return Found(length, Key{kKeyBackspace, 0, false});  // kitty's Backspace is DEL
+    default: break;
+  }
+  if (ctrl) {
+    if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z'))
+      return Found(length, Key{CtrlLetterCode(static_cast<char>(code | 0x20)), 0, true});
+    if (code >= '[' && code <= '_')  // Ctrl+[ is Esc, Ctrl+\ ] ^ _ the codes 28..31
+      return Found(length, DecodeControlOrAscii(static_cast<std::uint8_t>(code & 0x1F)).key);
+    return Skip(length);
+  }
+  if (code >= 0x20 && code < 0x7F) {
+    if (shift && code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    return Found(length, Key{static_cast<std::uint8_t>(code), 0, false});
+  }
+  int byte = code >= 0x80 && code <= kLastCodePoint ? cp852::FromUnicode(static_cast<char32_t>(code)) : -1;
+  if (byte < 0x80) return Skip(length);  // a character the code page lacks
+  return Found(length, Key{static_cast<std::uint8_t>(byte), 0, false});
+}
+
+// CSI ? flags u and CSI > 4 ; mode m, the answers to the keyboard queries.
+DecodedInput DecodeReply(std::size_t length, char marker, std::string_view parameterText, char final) {
+  Parameters p = ParseParameters(parameterText);
+  if (!p.usable) return Skip(length);
+  if (marker == '?' && final == 'u' && p.count == 1) return Reply(length, TerminalReply::kKittyFlags, p.at(0, 0));
+  if (marker == '>' && final == 'm' && p.count == 2 && p.at(0, 0) == 4)
+    return Reply(length, TerminalReply::kModifyOtherKeys, p.at(1, 0));
+  return Skip(length);
 }
 
 // ESC [ [ A..E: the Linux console's F1..F5.
@@ -162,13 +237,18 @@ DecodedInput DecodeCsi(std::string_view in, bool noMoreBytes) {
   std::size_t length = pos + 1;
   if (!IsFinalByte(final) && final != '$') return Skip(pos);  // broken off by a control byte
   bool plain = length == parameterText.size() + 3;  // no intermediate bytes
+  if (!plain) return Skip(length);
+  if (!parameterText.empty() && (parameterText[0] == '?' || parameterText[0] == '>'))
+    return DecodeReply(length, parameterText[0], parameterText.substr(1), final);
   Parameters p = ParseParameters(parameterText);
-  if (!plain || !p.usable) return Skip(length);
+  if (!p.usable) return Skip(length);
 
   std::optional<Target> target;
   Modifiers m;
   switch (final) {
+    case 'u': return ReportedKey(length, p.at(0, 0), p.at(1, 1));
     case '~':
+      if (p.at(0, 0) == 27 && p.count == 3) return ReportedKey(length, p.at(2, 0), p.at(1, 1));
       target = TildeKey(p.at(0, 0));
       m = FromParameter(p.at(1, 1));
       break;
@@ -211,22 +291,9 @@ DecodedInput DecodeEscape(std::string_view in, bool noMoreBytes) {
   char next = in[1];
   if (next == '[') return DecodeCsi(in, noMoreBytes);
   if (next == 'O') return DecodeSs3(in, noMoreBytes);
-  // Alt with a printable key: not a key of this program.
-  if (next >= 0x20 && next <= 0x7E) return Skip(2);
-  return LoneEsc();  // Esc followed by another key
-}
-
-DecodedInput DecodeControlOrAscii(std::uint8_t b) {
-  switch (b) {
-    case 0: return Skip(1);
-    case 8:
-    case 127: return Found(1, Key{kKeyBackspace, 0, false});  // Backspace, as ^H or DEL
-    case 9: return Found(1, Key{kKeyTab, 0, false});
-    case 10:
-    case 13: return Found(1, Key{kKeyEnter, 0, false});
-    default: break;
-  }
-  return Found(1, Key{b, 0, b >= 1 && b <= 26});
+  // Esc followed by another key, typed quickly or sent by a script. The
+  // program has no use for Alt, which terminals send as this same Esc prefix.
+  return LoneEsc();
 }
 
 DecodedInput DecodeUtf8Character(std::string_view in, bool noMoreBytes) {

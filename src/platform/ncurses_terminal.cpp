@@ -1,30 +1,31 @@
 #include "platform/ncurses_terminal.h"
 
 #define NCURSES_WIDECHAR 1
-#include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/ncurses.h>
+#include <ncursesw/term.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <string_view>
 
 #include "platform/cp852.h"
 #include "platform/fatal.h"
+#include "platform/key_codes.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal_guard.h"
 
-// ncurses defines these as macros; the code below means the functions.
+// ncurses defines these as macros (tone is a terminfo capability of
+// term.h); the code below means the functions.
+#undef tone
 #undef timeout
 #undef clear
 #undef erase
@@ -35,226 +36,16 @@ namespace {
 
 constexpr auto kEscapeDelay = std::chrono::milliseconds(25);
 
-// ---------------------------------------------------------------------------
-// The guard of the terminal's state. Everything it does after set-up is a
-// plain system call on static buffers, so that a signal handler may run it.
-namespace guard {
+// The one key that ends the program while the terminal is too small, as a
+// kill would: whatever is on the screen is not saved.
+constexpr Key kWayOutKey{CtrlLetterCode('c'), 0, true};
+constexpr const char* kNoticeWayOut = "Ctrl+C ukončí program, záznam na obrazovke sa neuloží.";
 
-enum State : int { kOff, kOn, kSuspended, kDone };
+namespace guard = terminal_guard;
 
-volatile std::sig_atomic_t state = kOff;
-volatile std::sig_atomic_t resumed = 0;
-volatile std::sig_atomic_t resized = 0;
-
-termios shellModes{};
-termios programModes{};
-bool haveShellModes = false;
-
-// Written when the terminal is given back: attributes off, cursor on, the
-// alternate screen left (or the cursor to the last row).
-std::array<char, 512> leaveSequence{};
-std::size_t leaveLength = 0;
-bool usesAlternateScreen = false;
-
-int savedStderr = -1;  // the real standard error
-int keptStderr = -1;   // the temporary file standard error goes to meanwhile
-int wakeRead = -1, wakeWrite = -1;
-
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
-void Wake() {
-  if (wakeWrite >= 0) {
-    char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(wakeWrite, &byte, 1);
-  }
-}
-
-void LeaveModes() {
-  WriteAll(STDOUT_FILENO, leaveSequence.data(), leaveLength);
-  if (haveShellModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &shellModes);
-}
-
-// Standard error back to where it was, and what was kept written to it.
-void GiveBackStderr() {
-  if (savedStderr < 0) return;
-  dup2(savedStderr, STDERR_FILENO);
-  ::close(savedStderr);
-  savedStderr = -1;
-  char buffer[4096];
-  off_t offset = 0;
-  for (;;) {
-    ssize_t n = pread(keptStderr, buffer, sizeof buffer, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    WriteAll(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
-    offset += n;
-  }
-  ::close(keptStderr);
-  keptStderr = -1;
-}
-
-// Our signals stay out while the state changes.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous_);
-  }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_{};
-};
-
-// The final restore. text, when given, is written after the screen is left.
-void Restore(const char* text = nullptr, std::size_t size = 0) {
-  SignalsBlocked blocked;
-  int was = state;
-  if (was == kDone) return;
-  state = kDone;
-  if (was == kOn) LeaveModes();
-  if (text) WriteAll(STDOUT_FILENO, text, size);
-  GiveBackStderr();
-}
-
-void Suspend() {
-  if (state != kOn) return;
-  LeaveModes();
-  state = kSuspended;
-}
-
-void Resume() {
-  if (state != kOn && state != kSuspended) return;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes);
-  state = kOn;
-  resumed = 1;
-  Wake();
-}
-
-// --- signal handlers ---
-
-void InstallHandler(int signal, void (*handler)(int), int flags);
-
-void OnEndingSignal(int signal) {
-  Restore();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);  // delivered with the default action once the handler returns
-}
-
-void OnSuspendSignal(int) {
-  int savedErrno = errno;
-  Suspend();
-  std::signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  std::raise(SIGTSTP);  // stops here until SIGCONT
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
-  InstallHandler(SIGTSTP, OnSuspendSignal, SA_RESTART);
-  Resume();
-  errno = savedErrno;
-}
-
-void OnContinueSignal(int) {
-  int savedErrno = errno;
-  Resume();
-  errno = savedErrno;
-}
-
-void OnResizeSignal(int) {
-  int savedErrno = errno;
-  resized = 1;
-  Wake();
-  errno = savedErrno;
-}
-
-constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-void InstallHandler(int signal, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigfillset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-}
-
-std::terminate_handler previousTerminate = nullptr;
-
-void OnTerminate() {
-  Restore();
-  if (previousTerminate) previousTerminate();
-  std::abort();
-}
-
-void RestoreAtExit() { Restore(); }
-
-// Handlers go in before ncurses starts, so that it installs none of its own.
-void InstallHandlers() {
-  static std::array<char, 64 * 1024> alternateStack{};
-  stack_t stack{};
-  stack.ss_sp = alternateStack.data();
-  stack.ss_size = alternateStack.size();
-  sigaltstack(&stack, nullptr);  // a stack overflow still restores the terminal
-
-  for (int signal : kEndingSignals) InstallHandler(signal, OnEndingSignal, SA_ONSTACK);
-  InstallHandler(SIGTSTP, OnSuspendSignal, SA_RESTART);
-  InstallHandler(SIGCONT, OnContinueSignal, SA_RESTART);
-  InstallHandler(SIGWINCH, OnResizeSignal, SA_RESTART);
-  previousTerminate = std::set_terminate(OnTerminate);
-  std::atexit(RestoreAtExit);
-}
-
-void OpenWakePipe() {
-  int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    wakeRead = fds[0];
-    wakeWrite = fds[1];
-  }
-}
-
-void DrainWakePipe() {
-  char buffer[64];
-  while (wakeRead >= 0 && ::read(wakeRead, buffer, sizeof buffer) > 0) {
-  }
-}
-
-// Standard error goes to a temporary file until the end.
-void KeepStderr() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/lamelio-stderr-XXXXXX";
-  int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return;  // then it goes to the terminal as it is
-  unlink(path.c_str());
-  int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (saved < 0) {
-    ::close(fd);
-    return;
-  }
-  dup2(fd, STDERR_FILENO);
-  savedStderr = saved;
-  keptStderr = fd;
-}
-
-}  // namespace guard
-
-// ---------------------------------------------------------------------------
-
-// A terminfo string without its padding marks ($<5>), which only tputs knows.
-std::string Capability(const char* name) {
-  char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+// A terminfo string without its padding marks ($<5>), which only tputs
+// knows: every string this backend writes itself goes through here.
+std::string WithoutPadding(const char* value) {
   std::string out;
   for (const char* p = value; *p;) {
     if (p[0] == '$' && p[1] == '<') {
@@ -269,21 +60,32 @@ std::string Capability(const char* name) {
   return out;
 }
 
-void ComputeLeaveSequence(int rows) {
-  std::string sequence = Capability("sgr0") + Capability("cnorm");
-  std::string leaveAlternate = Capability("rmcup");
-  guard::usesAlternateScreen = !leaveAlternate.empty() && !Capability("smcup").empty();
-  if (guard::usesAlternateScreen) {
-    sequence += leaveAlternate;
-  } else {
-    char* cup = tigetstr(const_cast<char*>("cup"));
-    const char* bottom = cup && cup != reinterpret_cast<char*>(-1) ? tiparm(cup, std::max(rows - 1, 0), 0) : nullptr;
-    if (bottom) sequence += bottom;
-    sequence += "\r\n";
-  }
-  guard::SignalsBlocked blocked;
-  guard::leaveLength = std::min(sequence.size(), guard::leaveSequence.size());
-  std::memcpy(guard::leaveSequence.data(), sequence.data(), guard::leaveLength);
+const char* TerminfoString(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+std::string Capability(const char* name) {
+  const char* value = TerminfoString(name);
+  return value ? WithoutPadding(value) : std::string();
+}
+
+// A capability with two numbers filled in, or nothing.
+std::string Capability(const char* name, int first, int second) {
+  const char* value = TerminfoString(name);
+  const char* filled = value ? tiparm(value, first, second) : nullptr;
+  return filled ? WithoutPadding(filled) : std::string();
+}
+
+// A terminal type terminfo knows and that can address the cursor (TERM=dumb
+// cannot: a screen drawn there is useless). Looked at before ncurses starts,
+// so that a refused terminal is left untouched.
+bool UsableTerminalType() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+  bool addressable = TerminfoString("cup") != nullptr;
+  del_curterm(cur_term);
+  return addressable;
 }
 
 // Raw modes: Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+V arrive as keys.
@@ -332,7 +134,7 @@ NcursesTerminal::NcursesTerminal() {
   guard::InstallHandlers();
   ChooseCharacterLocale();
 
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  if (!UsableTerminalType() || newterm(nullptr, stdout, stdin) == nullptr) {
     const char* term = std::getenv("TERM");
     EndWithMessage(std::string("lamelio: cannot use the terminal type \"") + (term ? term : "") + "\"", 1);
   }
@@ -343,7 +145,7 @@ NcursesTerminal::NcursesTerminal() {
   setUpColours();
   TakeProgramModes();
   getmaxyx(stdscr, rows_, columns_);
-  ComputeLeaveSequence(rows_);
+  updateSequences();
   guard::KeepStderr();
   guard::state = guard::kOn;
 
@@ -353,6 +155,7 @@ NcursesTerminal::NcursesTerminal() {
   }
   wclear(stdscr);
   wrefresh(stdscr);
+  askForKeyReporting();
 }
 
 NcursesTerminal::~NcursesTerminal() { guard::Restore(); }
@@ -371,6 +174,77 @@ void NcursesTerminal::setUpColours() {
       int pair = background * colourMode_ + foreground;
       if (pair != 0) init_pair(static_cast<short>(pair), AnsiColour(foreground), AnsiColour(background));
     }
+}
+
+// The strings that give the terminal back (on suspend and at the end) and
+// take it again on resume. ncurses's own endwin() is never used: after a
+// resume the terminal is on the shell's screen, and leaving the alternate
+// screen a second time would restore a stale cursor and clear a row there.
+// The keyboard reporting is switched on inside the alternate screen, where
+// kitty keeps a stack of its own, and off before leaving it.
+void NcursesTerminal::updateSequences() {
+  std::string leave = keyReportingOff() + Capability("sgr0") + Capability("cnorm");
+  std::string enterAlternate = Capability("smcup");
+  std::string leaveAlternate = Capability("rmcup");
+  guard::usesAlternateScreen = !leaveAlternate.empty() && !enterAlternate.empty();
+  // A shell command meanwhile may have left a scrolling region of its own.
+  std::string wholeScreen = Capability("csr", 0, std::max(rows_ - 1, 0));
+  if (guard::usesAlternateScreen) {
+    enterSequence_ = enterAlternate + wholeScreen + keyReportingOn();
+    leave += leaveAlternate;
+  } else {
+    enterSequence_ = wholeScreen + keyReportingOn();
+    leave += Capability("cup", std::max(rows_ - 1, 0), 0) + "\r\n";
+  }
+  guard::SignalsBlocked blocked;
+  guard::leaveLength = std::min(leave.size(), guard::leaveSequence.size());
+  std::memcpy(guard::leaveSequence.data(), leave.data(), guard::leaveLength);
+}
+
+// Terminals send the same bytes for Ctrl+H, Ctrl+I, Ctrl+J, Ctrl+M as for
+// Backspace, Tab and Enter (or line feed), unless asked for a keyboard
+// reporting that tells them apart. The terminal is asked which it offers; the
+// answers come in with the keys (takeReply), so the start waits for nothing,
+// and a terminal that answers neither keeps its plain keys. The Linux console
+// is not asked: it knows neither and takes one query for a command of its own.
+void NcursesTerminal::askForKeyReporting() {
+  const char* term = std::getenv("TERM");
+  if (term && std::string_view(term).starts_with("linux")) return;
+  constexpr std::string_view kQueries =
+      "\x1b[?u"    // kitty keyboard protocol: the flags in force
+      "\x1b[?4m";  // xterm: the modifyOtherKeys mode in force
+  WriteToTerminal(kQueries);
+}
+
+// The first protocol the terminal answers for is used: kitty's, asked first.
+void NcursesTerminal::takeReply(const TerminalReply& reply) {
+  if (keyReporting_ != KeyReporting::kPlain || reply.kind == TerminalReply::kNone) return;
+  if (reply.kind == TerminalReply::kKittyFlags) {
+    keyReporting_ = KeyReporting::kKitty;
+  } else {
+    keyReporting_ = KeyReporting::kModifyOtherKeys;
+    modifyOtherKeysBefore_ = std::clamp(reply.value, 0, 3);
+  }
+  updateSequences();
+  WriteToTerminal(keyReportingOn());
+}
+
+std::string NcursesTerminal::keyReportingOn() const {
+  switch (keyReporting_) {
+    case KeyReporting::kKitty: return "\x1b[>1u";  // push flag 1: disambiguate the keys
+    case KeyReporting::kModifyOtherKeys: return "\x1b[>4;2m";
+    case KeyReporting::kPlain: break;
+  }
+  return {};
+}
+
+std::string NcursesTerminal::keyReportingOff() const {
+  switch (keyReporting_) {
+    case KeyReporting::kKitty: return "\x1b[<u";  // pop what was pushed
+    case KeyReporting::kModifyOtherKeys: return "\x1b[>4;" + std::to_string(modifyOtherKeysBefore_) + "m";
+    case KeyReporting::kPlain: break;
+  }
+  return {};
 }
 
 bool NcursesTerminal::fits() const { return rows_ >= Screen::kRows && columns_ >= Screen::kColumns; }
@@ -397,6 +271,9 @@ void NcursesTerminal::drawCell(int column, int row, const Cell& cell) {
 
 void NcursesTerminal::showCursor(bool visible) {
   if (cursorVisible_ == static_cast<int>(visible)) return;
+  // After a resume the terminal's cursor may differ from what ncurses
+  // believes, and ncurses writes nothing for no change: make it one.
+  if (cursorVisible_ < 0) curs_set(visible ? 0 : 1);
   cursorVisible_ = visible;
   curs_set(visible ? 1 : 0);
 }
@@ -409,6 +286,7 @@ void NcursesTerminal::drawNotice() {
                          std::to_string(Screen::kRows) + ", tento má " + std::to_string(columns_) + " x " +
                          std::to_string(rows_) + ".";
     mvwaddstr(stdscr, 0, 0, notice.c_str());
+    if (getcury(stdscr) + 1 < rows_) mvwaddstr(stdscr, getcury(stdscr) + 1, 0, kNoticeWayOut);
     noticeShown_ = true;
   }
   showCursor(false);
@@ -441,7 +319,7 @@ void NcursesTerminal::takeNewSize() {
     resizeterm(size.ws_row, size.ws_col);
   }
   getmaxyx(stdscr, rows_, columns_);
-  ComputeLeaveSequence(rows_);
+  updateSequences();
   noticeShown_ = false;
   repaintAll_ = true;
   clearok(curscr, TRUE);
@@ -453,10 +331,11 @@ void NcursesTerminal::serviceSignals() {
   bool again = false;
   if (guard::resumed) {
     guard::resumed = 0;
-    // ncurses's own way back after a stop: leave, then refresh.
-    endwin();
-    wrefresh(stdscr);
+    // The terminal is on the shell's screen with its modes: take it again
+    // and let ncurses paint everything anew.
     tcsetattr(STDIN_FILENO, TCSADRAIN, &guard::programModes);
+    WriteToTerminal(enterSequence_);
+    clearok(curscr, TRUE);
     cursorVisible_ = -1;
     again = true;
   }
@@ -483,9 +362,14 @@ void NcursesTerminal::decodePending(bool noMoreBytes) {
     DecodedInput d = DecodeKey(pending_, noMoreBytes);
     if (d.status == DecodeStatus::kWait) break;
     if (d.status == DecodeStatus::kKey) keys_.push_back(d.key);
+    if (d.status == DecodeStatus::kReply) takeReply(d.reply);
     pending_.erase(0, d.length);
   }
-  if (!fits()) keys_.clear();  // nothing but resizing counts while the screen does not fit
+  if (!fits()) {  // nothing but resizing counts while the screen does not fit, and the way out
+    if (std::find(keys_.begin(), keys_.end(), kWayOutKey) != keys_.end())
+      EndWithMessage("lamelio: ended with Ctrl+C at the size notice", 130);
+    keys_.clear();
+  }
 }
 
 void NcursesTerminal::pump(int timeoutMs) {

@@ -4,7 +4,7 @@
 // by the key decoder, so they do not depend on terminfo.
 //
 // The terminal's state (modes, alternate screen, standard error) belongs to
-// one guard inside this backend. Its restore is idempotent and safe in a
+// the guard in terminal_guard.h. Its restore is idempotent and safe in a
 // signal handler, and runs on every way out: normal end, the fatal path,
 // std::terminate, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals
 // (which are raised again afterwards). SIGTSTP gives the terminal back and
@@ -12,14 +12,21 @@
 // standard error while the screen is up is kept in a temporary file and
 // written to the real standard error at the end.
 //
+// Where the terminal offers it (the kitty keyboard protocol, xterm's
+// modifyOtherKeys), the backend asks for a keyboard reporting that tells
+// Ctrl+H, Ctrl+I, Ctrl+J and Ctrl+M from Backspace, Tab and Enter; it is
+// switched off with the rest of the terminal's state on every way out and on
+// suspend.
+//
 // A terminal smaller than 80 x 25 is asked to grow; until it does, a notice
-// names the size needed and the size there is, and keys typed meanwhile are
-// discarded.
+// names the size needed and the size there is and the one key that ends the
+// program there (Ctrl+C); other keys typed meanwhile are discarded.
 
 #include <chrono>
 #include <deque>
 #include <string>
 
+#include "platform/key_decoder.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -48,6 +55,11 @@ class NcursesTerminal final : public Terminal {
 
  private:
   void setUpColours();
+  void updateSequences();
+  void askForKeyReporting();
+  void takeReply(const TerminalReply& reply);
+  std::string keyReportingOn() const;
+  std::string keyReportingOff() const;
   void serviceSignals();
   void takeNewSize();
   void draw();
@@ -68,6 +80,11 @@ class NcursesTerminal final : public Terminal {
   int rows_ = 0;
   int columns_ = 0;
   int colourMode_ = 0;  // 0 none, 8 or 16 text colours
+
+  std::string enterSequence_;  // takes the terminal again after a suspend
+  enum class KeyReporting { kPlain, kKitty, kModifyOtherKeys };
+  KeyReporting keyReporting_ = KeyReporting::kPlain;
+  int modifyOtherKeysBefore_ = 0;  // given back at the end
 
   std::string pending_;  // bytes read, not yet a key
   std::chrono::steady_clock::time_point pendingSince_{};

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
+#include "reports/fax_orders.h"
 #include "reports/template_report.h"
 #include "reports/wages.h"
 #include "ui/window.h"
@@ -79,6 +80,7 @@ void ReportsMenu() {
       case kScanF1: ShowHelp(0); break;
       case kScanF2: RunTemplateReport(Settings.KUMU_FOR, "Finančné zostavy."_cp); break;
       case kScanF3: RunTemplateReport(Settings.ZOST_FOR, "Plán montáží."_cp); break;
+      case kScanF4: RunFaxOrders(0, Settings.FAX_TYP); break;
       default: break;
     }
   });

@@ -170,6 +170,104 @@ const std::vector<Captured> kCaptured = {
     {"rxvt", "Ctrl+Shift+Del", "\x1b[3@", Ext(147, true)},
 };
 
+// Byte strings of the keyboard reporting the terminal backend asks for where
+// the terminal offers it: the kitty keyboard protocol (flag 1, disambiguate)
+// and xterm's modifyOtherKeys mode 2 (formatOtherKeys 0 and 1). Ctrl+H, Ctrl+I,
+// Ctrl+J and Ctrl+M come apart from Backspace, Tab and Enter there.
+const std::vector<Captured> kReported = {
+    {"kitty", "Ctrl+H", "\x1b[104;5u", Plain(8, true)},
+    {"kitty", "Ctrl+I", "\x1b[105;5u", Plain(9, true)},
+    {"kitty", "Ctrl+J", "\x1b[106;5u", Plain(10, true)},
+    {"kitty", "Ctrl+M", "\x1b[109;5u", Plain(13, true)},
+    {"kitty", "Ctrl+A", "\x1b[97;5u", Plain(1, true)},
+    {"kitty", "Ctrl+Shift+Z", "\x1b[122;6u", Plain(26, true)},
+    {"kitty", "Ctrl+H with Num Lock", "\x1b[104;133u", Plain(8, true)},
+    {"kitty", "Ctrl+H with Caps Lock", "\x1b[104;69u", Plain(8, true)},
+    {"kitty", "Esc", "\x1b[27u", Plain(27)},
+    {"kitty", "Shift+Tab", "\x1b[9;2u", Ext(15)},
+    {"kitty", "Ctrl+Enter", "\x1b[13;5u", Plain(13)},
+    {"kitty", "Ctrl+Backspace", "\x1b[127;5u", Plain(8)},
+    {"kitty", "Ctrl+[", "\x1b[91;5u", Plain(27)},
+    {"kitty", "Shift+a", "\x1b[97;2u", Plain('A')},
+    {"kitty", "F1", "\x1b[P", Ext(59)},
+    {"kitty", "F3", "\x1b[13~", Ext(61)},
+    {"kitty", "Shift+F3", "\x1b[13;2~", Ext(86)},
+    {"kitty", "Ctrl+Left", "\x1b[1;5D", Ext(115, true)},
+    {"kitty", "c with a hacek", "\x1b[269u", Plain(0x9F)},
+    {"kitty", "keypad 1", "\x1b[57400u", Plain('1')},
+    {"kitty", "keypad 1 with Num Lock", "\x1b[57400;129u", Plain('1')},
+    {"kitty", "keypad Enter", "\x1b[57414u", Plain(13)},
+    {"kitty", "keypad +", "\x1b[57413u", Plain('+')},
+    {"kitty", "keypad .", "\x1b[57409u", Plain('.')},
+    {"kitty", "keypad Up", "\x1b[57419u", Ext(72)},
+    {"kitty", "keypad PgDn", "\x1b[57422u", Ext(81)},
+    {"kitty", "keypad Del", "\x1b[57426u", Ext(83)},
+    {"kitty", "Ctrl+keypad Left", "\x1b[57417;5u", Ext(115, true)},
+    {"xterm modifyOtherKeys", "Ctrl+H", "\x1b[27;5;104~", Plain(8, true)},
+    {"xterm modifyOtherKeys", "Ctrl+I", "\x1b[27;5;105~", Plain(9, true)},
+    {"xterm modifyOtherKeys", "Ctrl+J", "\x1b[27;5;106~", Plain(10, true)},
+    {"xterm modifyOtherKeys", "Ctrl+M", "\x1b[27;5;109~", Plain(13, true)},
+    {"xterm modifyOtherKeys", "Ctrl+Shift+H", "\x1b[27;6;72~", Plain(8, true)},
+    {"xterm modifyOtherKeys", "Ctrl+C", "\x1b[27;5;99~", Plain(3, true)},
+    {"xterm modifyOtherKeys", "Ctrl+Enter", "\x1b[27;5;13~", Plain(13)},
+    {"xterm modifyOtherKeys", "Ctrl+Tab", "\x1b[27;5;9~", Plain(9)},
+    {"xterm modifyOtherKeys", "Shift+Tab", "\x1b[27;2;9~", Ext(15)},
+    {"xterm modifyOtherKeys", "Shift+Space", "\x1b[27;2;32~", Plain(' ')},
+    {"xterm modifyOtherKeys", "Ctrl+Esc", "\x1b[27;5;27~", Plain(27)},
+    {"xterm formatOtherKeys", "Ctrl+H", "\x1b[104;5u", Plain(8, true)},
+};
+
+TEST(KeyDecoder, ReportedKeysTellCtrlLettersFromBackspaceTabAndEnter) {
+  for (const Captured& c : kReported) {
+    SCOPED_TRACE(std::string(c.terminal) + " " + c.key);
+    DecodedInput d = DecodeKey(c.bytes, false);
+    EXPECT_EQ(d.status, DecodeStatus::kKey);
+    EXPECT_EQ(d.length, c.bytes.size());
+    EXPECT_EQ(Describe(d.key), Describe(c.expected));
+    for (std::size_t n = 1; n < c.bytes.size(); ++n)
+      EXPECT_EQ(DecodeKey(c.bytes.substr(0, n), false).status, DecodeStatus::kWait) << n << " bytes";
+  }
+  // The program has no Alt, Super or Meta keys, nor Ctrl with a digit or an
+  // accented letter; as reported they are no keys.
+  EXPECT_TRUE(DecodeAll("\x1b[97;3u\x1b[27;3;97~\x1b[104;9u\x1b[104;7u\x1b[49;5u\x1b[269;5u").empty());
+  // Keys the code page lacks, and code points past Unicode's end.
+  EXPECT_TRUE(DecodeAll("\x1b[8364u\x1b[57363u\x1b[1114112u\x1b[99999999;5u").empty());
+  // The keypad's centre, and Ctrl with a keypad digit.
+  EXPECT_TRUE(DecodeAll("\x1b[57427u\x1b[57399;5u").empty());
+  // The plain bytes keep their meaning in these modes.
+  std::vector<Key> plain = {Plain(8), Plain(9), Plain(13)};
+  EXPECT_EQ(DecodeAll("\x7f\t\r"), plain);
+}
+
+TEST(KeyDecoder, AnswersToTheKeyboardQueriesAreNoKeys) {
+  struct Case {
+    std::string bytes;
+    TerminalReply::Kind kind;
+    int value;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[?0u", TerminalReply::kKittyFlags, 0},
+      {"\x1b[?31u", TerminalReply::kKittyFlags, 31},
+      {"\x1b[>4;0m", TerminalReply::kModifyOtherKeys, 0},
+      {"\x1b[>4;2m", TerminalReply::kModifyOtherKeys, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(1));
+    DecodedInput d = DecodeKey(c.bytes, false);
+    EXPECT_EQ(d.status, DecodeStatus::kReply);
+    EXPECT_EQ(d.length, c.bytes.size());
+    EXPECT_EQ(d.reply.kind, c.kind);
+    EXPECT_EQ(d.reply.value, c.value);
+  }
+  // Other answers are dropped; keys around them stay.
+  for (std::string other : {"\x1b[>1;2m", "\x1b[?1;2c", "\x1b[?1;2u", "\x1b[>0u", "\x1b[?u"}) {
+    SCOPED_TRACE(other.substr(1));
+    EXPECT_EQ(DecodeKey(other, false).status, DecodeStatus::kSkip);
+    std::vector<Key> around = {Plain('a'), Plain('b')};
+    EXPECT_EQ(DecodeAll("a" + other + "b"), around);
+  }
+}
+
 TEST(KeyDecoder, CapturedSequencesGiveTheirKeys) {
   for (const Captured& c : kCaptured) {
     SCOPED_TRACE(std::string(c.terminal) + " " + c.key);
@@ -200,6 +298,18 @@ TEST(KeyDecoder, EscAloneAfterTheDelay) {
   EXPECT_EQ(DecodeAll("\x1b["), expected);
 }
 
+// Esc and a plain character in one read are the two keys at once: no waiting,
+// and no Alt (the program has no use for it).
+TEST(KeyDecoder, EscFollowedByAPlainCharacterIsTwoKeys) {
+  for (std::string next : {"a", "A", "1", " ", "\x1b", "\r", "\x01", "\xc4\x8d"}) {
+    SCOPED_TRACE(next);
+    DecodedInput d = DecodeKey("\x1b" + next, false);
+    EXPECT_EQ(d.status, DecodeStatus::kKey);
+    EXPECT_EQ(d.length, 1u);
+    EXPECT_EQ(d.key, Plain(27));
+  }
+}
+
 TEST(KeyDecoder, StreamsOfKeys) {
   struct Case {
     const char* what;
@@ -212,7 +322,8 @@ TEST(KeyDecoder, StreamsOfKeys) {
       {"text and Enter", "ab\r", {Plain('a'), Plain('b'), Plain(13)}},
       {"line feed is Enter", "\n", {Plain(13)}},
       {"unknown sequences are dropped whole", "\x1b[200~x\x1b[?1;2c\x1b[I", {Plain('x')}},
-      {"Alt with a letter is no key", "\x1bxy", {Plain('y')}},
+      {"Esc, then a letter typed at once", "\x1bxy", {Plain(27), Plain('x'), Plain('y')}},
+      {"Esc, then A at the exit question", std::string("\x1b") + "a", {Plain(27), Plain('a')}},
       {"a sequence broken by a control byte", "\x1b[1\x01", {Plain(1, true)}},
       {"an unknown Linux console key", "\x1b[[Z!", {Plain('!')}},
       {"keypad centre", "\x1b[E\x1b[G\x1bOE", {}},

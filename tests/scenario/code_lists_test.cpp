@@ -36,7 +36,7 @@ TEST(CodeListMenu, AddsADealerAndReturnsThroughBothMenus) {
 
 TEST(CodeListMenu, OtherMenusOnlyRedrawForNow) {
   Scenario scenario;
-  ScenarioRun run = scenario.Run("F4 snap F9 snap Up snap Esc F5 snap F4 snap Esc F7 snap F9 snap Esc Esc");
+  ScenarioRun run = scenario.Run("F4 snap F9 snap Up snap Esc F5 snap F9 snap Esc F7 snap F9 snap Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   ASSERT_EQ(run.snaps.size(), 7u);
   EXPECT_EQ(run.snaps[0], run.snaps[1]);

@@ -1,9 +1,11 @@
 // A small program on the real terminal backend for the terminal tests: it
 // shows one line, writes to standard error while the screen is up, waits
-// for a key and then ends the way its argument names.
+// for a key, shows it on row 3 (a Ctrl+letter as "Ctrl+H") and then ends the
+// way its argument names.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/cp852.h"
@@ -21,6 +23,9 @@ int main(int argc, char** argv) {
   if (std::strcmp(ending, "crash") == 0) std::raise(SIGSEGV);
   if (std::strcmp(ending, "fatal") == 0) RuntimeError(5);
   if (std::strcmp(ending, "throw") == 0) throw 42;
-  ConsoleScreen.at(1, 3) = Cell{static_cast<std::uint8_t>(key == 0 ? 'X' : key), 0x07};
+  std::string shown(1, static_cast<char>(key == 0 ? 'X' : key));
+  if (CtrlHeldForLastKey() && key >= 1 && key <= 26) shown = "Ctrl+" + std::string(1, static_cast<char>('A' + key - 1));
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    ConsoleScreen.at(static_cast<int>(i) + 1, 3) = Cell{static_cast<std::uint8_t>(shown[i]), 0x07};
   EndProgram(0);
 }

@@ -50,11 +50,28 @@ modes_restored() {
   diff <(grep -v '^speed' "$work/modes-before") <(grep -v '^speed' "$work/modes-after") >/dev/null ||
     fail "terminal modes not restored: $(diff "$work/modes-before" "$work/modes-after")"
 }
+# What the program wrote to the pane (the text with printf's escapes).
+output_has() { grep -aqF -- "$(printf "$1")" "$work/output" 2>/dev/null; }
+output_count_is() { [ "$(grep -aoF -- "$(printf "$1")" "$work/output" 2>/dev/null | wc -l)" = "$2" ]; }
+last_offset() { grep -aobF -- "$(printf "$1")" "$work/output" 2>/dev/null | tail -1 | cut -d: -f1; }
+# The last of the two texts written is the second.
+written_last() {
+  local first second
+  first=$(last_offset "$1")
+  second=$(last_offset "$2")
+  [ -n "$second" ] && [ "$second" -gt "${first:--1}" ]
+}
+cursor_shown() { tm display -p -t test '#{cursor_flag}'; }
+cursor_is() { [ "$(cursor_shown)" = "$1" ]; }
 program_pid() { pgrep -P "$(tm display -p -t test '#{pane_pid}')" | head -1; }
 
 # start TERM ROWS [PROGRAM ARGUMENTS...]: the program in a pane of 80 x ROWS.
 # With job control on, a stopped program lets the script go on; it then
-# records the modes and brings the program back with fg.
+# records the modes, runs $while_stopped and brings the program back with fg.
+# $before runs in the shell before the program, $after once it has ended.
+before=""
+after=""
+while_stopped=""
 start() {
   local term=$1 rows=$2
   shift 2
@@ -62,13 +79,15 @@ start() {
   {
     echo "set -m"
     echo "cd '$work/dir'"
+    echo "$before"
     echo "stty -a > '$work/modes-before'"
     printf "'%s'" "$program"
     printf " '%s'" "$@"
     echo
     echo "echo \$? > '$work/rc-first'"
     echo "stty -a > '$work/modes-after'"
-    echo "[ \"\$(cat '$work/rc-first')\" = 148 ] && { touch '$work/stopped'; fg; echo \$? > '$work/rc'; stty -a > '$work/modes-after'; }"
+    echo "[ \"\$(cat '$work/rc-first')\" = 148 ] && { touch '$work/stopped'; $while_stopped fg; echo \$? > '$work/rc'; stty -a > '$work/modes-after'; }"
+    echo "$after"
     echo "[ -s '$work/rc' ] || cp '$work/rc-first' '$work/rc'"
     echo "exec sleep 600"
   } >"$work/inner.sh"
@@ -152,6 +171,71 @@ case $scenario in
     banner_left_behind
     modes_restored
     ;;
+  suspend-keeps-shell-lines)
+    # The shell's lines before the program and while it is stopped stay where
+    # they are; the banner comes below them.
+    before="clear; echo 'shell line 1'; echo 'shell line 2'"
+    while_stopped="echo 'while stopped 1'; echo 'while stopped 2';"
+    start tmux-256color 25
+    wait_for "the main screen" main_screen_is_up
+    cursor_before=$(cursor_shown)
+    kill -TSTP "$(program_pid)"
+    wait_for "the stop" test -e "$work/stopped"
+    wait_for "the main screen after fg" main_screen_is_up
+    wait_for "the cursor as it was" cursor_is "$cursor_before"
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    banner_left_behind
+    [ "$(row 1)" = "shell line 1" ] && [ "$(row 2)" = "shell line 2" ] || fail "the shell's lines were overwritten"
+    pane | grep -n . | grep -q '^[3-9]:while stopped 1$' || fail "the lines written while stopped went away"
+    [ "$(pane | grep -n 'while stopped 2' | cut -d: -f1)" -lt "$(pane | grep -n 'Lamelio 4.1' | cut -d: -f1)" ] ||
+      fail "the banner is not below the shell's lines"
+    modes_restored
+    ;;
+  vt100)
+    # No alternate screen: the end moves to the last row with terminfo's
+    # cursor addressing, whose padding ($<5>) is no text for the terminal.
+    after="echo 'the shell again'"
+    start vt100 25
+    wait_for "the main screen" main_screen_is_up
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    wait_for "the shell after the program" pane_shows "the shell again"
+    pane_lacks '$<' || fail "terminfo padding reached the screen"
+    modes_restored
+    ;;
+  small-terminal-ctrl-c)
+    # The notice names the one key that leaves from there.
+    start screen 24
+    wait_for "the size notice" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 80 x 24."
+    pane_shows "Ctrl+C ukončí program, záznam na obrazovke sa neuloží." || fail "the notice names no way out"
+    tm send-keys -t test C-c
+    wait_for "the end" ended
+    [ "$(exit_code)" = 130 ] || fail "exit code $(exit_code)"
+    wait_for "the word on the way it ended" pane_shows "lamelio: ended with Ctrl+C at the size notice"
+    pane_lacks "Lamelio potrebuje" || fail "the notice stayed on the terminal"
+    modes_restored
+    ;;
+  esc-then-a)
+    # Esc and the answer to the exit question in one go, as a script sends them.
+    start tmux-256color 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test Escape a
+    wait_for "the end" ended
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    banner_left_behind
+    ;;
+  refuse-dumb | refuse-unknown)
+    # A terminal without cursor addressing is refused like an unknown one.
+    term=${scenario#refuse-}
+    [ "$term" = unknown ] && term=no-such-terminal
+    start "$term" 25
+    wait_for "the end" ended
+    [ "$(exit_code)" = 1 ] || fail "exit code $(exit_code)"
+    wait_for "the refusal" pane_shows "lamelio: cannot use the terminal type \"$term\""
+    pane_lacks "F1-Help" || fail "the main screen was drawn"
+    modes_restored
+    ;;
   terminate)
     start tmux-256color 25
     wait_for "the main screen" main_screen_is_up
@@ -217,6 +301,46 @@ case $scenario in
     wait_for "the main screen again" main_screen_is_up
     end_with_esc
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    ;;
+  probe-kitty | probe-modify-other-keys)
+    # The terminal's answer to the keyboard query is sent as if typed; the
+    # pane's output, piped to a file, shows the backend switching the
+    # reporting on and off again.
+    before="until [ -e '$work/piped' ]; do sleep 0.05; done"
+    while_stopped="until [ -e '$work/go-on' ]; do sleep 0.05; done;"
+    start tmux-256color 25 normal
+    tm pipe-pane -t test -o "cat >> '$work/output'"
+    touch "$work/piped"
+    wait_for "the probe's screen" pane_shows "Skúška terminálu: stlač kláves"
+    wait_for "the keyboard queries" output_has '\e[?u\e[?4m'
+    if [ "$scenario" = probe-kitty ]; then
+      on='\e[>1u' off='\e[<u'
+      answer=(1b 5b 3f 30 75)                             # ESC [ ? 0 u
+      ctrl_h=(1b 5b 31 30 34 3b 35 75)                    # Ctrl+H: ESC [ 104 ; 5 u
+    else
+      on='\e[>4;2m' off='\e[>4;1m'
+      answer=(1b 5b 3e 34 3b 31 6d)                       # ESC [ > 4 ; 1 m
+    fi
+    tm send-keys -t test -H "${answer[@]}"
+    wait_for "the reporting switched on" output_has "$on"
+    kill -TSTP "$(program_pid)"
+    wait_for "the stop" test -e "$work/stopped"
+    wait_for "the reporting switched off on suspend" written_last "$on" "$off"
+    touch "$work/go-on"
+    wait_for "the reporting switched on again after fg" output_count_is "$on" 2
+    if [ "$scenario" = probe-kitty ]; then  # the key as reported ends the probe
+      tm send-keys -t test -H "${ctrl_h[@]}"
+      wait_for "the end" ended
+      [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+      wait_for "the key on the last screen" pane_shows "Ctrl+H"
+    else  # another way out
+      kill -TERM "$(program_pid)"
+      wait_for "the end" ended
+      [ "$(exit_code)" = 143 ] || fail "exit code $(exit_code)"
+    fi
+    wait_for "the reporting switched off at the end" output_count_is "$off" 2
+    written_last "$on" "$off" || fail "the reporting switched on again after the end"
+    modes_restored
     ;;
   probe-stderr | probe-crash | probe-fatal | probe-throw)
     ending=${scenario#probe-}

@@ -1,0 +1,410 @@
+#include "reports/fax_orders.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/settings_record.h"
+#include "formats/dos_text_lines.h"
+#include "forms/form_template.h"
+#include "lists/blind_items.h"
+#include "platform/cp852.h"
+#include "platform/dos_path.h"
+#include "reports/viewer.h"
+#include "table/file_io.h"
+#include "table/record_access.h"
+#include "table/table.h"
+#include "ui/convert.h"
+#include "ui/line_editor.h"
+#include "ui/report_page.h"
+#include "ui/shell_command.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr std::int16_t kMostPiecesOnALine = 999;
+const ShortString kCounterFile = "fax.dat"_cp;
+
+void ShowDiskError() {
+  ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
+}
+
+void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name); }
+
+// ---------------------------------------------------------------- orders
+
+// The fields of the orders table that FAX orders use, looked up once after
+// the table is opened. A field the table lacks reads as empty.
+struct OrderFields {
+  int fax = FieldNumberByName("FAX"_cp), deletion = FieldNumberByName("ZMAZ"_cp),
+      chain = FieldNumberByName("ZALUZIA"_cp), series = FieldNumberByName("S"_cp),
+      number = FieldNumberByName("SYMC"_cp);
+
+  static ShortString Value(int field) {
+    return field == 0 ? ShortString() : FieldValues[static_cast<std::size_t>(field)];
+  }
+  bool MarkedForDeletion() const {
+    ShortString mark = Value(deletion);
+    return !mark.empty() && mark[0] == 'A';
+  }
+  std::int32_t FaxNumber() const { return TextToLong(Value(fax)); }
+};
+
+// Reads the order shown at the position; false when the position shows no
+// record of the file (FieldValues then hold the previous order).
+bool ReadOrderAt(std::uint16_t position) {
+  ReadRecordAt(Settings.ZALU_FOR, position);
+  std::uint32_t record = CurrentTable.CurrentRecordNumber;
+  return record != 0 &&
+         CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * record <= CurrentTable.TableFileSize;
+}
+
+// Gives every order of the current record order whose FAX reads as 0 the
+// number, right-aligned in the field. False when a write failed: the disk
+// message has been shown once and the orders after it are left as they were.
+bool NumberUnorderedOrders(std::int16_t number) {
+  OpenTable(Settings.ZALU_FOR);
+  const OrderFields fields;
+  const auto fax = static_cast<std::size_t>(fields.fax);
+  const ShortString value = LongToText(number, CurrentTable.Descriptors[fax].Length());
+  RecordWriteRun run;
+  for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
+    auto at = static_cast<std::uint16_t>(position);
+    if (!ReadOrderAt(at) || fields.FaxNumber() != 0) continue;
+    FieldValues[fax] = value;
+    WriteRecordAt(Settings.ZALU_FOR, at);
+    if (RecordWriteFailed()) return false;
+  }
+  return true;
+}
+
+// Why the orders table cannot take the number; empty when it can.
+ShortString NumberingProblem(std::int16_t number) {
+  OpenTable(Settings.ZALU_FOR);
+  int field = FieldNumberByName("FAX"_cp);
+  if (field == 0) return "V tabuľke objednávok chýba pole FAX."_cp;
+  if (LongToText(number, 0).size() > CurrentTable.Descriptors[static_cast<std::size_t>(field)].Length())
+    return "Číslo FAXu sa nezmestí do poľa FAX."_cp;
+  return {};
+}
+
+// ---------------------------------------------------------------- work files
+
+// A file of FaxItem records written one after the other.
+class FaxItemWriter {
+ public:
+  explicit FaxItemWriter(const ShortString& dosName) {
+    if (auto path = ResolveDosName(dosName)) file_ = std::fopen(path->c_str(), "wb");
+  }
+  ~FaxItemWriter() { Close(); }
+  FaxItemWriter(const FaxItemWriter&) = delete;
+  FaxItemWriter& operator=(const FaxItemWriter&) = delete;
+
+  bool IsOpen() const { return file_ != nullptr; }
+  void Write(const FaxItem& item) { WriteBytes(EncodeFaxItem(item)); }
+  void WriteBytes(const FaxItemBytes& bytes) {
+    if (file_ != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  }
+  // False when anything written did not reach the file.
+  bool Close() {
+    if (file_ != nullptr && std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// Records first..first + count - 1 of a FaxItem file; nothing when they cannot be read.
+std::optional<std::vector<FaxItem>> ReadFaxItemRecords(const ShortString& dosName, std::int32_t first,
+                                                       std::int32_t count) {
+  auto path = ResolveDosName(dosName);
+  std::FILE* file = path ? std::fopen(path->c_str(), "rb") : nullptr;
+  if (file == nullptr) return std::nullopt;
+  std::vector<FaxItem> items;
+  items.reserve(static_cast<std::size_t>(count));
+  FaxItemBytes bytes{};
+  bool ok = std::fseek(file, static_cast<long>(first) * static_cast<long>(kFaxItemSize), SEEK_SET) == 0;
+  for (std::int32_t i = 0; ok && i < count; ++i) {
+    ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (ok) items.push_back(DecodeFaxItem(bytes));
+  }
+  std::fclose(file);
+  if (!ok) return std::nullopt;
+  return items;
+}
+
+// zaluzie.dat, read only; created empty when missing.
+class BlindChains {
+ public:
+  bool Open() {
+    const ShortString name = "zaluzie.dat"_cp;
+    fd_ = table_io::OpenDosFile(name, O_RDONLY);
+    if (fd_ < 0 && errno == ENOENT) fd_ = table_io::OpenDosFile(name, O_RDWR | O_CREAT);
+    if (fd_ < 0) return false;
+    off_t size = lseek(fd_, 0, SEEK_END);
+    records_ =
+        size > 0 ? static_cast<std::int32_t>(std::min<off_t>(size / static_cast<off_t>(kBlindItemSize), INT32_MAX)) : 0;
+    seenIn_.assign(static_cast<std::size_t>(records_), 0);
+    return true;
+  }
+  ~BlindChains() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // The orderable blinds of the chain from head, in chain order. A link
+  // outside the file, or back to a record of the same chain, ends the chain.
+  template <typename Visit>
+  void ForEachBlind(std::int32_t head, Visit visit) {
+    ++chain_;
+    while (head > 0 && head < records_ && seenIn_[static_cast<std::size_t>(head)] != chain_) {
+      seenIn_[static_cast<std::size_t>(head)] = chain_;
+      BlindItemBytes bytes{};
+      if (table_io::ReadAt(fd_, bytes.data(), bytes.size(), std::uint64_t{kBlindItemSize} * std::uint64_t(head)) !=
+          static_cast<long>(bytes.size()))
+        return;
+      BlindItem blind = DecodeBlindItem(bytes);
+      if ((blind.Width != 0 || blind.Height != 0) && blind.Deleted == 0) visit(blind);
+      head = blind.Next;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  std::int32_t records_ = 0;
+  std::uint32_t chain_ = 0;
+  std::vector<std::uint32_t> seenIn_;  // the chain that last passed each record
+};
+
+// One line of the selection file per order taken: its blind chain start, ":"
+// and its id (S and SYMC as stored). The count of orders taken; nothing when
+// the file could not be written.
+std::optional<std::int32_t> WriteSelection(std::int16_t number, const ShortString& selectionName) {
+  ReportFile selection(selectionName);
+  if (!selection.Rewrite()) return std::nullopt;
+  OpenTable(Settings.ZALU_FOR);
+  const OrderFields fields;
+  std::int32_t taken = 0;
+  for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
+    if (!ReadOrderAt(static_cast<std::uint16_t>(position)) || fields.MarkedForDeletion() ||
+        fields.FaxNumber() != number)
+      continue;
+    selection.WriteLine(OrderFields::Value(fields.chain) + ":"_cp + OrderFields::Value(fields.series) +
+                        OrderFields::Value(fields.number));
+    ++taken;
+  }
+  selection.WriteLine("0"_cp);
+  if (!selection.Close()) return std::nullopt;
+  return taken;
+}
+
+// The blinds of the selected orders into the items file; the count of records
+// written, nothing when a file failed.
+std::optional<std::int32_t> WriteFaxItems(const ShortString& selectionName, std::int32_t orders,
+                                          const ShortString& itemsName, BlindChains& chains) {
+  TextLineReader selection;
+  FaxItemWriter items(itemsName);
+  if (!selection.Open(selectionName) || !items.IsOpen()) return std::nullopt;
+  items.WriteBytes(FaxItemBytes{});  // record 0 is not used
+  std::int32_t count = 0;
+  for (std::int32_t order = 0; order < orders; ++order) {
+    ShortString line = selection.ReadLine();
+    std::size_t colon = line.find(':');
+    ShortString id = colon == ShortString::npos ? ShortString() : line.substr(colon + 1, 6);
+    chains.ForEachBlind(TextToLong(line.substr(0, colon)), [&](const BlindItem& blind) {
+      FaxItem item;
+      item.OrderId = id;
+      item.Pieces = 1;
+      item.Width = blind.Width;
+      item.Height = blind.Height;
+      item.Colour = blind.Colour;
+      items.Write(item);
+      ++count;
+    });
+    items.Write(FaxSeparator(id));
+    ++count;
+  }
+  if (!items.Close()) return std::nullopt;
+  return count;
+}
+
+// ---------------------------------------------------------------- joining and filtering
+
+bool SameBlind(const FaxItem& a, const FaxItem& b) {
+  return a.Width == b.Width && a.Height == b.Height && a.Colour == b.Colour;
+}
+
+// The records that still count, and the last record (the closing separator) whatever it holds.
+bool WriteFilteredItems(const std::vector<FaxItem>& items, const ShortString& name) {
+  FaxItemWriter filtered(name);
+  if (!filtered.IsOpen()) return false;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].Pieces != 0 || i + 1 == items.size()) filtered.Write(items[i]);
+  return filtered.Close();
+}
+
+// ---------------------------------------------------------------- the window
+
+// The window of the run, with the last number given.
+void DrawFaxWindow() {
+  DrawFrame(5, 10, 75, 15, " Podmienka "_cp, ShortString(), Settings.PTLAC);
+  GotoXY(1, 1);
+  WriteText(" ( Buď zadáš existujúce číslo, alebo 0 vytvor ďalší z nezaradených.) "_cp);
+  GotoXY(1, 3);
+  WriteText("       Zadaj číslo faxu :              Posledný mal číslo :"_cp +
+            LongToText(ReadCounterFile(kCounterFile), 6));
+}
+
+// Asks for the FAX number; 0 (also nothing or Esc) asks for a new FAX.
+std::int32_t AskFaxNumber() {
+  ShortString entered = InputLine(30, 3, 5, LongToText(0, 5), ShortString(), 0, 0);
+  return TextToLong("0"_cp + entered);
+}
+
+// The number the run works with, or nothing when it may not go on (a
+// message has said why). A new FAX numbers the orders not yet ordered.
+std::optional<std::int16_t> FaxNumberToUse(std::int32_t number) {
+  if (number > kHighestFaxNumber || number < -kHighestFaxNumber) {
+    ShowMessage("Číslo FAXu môže byť najviac 32767."_cp, message_mode::kWaitKey);
+    return std::nullopt;
+  }
+  bool newFax = number == 0;
+  if (newFax) {
+    std::int32_t last = std::max(ReadCounterFile(kCounterFile), 0);
+    if (last >= kHighestFaxNumber) {
+      ShowMessage("Posledné číslo FAXu je 32767, ďalšie už nemožno priradiť."_cp, message_mode::kWaitKey);
+      return std::nullopt;
+    }
+    number = last + 1;
+  }
+  auto faxNumber = static_cast<std::int16_t>(number);
+  ShortString problem = NumberingProblem(faxNumber);
+  if (!problem.empty()) {
+    ShowMessage(problem, message_mode::kWaitKey);
+    return std::nullopt;
+  }
+  if (newFax) {
+    ShowMessage("Priradzujem nové číslo FAXu = "_cp + LongToText(faxNumber, 5) + "           "_cp,
+                message_mode::kStand);
+    if (!NumberUnorderedOrders(faxNumber)) return std::nullopt;
+  }
+  return faxNumber;
+}
+
+// Joins the selected blinds and filters them into the sheet's items file.
+bool PrepareSheetItems(const ShortString& baseName, std::int32_t count) {
+  const ShortString selected = baseName + ".$$1"_cp, sheetItems = baseName + ".$$2"_cp;
+  ShowMessage("Hľadám, ktorá môžem pospájať !?!             "_cp, message_mode::kStand);
+  std::optional<std::vector<FaxItem>> items = ReadFaxItemRecords(selected, 1, count);
+  if (items) JoinFaxItems(*items);
+  ShowMessage("Filtrujem nájdene ...             "_cp, message_mode::kStand);
+  bool ok = items && WriteFilteredItems(*items, sheetItems);
+  DeleteWorkFile(selected);
+  if (!ok) {
+    DeleteWorkFile(sheetItems);
+    ShowDiskError();
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::int32_t ReadCounterFile(const ShortString& name) {
+  TextLineReader counter;
+  if (counter.Open(name)) return TextToLong(counter.ReadLine());
+  ReportFile created(name);
+  if (created.Rewrite()) created.WriteLine("0"_cp);
+  created.Close();
+  return 0;
+}
+
+bool WriteCounterFile(const ShortString& name, std::int16_t value) {
+  ReportFile work(WorkFileName(name));
+  bool ok = work.Rewrite();
+  work.WriteLine(LongToText(value, 1));
+  ok = work.Close() && ok && MoveWorkFileIntoPlace(name);
+  if (!ok) RemoveDosFile(WorkFileName(name));
+  return ok;
+}
+
+std::int32_t SelectFaxItems(std::int16_t faxNumber, const ShortString& baseName) {
+  if (faxNumber == 0) return 0;
+  const ShortString selectionName = baseName + ".$$$"_cp, itemsName = baseName + ".$$1"_cp;
+  ShowMessage("Hladam dane formulare pre FAX             "_cp, message_mode::kStand);
+  std::optional<std::int32_t> orders = WriteSelection(faxNumber, selectionName);
+  if (!orders) {
+    DeleteWorkFile(selectionName);
+    ShowDiskError();
+    return 0;
+  }
+  if (*orders == 0) {
+    DeleteWorkFile(selectionName);
+    ShowMessage("Nenájdený žiaden FAXový vstup pod číslom "_cp + LongToText(faxNumber, 6) + "."_cp,
+                message_mode::kStand);
+    return 0;
+  }
+  ShowMessage("Selektujem objednaná žalúzie             "_cp, message_mode::kStand);
+  BlindChains chains;
+  std::optional<std::int32_t> count;
+  if (chains.Open()) count = WriteFaxItems(selectionName, *orders, itemsName, chains);
+  DeleteWorkFile(selectionName);
+  if (!count) {
+    DeleteWorkFile(itemsName);
+    ShowDiskError();
+    return 0;
+  }
+  return *count;
+}
+
+void JoinFaxItems(std::vector<FaxItem>& items) {
+  for (std::size_t base = 0; base + 1 < items.size(); ++base) {
+    FaxItem& a = items[base];
+    for (std::size_t k = base + 1;; ++k) {
+      if (k == items.size()) return;  // no record closes the run: the pass ends
+      FaxItem& b = items[k];
+      if (a.Pieces != 0 && a.Pieces < kMostPiecesOnALine && SameBlind(a, b)) {
+        ++a.Pieces;
+        b.Pieces = 0;
+      }
+      if (TextToLong(b.Colour) == 0) break;
+    }
+  }
+}
+
+std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxType) {
+  const ShortString baseName = "f"_cp + TodayText(2);
+  std::optional<std::int16_t> faxNumber = FaxNumberToUse(number);
+  if (!faxNumber) return std::nullopt;
+
+  std::int32_t count = SelectFaxItems(*faxNumber, baseName);
+  if (count == 0 || !PrepareSheetItems(baseName, count)) return std::nullopt;
+
+  ShowMessage("Vytváram textovú zostavu."_cp, 40);
+  const ShortString sheetName = "faxy\\"_cp + baseName + ".txt"_cp;
+  bool made = WriteFaxSheet(baseName + ".$$2"_cp, sheetName, *faxNumber, faxType);
+  ShowMessage(ShortString(), message_mode::kClear);
+  if (!made) return std::nullopt;
+  if (ReadCounterFile(kCounterFile) < *faxNumber && !WriteCounterFile(kCounterFile, *faxNumber)) ShowDiskError();
+  return sheetName;
+}
+
+void RunFaxOrders(std::int16_t faxNumber, std::uint8_t faxType) {
+  SetColors(Settings.PTLAC, Settings.FTLAC);
+  ShowMessage(ShortString(), message_mode::kClear);
+  ShortString pageProblem = FaxPageProblem(faxType);
+  if (!pageProblem.empty()) {
+    ShowMessage(pageProblem, message_mode::kWaitKey);
+    return;
+  }
+  DrawFaxWindow();
+  std::optional<ShortString> sheetName = MakeFaxSheet(faxNumber != 0 ? faxNumber : AskFaxNumber(), faxType);
+  if (sheetName) ViewFile(*sheetName, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
+}

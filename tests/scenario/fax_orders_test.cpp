@@ -1,0 +1,361 @@
+// FAX orders as the user meets them: F5, F4, a number (0 for a new FAX),
+// the sheet in the viewer; the orders table made and read by Debian's dBASE
+// modules, the blinds file built from reals worked out from the format.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reports/fax_test_support.h"
+#include "support/scenario.h"
+#include "support/small_disk.h"
+
+using namespace fax_test;
+
+namespace {
+
+const std::string kTool = "/usr/bin/python3 '" LAMELIO_SOURCE_DIR "/tests/reports/fax_orders_table.py'";
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string Al2(double m2, int pieces) {
+  char text[64];
+  std::snprintf(text, sizeof text, "│   Al=%7.3f m2  počet=%3dks │", m2, pieces);
+  return text;
+}
+
+// One blind of a chain: its size and colour; deleted ones stay in the chain.
+struct Blind {
+  std::uint32_t width, height;
+  std::string colour;
+  bool deleted = false;
+};
+
+class FaxOrders : public ::testing::Test {
+ protected:
+  // The orders (S|SYMC|FAX|ZMAZ), each with its blinds; every chain ends in
+  // an empty entry line, as the blinds window leaves it. fax.dat holds last.
+  void Install(const std::vector<std::pair<std::string, std::vector<Blind>>>& orders, const std::string& last) {
+    std::string blinds = BlindRecord(0, 0, 0, 0, "     ");  // record 0 belongs to no chain
+    std::string table;
+    std::int32_t index = 1;
+    for (const auto& [order, chain] : orders) {
+      table += order + "|" + std::to_string(index) + "\n";
+      for (std::size_t i = 0; i <= chain.size(); ++i, ++index) {
+        std::int32_t prev = i == 0 ? 0 : index - 1, next = i == chain.size() ? 0 : index + 1;
+        if (i == chain.size()) blinds += BlindRecord(prev, next, 0, 0, "     ");
+        else blinds += BlindRecord(prev, next, chain[i].width, chain[i].height, chain[i].colour, chain[i].deleted);
+      }
+    }
+    scenario_->WriteFile("zaluzie.dat", blinds);
+    scenario_->WriteFile("fax.dat", last + "\r\n");
+    std::filesystem::create_directory(scenario_->dir() / "faxy");
+    std::string command = "printf '%s' '" + table + "' | " + kTool + " make '" + scenario_->dir().string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  void SetOption(const std::string& key, int value) {
+    std::string command = kTool + " set '" + scenario_->dir().string() + "' " + key + " " + std::to_string(value);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  ScenarioRun Run(const std::string& keys) { return scenario_->Run(keys, {"--date", "1995-03-06"}); }
+
+  // S|SYMC|FAX of every order, as stored.
+  std::string Orders() { return CommandOutput(kTool + " dump '" + scenario_->dir().string() + "'"); }
+  std::string Counter() { return FileBytes(scenario_->dir() / "fax.dat"); }
+  std::string Sheet() { return FileBytes(scenario_->dir() / "faxy" / "f950306.txt"); }
+  bool SheetExists() { return std::filesystem::exists(scenario_->dir() / "faxy" / "f950306.txt"); }
+
+  // No work file of the run is left, here or in faxy\.
+  void ExpectNoWorkFiles() {
+    for (const char* name : {"f950306.$$$", "f950306.$$1", "f950306.$$2", "fax.$$$", "faxy/f950306.$$$"})
+      EXPECT_FALSE(std::filesystem::exists(scenario_->dir() / name)) << name;
+  }
+
+  // A fresh, empty working directory.
+  void Fresh() { scenario_ = std::make_unique<Scenario>(); }
+
+  std::unique_ptr<Scenario> scenario_ = std::make_unique<Scenario>();
+};
+
+const std::vector<std::pair<std::string, std::vector<Blind>>> kThreeUnordered = {
+    {"A|00001|| ", {{120, 150, "101"}}},
+    {"A|00002|0| ", {{60, 80, "1"}}},
+    {"A|00003||A", {{100, 100, "7"}}},
+    {"A|00004|4| ", {{200, 200, "7"}}},
+};
+
+// The sheet of kThreeUnordered as FAX 5: the order marked for deletion is
+// numbered but not ordered, the one of FAX 4 is left alone.
+std::string SheetOfThreeUnordered() {
+  Paper paper(60, 80);
+  paper.Put(1, 1, Title(5, 1)).Head(1, true);
+  paper.Put(1, 6, Row2("A00001", 120, 150, 1, "101")).Put(1, 7, kRowsEnd2).Put(1, 8, Col2(1.8, 1));
+  paper.Put(1, 9, kRowsBegin2).Put(1, 10, Row2("A00002", 60, 80, 1, "1")).Put(1, 11, kRowsEnd2);
+  paper.Put(1, 12, Col2(0, 0)).Put(1, 13, Al2(0.5, 1)).Put(1, 14, kTotalsBottom2);
+  paper.Put(1, 60, Grand(0.5, 1, 1.8, 1));
+  return Readable(paper.Bytes());
+}
+
+TEST_F(FaxOrders, ANewFaxNumbersEveryUnorderedOrderAndOrdersTheirBlinds) {
+  Install(kThreeUnordered, "4");
+  ScenarioRun run = Run("F5 F4 snap Enter snap Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_NE(run.snaps[0][10].find("│ ( Buď zadáš existujúce číslo, alebo 0 vytvor ďalší z nezaradených.) │"),
+            std::string::npos);
+  EXPECT_NE(run.snaps[0][12].find("│       Zadaj číslo faxu :        0     Posledný mal číslo :     4    │"),
+            std::string::npos)
+      << run.snaps[0][12];
+  EXPECT_NE(run.snaps[0][9].find(" Podmienka "), std::string::npos);
+  EXPECT_NE(run.snaps[1][0].find(" Prezerač súboru faxy\\f950306.txt"), std::string::npos) << run.snaps[1][0];
+
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n");
+  EXPECT_EQ(Counter(), "5\r\n");
+  EXPECT_EQ(Readable(Sheet()), SheetOfThreeUnordered());
+  ExpectNoWorkFiles();
+  bool shownWhileWriting = false;
+  for (const std::string& line : run.log)
+    shownWhileWriting |=
+        line.find(" delay 400 | ") != std::string::npos && line.ends_with(" Vytváram textovú zostavu.");
+  EXPECT_TRUE(shownWhileWriting) << ::testing::PrintToString(run.log);
+}
+
+// 0 typed, Esc and an emptied field all ask for a new FAX.
+TEST_F(FaxOrders, ZeroEscAndAnEmptyEntryAllMakeANewFax) {
+  for (const char* entry : {"\"0\" Enter", "\"12\" Esc", "Del*5 Enter"}) {
+    Fresh();
+    Install(kThreeUnordered, "4");
+    ScenarioRun run = Run(std::string("F5 F4 ") + entry + " Esc Esc Esc");
+    EXPECT_EQ(run.exitCode, 0) << entry << run.output;
+    EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n") << entry;
+    EXPECT_EQ(Counter(), "5\r\n") << entry;
+  }
+}
+
+TEST_F(FaxOrders, AnEarlierNumberReprintsExactlyItsOrdersAndLeavesTheCounter) {
+  Install({{"A|00001|3| ", {{120, 150, "101"}}},
+           {"A|00002|0| ", {{60, 80, "1"}}},
+           {"A|00003|3| ", {{100, 120, "7"}}},
+           {"A|00004|3|A", {{200, 200, "7"}}},
+           {"A|00005|5| ", {{200, 200, "7"}}}},
+          "5");
+  ScenarioRun run = Run("F5 F4 \"3\" Enter Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Orders(), "A|00001|    3\nA|00002|    0\nA|00003|    3\nA|00004|    3\nA|00005|    5\n");
+  EXPECT_EQ(Counter(), "5\r\n");
+  Paper paper(60, 80);
+  paper.Put(1, 1, Title(3, 1)).Head(1, true);
+  paper.Put(1, 6, Row2("A00001", 120, 150, 1, "101")).Put(1, 7, kRowsEnd2).Put(1, 8, Col2(1.8, 1));
+  paper.Put(1, 9, kRowsBegin2).Put(1, 10, Row2("A00003", 100, 120, 1, "7")).Put(1, 11, kRowsEnd2);
+  paper.Put(1, 12, Col2(1.2, 1)).Put(1, 13, kTotalsBottom2).Put(1, 60, Grand(0, 0, 3.0, 2));
+  EXPECT_EQ(Readable(Sheet()), Readable(paper.Bytes()));
+  ExpectNoWorkFiles();
+}
+
+// fax.dat follows the highest number of a sheet that was made, and nothing else.
+TEST_F(FaxOrders, TheCounterGrowsOnlyWhenASheetIsMade) {
+  Install({{"A|00001|7| ", {{120, 150, "101"}}}, {"A|00002|3| ", {{60, 80, "1"}}}}, "5");
+  ScenarioRun run = Run("F5 F4 \"9\" Enter snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][24].find("Nenájdený žiaden FAXový vstup pod číslom      9."), std::string::npos)
+      << run.snaps[0][24];
+  EXPECT_FALSE(SheetExists());
+  EXPECT_EQ(Counter(), "5\r\n");
+
+  // A new FAX finds no order that is not yet ordered: its number 6 is given to none.
+  run = Run("F5 F4 Enter snap Esc Esc");
+  EXPECT_NE(run.snaps[0][24].find("Nenájdený žiaden FAXový vstup pod číslom      6."), std::string::npos);
+  EXPECT_EQ(Counter(), "5\r\n");
+
+  run = Run("F5 F4 \"3\" Enter Esc Esc Esc");
+  EXPECT_TRUE(SheetExists());
+  EXPECT_EQ(Counter(), "5\r\n");
+
+  run = Run("F5 F4 \"7\" Enter Esc Esc Esc");
+  EXPECT_EQ(Counter(), "7\r\n");
+  EXPECT_NE(Readable(Sheet()).find(Title(7, 1)), std::string::npos);
+  ExpectNoWorkFiles();
+}
+
+// Within one order the first blind of a kind takes in the later ones of the
+// same size and colour; blinds of two orders are never joined; blinds without
+// a size and deleted ones are not ordered.
+TEST_F(FaxOrders, IdenticalBlindsOfOneOrderAreJoined) {
+  Install({{"A|00001|| ",
+            {{60, 150, "101"},
+             {60, 150, "102"},
+             {60, 150, "101"},
+             {0, 0, "101"},
+             {60, 150, "101"},
+             {60, 150, "101", true}}},
+           {"A|00002|| ", {{60, 150, "101"}}}},
+          "0");
+  ScenarioRun run = Run("F5 F4 Enter Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  Paper paper(60, 80);
+  paper.Put(1, 1, Title(1, 1)).Head(1, true);
+  paper.Put(1, 6, Row2("A00001", 60, 150, 3, "101")).Put(1, 7, Row2("", 60, 150, 1, "102"));
+  paper.Put(1, 8, kRowsEnd2).Put(1, 9, Col2(3.6, 4)).Put(1, 10, kRowsBegin2);
+  paper.Put(1, 11, Row2("A00002", 60, 150, 1, "101")).Put(1, 12, kRowsEnd2).Put(1, 13, Col2(0.9, 1));
+  paper.Put(1, 14, kTotalsBottom2).Put(1, 60, Grand(0, 0, 4.5, 5));
+  EXPECT_EQ(Readable(Sheet()), Readable(paper.Bytes()));
+  EXPECT_EQ(Counter(), "1\r\n");
+}
+
+TEST_F(FaxOrders, AMissingSheetFolderMakesNoSheetAndLeavesTheCounterButTheNumbersStay) {
+  Install(kThreeUnordered, "4");
+  std::filesystem::remove(scenario_->dir() / "faxy");
+  ScenarioRun run = Run("F5 F4 Enter snap Enter Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
+      << run.snaps[0][24];
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n");
+  EXPECT_EQ(Counter(), "4\r\n");
+  EXPECT_FALSE(std::filesystem::exists(scenario_->dir() / "faxy"));
+  ExpectNoWorkFiles();
+
+  // Once the folder is there, the next new FAX takes the same number again.
+  std::filesystem::create_directory(scenario_->dir() / "faxy");
+  run = Run("F5 F4 Enter Esc Esc Esc");
+  EXPECT_EQ(Readable(Sheet()), SheetOfThreeUnordered());
+  EXPECT_EQ(Counter(), "5\r\n");
+}
+
+// A work file that cannot be written (here: a folder stands in its place).
+TEST_F(FaxOrders, AWorkFileThatCannotBeWrittenMakesNoSheetAndLeavesTheCounter) {
+  for (const char* blocked : {"f950306.$$$", "f950306.$$1", "f950306.$$2", "faxy/f950306.$$$"}) {
+    Fresh();
+    Install(kThreeUnordered, "4");
+    std::filesystem::create_directories(scenario_->dir() / blocked / "inside");
+    ScenarioRun run = Run("F5 F4 Enter snap Enter Esc Esc");
+    EXPECT_EQ(run.exitCode, 0) << blocked << run.output;
+    ASSERT_EQ(run.snaps.size(), 1u) << blocked;
+    EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
+        << blocked << ": " << run.snaps[0][24];
+    EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n") << blocked;
+    EXPECT_EQ(Counter(), "4\r\n") << blocked;
+    EXPECT_FALSE(SheetExists()) << blocked;
+    std::filesystem::remove_all(scenario_->dir() / blocked);
+    ExpectNoWorkFiles();
+  }
+}
+
+// A full disk: the numbers fit into the orders table as it is, but the work
+// files do not.
+TEST_F(FaxOrders, AFullDiskMakesNoSheetAndLeavesTheCounterButTheNumbersStay) {
+  SmallDisk disk(1024 * 1024, scenario_->dir());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  InstallSettingsTable(scenario_->dir());
+  Install(kThreeUnordered, "4");
+  Run("Esc");  // the first start builds the orders table's record order
+  disk.Fill();
+  ScenarioRun run = Run("F5 F4 Enter snap Enter Esc Esc");
+  disk.Free();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
+      << run.snaps[0][24];
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n");
+  EXPECT_EQ(Counter(), "4\r\n");
+  EXPECT_FALSE(SheetExists());
+  ExpectNoWorkFiles();
+}
+
+// A write-protected disk: the first number that cannot be written stops the run.
+TEST_F(FaxOrders, AWriteProtectedDiskNumbersNothing) {
+  SmallDisk disk(1024 * 1024, scenario_->dir());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  InstallSettingsTable(scenario_->dir());
+  Install(kThreeUnordered, "4");
+  Run("Esc");
+  ASSERT_TRUE(disk.SetReadOnly(true));
+  ScenarioRun run = Run("F5 F4 Enter snap Enter snap Esc Esc");
+  ASSERT_TRUE(disk.SetReadOnly(false));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 2u);
+  EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
+      << run.snaps[0][24];
+  EXPECT_NE(run.snaps[1][1].find(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "), std::string::npos)
+      << "one message, then back in the menu";
+  EXPECT_EQ(Orders(), "A|00001|     \nA|00002|    0\nA|00003|     \nA|00004|    4\n");
+  EXPECT_EQ(Counter(), "4\r\n");
+  EXPECT_FALSE(SheetExists());
+}
+
+// The demo: its orders not yet ordered become FAX 3, and FAX 1 prints again.
+TEST_F(FaxOrders, OnTheDemo) {
+  std::string build = "'" LAMELIO_SOURCE_DIR "/tools/make-demo.sh' '" + scenario_->dir().string() + "' >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  std::string before = Orders();
+  ASSERT_EQ(Counter(), "2\r\n");
+  ScenarioRun run = Run("F5 F4 Enter snap Esc Esc Esc \"a\"");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][1].find(Title(3, 1)), std::string::npos) << run.snaps[0][1];
+  EXPECT_EQ(Counter(), "3\r\n");
+  std::string after = Orders();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t at = before.find("|     \n"); at != std::string::npos; at = before.find("|     \n", at + 1))
+    EXPECT_EQ(after.substr(at, 7), "|    3\n") << "order at " << at;
+  std::string sheet = Readable(Sheet());
+  EXPECT_NE(sheet.find("│Z95009│150.00│200.00│  2│    1│"), std::string::npos);
+
+  run = Run("F5 F4 \"1\" Enter Esc Esc Esc \"a\"");
+  EXPECT_EQ(Orders(), after);
+  EXPECT_EQ(Counter(), "3\r\n");
+  EXPECT_NE(Readable(Sheet()).find(Title(1, 1)), std::string::npos);
+  ExpectNoWorkFiles();
+}
+
+// What cannot be laid out or numbered is refused before any order is numbered.
+TEST_F(FaxOrders, RefusalsComeBeforeAnyOrderIsNumbered) {
+  struct Case {
+    const char* name;
+    const char* counter;
+    const char* entry;
+    int sir, dlz, type;
+    const char* message;
+  };
+  for (Case c :
+       {Case{"narrow", "4", "", 32, 60, 2, "Šírka strany FAXu (FAX_SIR) musí byť aspoň 33 znakov."},
+        Case{"narrow for type 1", "4", "", 25, 60, 1, "Šírka strany FAXu (FAX_SIR) musí byť aspoň 26 znakov."},
+        Case{"short", "4", "", 80, 10, 2, "Dĺžka strany FAXu (FAX_DLZ) musí byť aspoň 11 riadkov."},
+        Case{"counter full", "32767", "Enter", 80, 60, 2, "Posledné číslo FAXu je 32767, ďalšie už nemožno priradiť."},
+        Case{"above the highest", "4", "\"40000\"", 80, 60, 2, "Číslo FAXu môže byť najviac 32767."}}) {
+    Fresh();
+    Install(kThreeUnordered, c.counter);
+    SetOption("FAX_SIR", c.sir);
+    SetOption("FAX_DLZ", c.dlz);
+    SetOption("FAX_TYP", c.type);
+    ScenarioRun run = Run(std::string("F5 F4 ") + c.entry + " snap Enter Esc Esc");
+    EXPECT_EQ(run.exitCode, 0) << c.name << run.output;
+    ASSERT_EQ(run.snaps.size(), 1u) << c.name;
+    EXPECT_NE(run.snaps[0][24].find(c.message), std::string::npos) << c.name << ": " << run.snaps[0][24];
+    EXPECT_EQ(Orders(), "A|00001|     \nA|00002|    0\nA|00003|     \nA|00004|    4\n") << c.name;
+    EXPECT_EQ(Counter(), std::string(c.counter) + "\r\n") << c.name;
+    EXPECT_FALSE(SheetExists()) << c.name;
+  }
+}
+
+}  // namespace
