@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "config/settings_record.h"
@@ -117,6 +118,15 @@ void SyncFolder(const fs::path& folder) {
   close(fd);
 }
 
+// What tells one version of a file from another: a new archiv.zip is
+// written beside the old one and renamed over it.
+std::optional<std::tuple<ino_t, std::int64_t, std::int64_t, off_t>> VersionOf(const ShortString& name) {
+  auto path = ResolveDosName(name);
+  struct stat st {};
+  if (!path || stat(path->c_str(), &st) != 0) return std::nullopt;
+  return std::tuple{st.st_ino, std::int64_t{st.st_mtim.tv_sec}, std::int64_t{st.st_mtim.tv_nsec}, st.st_size};
+}
+
 void RemoveIfThere(const ShortString& name) {
   if (FileExists(name, 0)) RunShellCommand("del "_cp + name);
 }
@@ -137,8 +147,12 @@ void Archive() {
     }
   }
   RemoveIfThere("archiv.exe"_cp);
+  const auto zipBefore = VersionOf("archiv.zip"_cp);
   RunShellCommand("pkzip archiv zaluzie.dat "_cp + orders + ">nul"_cp);
-  RunShellCommand("zip2exe archiv >nul"_cp);
+  // A packer that failed left the archiv.zip of an earlier day (or none):
+  // no archive is made, so the copy finds none and says so.
+  const auto zipAfter = VersionOf("archiv.zip"_cp);
+  if (zipAfter && zipAfter != zipBefore) RunShellCommand("zip2exe archiv >nul"_cp);
   RunShellCommand("md "_cp + x + ":\\archiv"_cp);
   if (LastOsError != 0) {
     Say("Disk chraneny proti zapisu, alebo vadny disk."_cp);
@@ -159,9 +173,16 @@ void Restore() {
   // An archiv.exe left by an earlier run must not be unpacked when the copy fails.
   RemoveIfThere("archiv.exe"_cp);
   bool copied = CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
+  const ShortString orders = Settings.ZALU_FOR + ".dbf"_cp;
+  const auto blindsBefore = VersionOf("zaluzie.dat"_cp), ordersBefore = VersionOf(orders);
   RunShellCommand("archiv.exe -o >nul"_cp);
   // An unpacking cut off between its files is completed before anything reads them.
   if (!CompletePendingFileSwap()) RuntimeError(DosErrorFromErrno(errno));
+  // The unpacking replaces every file it restores; a damaged archive replaces none.
+  if (copied && VersionOf("zaluzie.dat"_cp) == blindsBefore && VersionOf(orders) == ordersBefore) {
+    Say("Archiv sa neda rozbalit, subory ostali bez zmeny."_cp);
+    copied = false;
+  }
   // The record orders of the old files would not fit the restored table.
   RemoveIfThere(Settings.ZALU_FOR + ".ind"_cp);
   RemoveIfThere("filter.ind"_cp);

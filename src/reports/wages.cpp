@@ -205,8 +205,9 @@ std::vector<std::uint8_t> WorkFileBytes(const std::vector<WageRecord>& records) 
   return bytes;
 }
 
+// label: 35 characters, so the amounts of every line stand in the same columns.
 ShortString StatementLine(const ShortString& label, double amount, double orders) {
-  return label + " "_cp + RealToText(amount, 11) + "     "_cp + RealToText(orders, 6) + " objednávok"_cp;
+  return label + RealToText(amount, 11) + "     "_cp + RealToText(orders, 6) + " objednávok"_cp;
 }
 
 // fileName with the extension $$1: the statement while it is written.
@@ -257,7 +258,7 @@ bool WriteStatement(const ShortString& fileName, const Role& role, const std::ve
       if (r.amount != 0 || allPersons) {
         ShortString name = r.name.substr(0, kNameRoom);
         statement.WriteLine(
-            StatementLine(" "_cp + name + Spaces(33 - static_cast<int>(name.size())), r.amount, r.orders));
+            StatementLine(" "_cp + name + Spaces(33 - static_cast<int>(name.size())) + " "_cp, r.amount, r.orders));
         ++lines;
       }
       totalAmount = AsStoredReal(totalAmount + r.amount);

@@ -154,3 +154,53 @@ TEST_F(ArchiveScenario, AnInterpreterThatCannotStartEndsAtTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A packer that fails leaves the archiv.zip of the last archive in place:
+// no archive is made from it, so no older archive reaches a drive and the
+// user reads that nothing was archived.
+TEST_F(ArchiveScenario, AFailingPackerPutsNoOlderArchiveOnTheDrive) {
+  ScenarioRun run = scenario.Run("F7 F2 \"a\" \"a\" idle Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_TRUE(fs::exists(floppy / "archiv" / "archiv.exe"));
+
+  // The next day's orders go to another stick, as drive B:.
+  const fs::path stick = scenario.dir().parent_path() / "stick";
+  fs::create_directory(stick);
+  scenario.WriteFile(kDeviceMapFile, "A: = " + floppy.string() + "\nB: = " + stick.string() + "\n");
+  MakeOrders(scenario.dir(), {5, 3});
+  fs::path failing = scenario.dir().parent_path() / "failing-pkzip.sh";
+  WriteFile(failing, "#!/bin/sh\ncase \"$2\" in pkzip*) exit 1 ;; esac\nexec '" LAMELIO_TOOLS_DIR "/lamelio-cmd' \"$@\"\n");
+  fs::permissions(failing, fs::perms::owner_all);
+  setenv("COMSPEC", failing.c_str(), 1);
+  run = scenario.Run("F7 F2 \"b\" \"a\" idle");
+  unsetenv("COMSPEC");
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  ASSERT_TRUE(run.end);
+  EXPECT_NE((*run.end)[24].find("Archiv nejestvuje na disku."), std::string::npos) << (*run.end)[24];
+  EXPECT_FALSE(fs::exists(stick / "archiv" / "archiv.exe"));
+  EXPECT_FALSE(InWork("archiv.exe"));
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged archive on the drive unpacks nothing: the working files stay as
+// they were and the user reads that nothing was restored.
+TEST_F(ArchiveScenario, ADamagedArchiveOnTheDriveRestoresNothingAndSaysSo) {
+  const std::string blinds = Work("zaluzie.dat"), orders = Work("zakazky.dbf");
+  fs::create_directory(floppy / "archiv");
+  WriteFile(floppy / "archiv" / "archiv.exe", "PK\x03\x04 not an archive any more");
+  ScenarioRun run = scenario.Run("F7 F3 \"a\" \"a\" idle");
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  ASSERT_TRUE(run.end);
+  EXPECT_NE((*run.end)[24].find("Archiv sa neda rozbalit, subory ostali bez zmeny."), std::string::npos)
+      << (*run.end)[24];
+  EXPECT_EQ(Work("zaluzie.dat"), blinds);
+  EXPECT_EQ(Work("zakazky.dbf"), orders);
+  EXPECT_FALSE(InWork("archiv.exe"));
+}
+
+}  // namespace

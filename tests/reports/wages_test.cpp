@@ -36,13 +36,14 @@ std::string RightAligned(const std::string& text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 std::string Amounts(const std::string& amount, const std::string& orders) {
-  return " " + RightAligned(amount, 11) + "     " + RightAligned(orders, 6) + " objednávok";
+  return RightAligned(amount, 11) + "     " + RightAligned(orders, 6) + " objednávok";
 }
 std::string Person(const std::string& name, const std::string& amount, const std::string& orders) {
   std::string stored = FromUtf8(name);
-  return FromUtf8(" ") + stored + std::string(33 - stored.size(), ' ') + FromUtf8(Amounts(amount, orders)) + "\r\n";
+  return FromUtf8(" ") + stored + std::string(33 - stored.size(), ' ') + " " + FromUtf8(Amounts(amount, orders)) + "\r\n";
 }
 std::string Total(const std::string& amount, const std::string& orders) {
+  // 68 characters like the person lines, the amounts in their columns.
   return Line(std::string(68, '-')) + Line(" Celkom " + std::string(27, ' ') + Amounts(amount, orders));
 }
 const std::string kEnd = "\f\r\n";
