@@ -6,7 +6,7 @@
  Poradové číslo $(:POR_CIS)   Séria $(:S)   sYmbol $(:SYMC)
  ──── zákazník ──────────────────────────────────────────────────────────
  Odberateľ..... $(:MENO)                         Telefón $(:TELEFON)
- Ulica......... $(:ULICA)                         mEsto. $(:MESTO)
+ Ulica......... $(:ULICA)                         mEsto. $(:OBEC)
  Adresa montáže $(:STVRT)  $(:SSTVRT)                $(:SMESTO)
  ──── ľudia ──────────────────────────────────── termíny ────────────────
  Dealer........ $(:DEALER) $(:MDEALER)             Nákup dňa. $(:NAKUP)

@@ -8,6 +8,7 @@
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
 #include "lists/blind_items.h"
+#include "orders/filter.h"
 #include "orders/order_field_rules.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
@@ -79,6 +80,7 @@ void RebuildScreen(RegisterState& s) {
   DrawRegisterFrame();
   LoadFormTemplate(s.table);
   PaintOrder(s);
+  if (s.conditionEntry) ShowConditionSymbols();
 }
 
 void ReadOrderAt(const RegisterState& s, int position) {
@@ -166,9 +168,14 @@ void NewOrder(RegisterState& s) {
   if (!TableCanTakeAnotherRecord()) return;
   const int number = CurrentTable.LastRecordNumber + 1;
   // The new order's position is its number, unless a record order longer
-  // than the table already shows an order there: it never replaces one.
+  // than the table already shows an order there: it never replaces one. Nor
+  // does it leave positions without an order after the end of a shorter
+  // order (a filtered one left without the filter's marker by a step that
+  // found nothing): paging onto such a position and on would write the
+  // order shown into a new record.
   int position = number;
-  if (RecordNumberAt(s.table, static_cast<std::uint16_t>(number)) != 0) position = CurrentTable.RecordCount + 1;
+  if (number > CurrentTable.RecordCount + 1 || RecordNumberAt(s.table, static_cast<std::uint16_t>(number)) != 0)
+    position = CurrentTable.RecordCount + 1;
   if (position > kMaxPosition) return;
   for (int k = 1; k <= TableFieldCount(); ++k) FieldValueOf(k) = Blanks(k);
   if (int field = FieldNumberByName("POR_CIS"_cp); field != 0)
@@ -185,12 +192,29 @@ void NewOrder(RegisterState& s) {
 
 // ---------------------------------------------------------------- editing
 
-// The hooks of the filter: F7 starts or applies a condition step, Shift+F7
-// cancels the filter and Shift+F8 undoes its last step; in condition entry
-// every edit chooses the condition's operator. The filter is not built yet:
-// its keys end the pass and do nothing else.
-void FilterKey(RegisterState& /*s*/, std::uint8_t /*scan*/) {}
-void ConditionEdited(RegisterState& /*s*/) {}
+// The filter keys. F7 turns the form into the condition form and, pressed
+// again, runs the filter step; Shift+F7 cancels the filter and Shift+F8
+// undoes its last step. Every change of the record order leaves the register
+// on its last position. Conditions are never written to the table.
+void FilterKey(RegisterState& s, std::uint8_t scan) {
+  if (scan == kScanF7 && !s.conditionEntry) {
+    StartConditionEntry(s.table, static_cast<std::uint16_t>(s.position), s.totalArea, s.blindCount);
+    s.conditionEntry = true;
+  } else if (scan == kScanF7) {
+    s.position = ApplyFilterStep(s.table, s.totalArea, s.blindCount);
+    s.conditionEntry = false;
+  } else if (scan == ScanShiftF(7)) {
+    SaveOrder(s);
+    s.position = CancelFilter(s.table, s.totalArea, s.blindCount);
+    s.conditionEntry = false;
+  } else {
+    SaveOrder(s);
+    s.position = UndoFilterStep(s.table, s.totalArea, s.blindCount);
+  }
+}
+
+// In condition entry every edit chooses the condition's operator.
+void ConditionEdited(RegisterState& s) { ChooseCondition(s.item); }
 
 bool IsEditKey(std::uint8_t key) {
   return key == kKeyEnter || key == ' ' || key == '+' || key == '-' || key == '.' || (key >= '0' && key <= '9') ||
@@ -217,7 +241,8 @@ void EditCurrentField(RegisterState& s) {
   FieldCodeListResult picked = RunFieldCodeList(TableFieldName(field), typedCode);
   if (picked == FieldCodeListResult::PlacePicked) ++s.item;
   if (picked != FieldCodeListResult::None) RebuildScreen(s);
-  if (picked == FieldCodeListResult::PersonPicked) s.costsPending = true;
+  // Conditions are no order: computing costs would overwrite the cost conditions.
+  if (picked == FieldCodeListResult::PersonPicked && !s.conditionEntry) s.costsPending = true;
   if (s.conditionEntry) ConditionEdited(s);
 }
 
@@ -303,6 +328,9 @@ void OpenBlindItems(RegisterState& s) {
   if (int field = FieldNumberByName("ZALUZIA"_cp); field != 0) {
     std::int32_t head = BlindItemsEditor(FieldValueOf(field), false, s.totalArea, s.blindCount);
     FieldValueOf(field) = FittedToField(LongToText(head, TableFieldLength(field)), field);
+    // The editor's totals count the area typed on the entry line, which is
+    // no blind of the order; the costs take the blinds the summary counts.
+    BlindItemsEditor(FieldValueOf(field), true, s.totalArea, s.blindCount);
   }
   s.costsPending = true;
   SelectedColours();

@@ -254,6 +254,22 @@ TEST_F(OrderRegisterScenario, TabOpensTheBlindsAndTheCursorComesBack) {
   EXPECT_EQ(item.Next, 2);
 }
 
+// A blind typed on the entry line and left without Down is no blind of the
+// order: the costs count only the blinds the summary shows.
+TEST_F(OrderRegisterScenario, TheCostsCountNoBlindLeftOnTheEntryLine) {
+  orders_test::SetSetting(scenario.dir(), "cen_mer", 100);
+  orders_test::SetSetting(scenario.dir(), "cen_mon", 20);
+  Install({"{'por_cis': 1, 'merac': 1, 'm1': 1}"});
+  ScenarioRun run = Run("F2 Tab \"120\" Enter \"150\" Enter \"1\" Enter \"100\" Enter \"100\" Enter Tab snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_TRUE(Shows(run.snaps[0], "Plocha =  1.800 poc=  1")) << run.snaps[0][22];
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["NAKL_M"], " 180.00");
+  EXPECT_EQ(saved[0]["NAKL_M1"], "  20.00");
+  EXPECT_EQ(saved[0]["NAKLADY"], "   200.00");
+}
+
 TEST_F(OrderRegisterScenario, CtrlWithoutAHotKeyOrWithAnExtendedKeyDoesNothing) {
   Install({"{'por_cis': 1, 'meno': 'Prvy'}", "{'por_cis': 2, 'meno': 'Druhy'}"});
   Run("F2 C-e C-PgUp C-PgDn C-Up \"Q\" Enter Esc Esc");
@@ -300,6 +316,21 @@ TEST(DemoOrderRegister, TheLastOrderAndPagingPastTheMarkedOnes) {
   EXPECT_NE(run.snaps[0][22].find("Plocha =  4.080 poc=  5"), std::string::npos) << run.snaps[0][22];
   EXPECT_NE(run.snaps[1][1].find("sYmbol 95007"), std::string::npos) << run.snaps[1][1];
   EXPECT_NE(run.snaps[2][1].find("sYmbol 95005"), std::string::npos) << run.snaps[2][1];
+}
+
+// A new order on the demo gets its customer's town typed like the street:
+// the town field of the demo's form is one the cursor stops on.
+TEST(DemoOrderRegister, TheCustomersTownIsTyped) {
+  Scenario scenario;
+  std::string build =
+      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  ScenarioRun run = scenario.Run("F2 F4 C-e \"Nitra\" Enter Esc Esc \"a\"");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::vector<Record> saved = orders_test::ReadTable(scenario.dir(), "zakazky");
+  ASSERT_EQ(saved.size(), 41u);
+  EXPECT_EQ(saved[40]["OBEC"], "Nitra" + std::string(15, ' '));
+  EXPECT_EQ(saved[40]["TELEFON"], std::string(15, ' '));
 }
 
 }  // namespace

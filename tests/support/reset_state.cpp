@@ -4,6 +4,7 @@
 
 #include "forms/form_template.h"
 #include "lists/code_list_picker.h"
+#include "orders/filter.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
@@ -30,6 +31,7 @@ ScriptedTerminal& ResetAllState() {
   ResetViewerState();
   ResetTemplateReportState();
   ResetCodeListPickerState();
+  ResetFilterState();
   ResetTableState();
   return InstallFreshTerminal();
 }

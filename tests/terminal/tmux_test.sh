@@ -247,8 +247,9 @@ case $scenario in
     ;;
   register-shift-keys)
     # Shift+F7 and Shift+F8 reach the order register as its own keys under
-    # TERM=screen, whose terminfo has no Shift+F keys: each ends a pass and
-    # leaves the order as it was, and the register goes on paging.
+    # TERM=screen, whose terminfo has no Shift+F keys: with no filter in
+    # force each only opens the register again on the order it showed (the
+    # last), and the register goes on paging.
     /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
     /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
     start screen 25
@@ -297,6 +298,29 @@ case $scenario in
     pane_shows "Plán montáží. Zo dňa" || fail "the report's header"
     tm send-keys -t test Escape
     wait_for "the Reports menu again" pane_shows " ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "
+    tm send-keys -t test Escape
+    wait_for "the main screen again" main_screen_is_up
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    ;;
+  register-filter)
+    # The filter on the real terminal: F7 turns the form into the condition
+    # form (POR_CIS shows FILTER cut to its five places), F7 again runs a step
+    # without conditions (every order passes), and Shift+F7 cancels the filter.
+    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
+    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F2
+    wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
+    tm send-keys -t test F7
+    wait_for "the condition form" pane_shows "Poradové číslo FILTE "
+    tm send-keys -t test F7
+    wait_for "the filter step" pane_shows "Filter zapnuty ... Pocet="
+    [ -e "$work/dir/filter.ind" ] || fail "no filter marker"
+    tm send-keys -t test S-F7
+    wait_for "the cancel" pane_shows "Filter zruseny ..."
+    [ -e "$work/dir/filter.ind" ] && fail "the marker is left"
     tm send-keys -t test Escape
     wait_for "the main screen again" main_screen_is_up
     end_with_esc

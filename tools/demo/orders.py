@@ -258,7 +258,7 @@ def order_record(order, number, settings, lists, places):
     s, _, symbol = order["mark"].partition(" ")
     record = {
         "POR_CIS": number, "ZMAZ": order["deleted"], "S": s, "SYMC": symbol,
-        "MENO": order["customer"], "ULICA": order["street"], "MESTO": order["town"], "TELEFON": order["phone"],
+        "MENO": order["customer"], "ULICA": order["street"], "OBEC": order["town"], "TELEFON": order["phone"],
         "NAKUP": ordered,
         "LEHOTA": date_of_day_number(day_number(ordered) + settings["DOBA_DOD"] - 1),
         "CENA": price, "ZALOHA": deposit, "DOPLATKY": amount(price - deposit),

@@ -1,0 +1,387 @@
+// The filter in process: the tests of the operators, the operator picker on
+// the frame's bottom row, and filter steps, undo and cancel on orders tables
+// made by python3-dbf, with the record-order files read back byte by byte.
+#include "orders/filter.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/settings_record.h"
+#include "forms/field_values.h"
+#include "forms/form_template.h"
+#include "orders/orders_fixture.h"
+#include "platform/cp852.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
+#include "table/record_access.h"
+#include "table/table.h"
+#include "table/table_fixture.h"
+#include "ui/shell_command.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
+namespace op = condition_operator;
+
+namespace {
+
+ShortString Cp(const std::string& utf8) { return cp852::ShortFromUtf8(utf8); }
+
+TEST(ConditionHolds, TheEightOperators) {
+  struct Case {
+    std::uint8_t op;
+    const char* value;
+    const char* condition;
+    bool holds;
+  } cases[] = {
+      {op::kEquals, "Novak   ", "Novak   ", true},
+      {op::kEquals, "Novak   ", "Novakova", false},
+      {op::kContains, "Jan Novak  ", "Nov     ", true},  // the leading word occurs anywhere
+      {op::kContains, "Jan Novak  ", "Nov ak  ", true},  // only the word up to the blank counts
+      {op::kContains, "Jan Novak  ", "Nox     ", false},
+      {op::kContains, "Šimko      ", "Šimko   ", false},  // an accented capital ends the word at once
+      {op::kLacks, "Šimko      ", "Šimko   ", true},
+      {op::kContains, "   120", "   120", false},  // a right-aligned number has no leading word
+      {op::kLacks, "   120", "   120", true},
+      {op::kLacks, "Jan Novak  ", "Novak   ", false},  // absence of the word, not inequality
+      {op::kLacks, "Jan Horak  ", "Novak   ", true},
+      {op::kLess, "19950301", "19950302", true},
+      {op::kLess, "19950302", "19950302", false},
+      {op::kLessOrEqual, "19950302", "19950302", true},
+      {op::kGreater, "   99", "  100", false},  // right-aligned numbers in their natural order
+      {op::kGreater, "  101", "  100", true},
+      {op::kGreaterOrEqual, "  100", "  100", true},
+      {op::kGreaterOrEqual, "   99", "  100", false},
+      {op::kLess, "Nov", "Novak", true},       // a text that begins a longer one is the smaller
+      {op::kGreater, "Ďurik", "Zeman", true},  // byte order of code page 852, not the alphabet
+      {op::kDropped, "x", "y", true},
+      {op::kNone, "x", "y", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ConditionHolds(c.op, Cp(c.value), Cp(c.condition)), c.holds)
+        << int(c.op) << " '" << c.value << "' '" << c.condition << "'";
+}
+
+TEST(ConditionSymbols, SymbolsAndNamesHaveTheirWidths) {
+  const char* symbols[] = {"= ", "=*", "<>", "< ", "> ", "<=", ">=", "  "};
+  for (std::uint8_t o = 1; o <= op::kCount; ++o) {
+    EXPECT_EQ(ConditionSymbol(o).str(), symbols[o - 1]);
+    EXPECT_EQ(ConditionName(o).size(), 12u);
+  }
+  EXPECT_EQ(ConditionName(op::kDropped).str(), "zrus podmien");
+}
+
+std::vector<std::uint16_t> OrderEntries(const fs::path& file) {
+  std::string bytes = ReadFile(file);
+  std::vector<std::uint16_t> entries;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+    entries.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 static_cast<unsigned char>(bytes[i + 1]) << 8));
+  return entries;
+}
+
+std::vector<std::uint16_t> Identity(int n) {
+  std::vector<std::uint16_t> all;
+  for (int r = 1; r <= n; ++r) all.push_back(static_cast<std::uint16_t>(r));
+  return all;
+}
+
+// An orders table of python3-dbf in a scratch folder, its form loaded in
+// the register's window, and the project's interpreter.
+class FilterTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    setenv("COMSPEC", LAMELIO_TOOLS_DIR "/lamelio-cmd", 1);
+    Settings.ZALU_FOR = "zakazky"_cp;
+  }
+  void TearDown() override {
+    unsetenv("COMSPEC");
+    ScreenTest::TearDown();
+  }
+  void Install(const std::vector<std::string>& records) {
+    orders_test::MakeTable(scratch.work(), "zakazky", orders_test::kTableFields, records);
+    WriteFile(scratch.work() / "zakazky.frm", orders_test::kForm);
+    OpenTable("zakazky"_cp);
+    SetActiveWindow(2, 2, 79, 23);
+    ASSERT_TRUE(LoadFormTemplate("zakazky"_cp));
+    ReadRecordAt(table, CurrentTable.RecordCount);
+  }
+  // Fills the form with conditions, as condition entry leaves it, and runs a step.
+  std::uint16_t Step(const std::vector<std::tuple<std::string, std::uint8_t, std::string>>& conditions) {
+    StartConditionEntry(table, CurrentTable.RecordCount, area, count);
+    for (const auto& [name, o, text] : conditions) {
+      int f = FieldNumberByName(Cp(name));
+      EXPECT_NE(f, 0) << name;
+      FieldValues[f] = NormalizeFieldValue(f, Cp(text));
+      ConditionOperators[f] = o;
+    }
+    return ApplyFilterStep(table, area, count);
+  }
+  std::vector<std::uint16_t> Order(const std::string& name = "zakazky") const {
+    return OrderEntries(scratch.work() / (name + ".ind"));
+  }
+  bool Exists(const std::string& name) const { return fs::exists(scratch.work() / name); }
+  std::string Message() const { return Row(25); }
+
+  ScratchFolder scratch;
+  ShortString table = "zakazky"_cp;
+  double area = 0, count = 0;
+};
+
+std::vector<std::string> Customers() {
+  return {"{'por_cis': 1, 'meno': 'Novak', 'dealer': 3, 'nakup': datetime.date(1995, 3, 1), 'cena': 100}",
+          "{'por_cis': 2, 'meno': 'Šimko', 'dealer': 12, 'nakup': datetime.date(1995, 3, 15), 'cena': 250.5}",
+          "{'por_cis': 3, 'meno': 'Jan Novak', 'dealer': 3, 'nakup': datetime.date(1995, 4, 2), 'cena': 99}",
+          "{'por_cis': 4, 'meno': 'Horak', 'dealer': 7, 'nakup': datetime.date(1994, 12, 31), 'cena': 1000}",
+          "{'por_cis': 5, 'zmaz': 'A', 'meno': 'Novotny', 'dealer': 3, 'nakup': datetime.date(1995, 3, 31), "
+          "'cena': 100}"};
+}
+
+TEST_F(FilterTest, ConditionEntrySavesTheOrderAndBlanksTheForm) {
+  Install(Customers());
+  ReadRecordAt(table, 5);
+  FieldValues[FieldNumberByName("MENO"_cp)] = "Zmeneny    "_cp + " "_cp;
+  ConditionOperators[3] = op::kEquals;
+  StartConditionEntry(table, 5, area, count);
+  EXPECT_EQ(orders_test::ReadTable(scratch.work(), "zakazky")[4]["MENO"], "Zmeneny     ");
+  EXPECT_EQ(ConditionOperators[3], op::kNone);
+  EXPECT_EQ(FieldValues[FieldNumberByName("POR_CIS"_cp)].str(), "FILTER");
+  EXPECT_EQ(FieldValues[FieldNumberByName("MENO"_cp)].str(), std::string(12, ' '));
+  EXPECT_NE(Row(2).find("Poradie FILTER"), std::string::npos) << Row(2);
+}
+
+TEST_F(FilterTest, ChoosingAnOperatorOnTheBottomRow) {
+  Install(Customers());
+  SetActiveWindow(1, 1, 80, 25);
+  GotoXY(1, 24);
+  WriteText("frame bottom row, kept"_cp);
+  SetActiveWindow(2, 2, 79, 23);
+  const int meno = FormItemIndexOf("MENO"_cp);
+  // Esc and other keys do nothing; Left from the first wraps to the eighth.
+  PushKeys("Right Right Esc \"x\" Right snap Enter");
+  ChooseCondition(meno);
+  ASSERT_EQ(terminal().snapshots().size(), 1u);
+  const ScreenText& picking = terminal().snapshots()[0];
+  EXPECT_EQ(picking[23].substr(0, 40), "fra  =   =*  <>  <   >   <=  >=         ");
+  EXPECT_EQ(picking[24].substr(1, 12), "je mensie   ");
+  EXPECT_EQ(ConditionOperators[FormItems[meno].field], op::kLess);
+  EXPECT_EQ(Row(24).substr(0, 22), "frame bottom row, kept");
+  const FormItem& item = FormItems[meno];
+  EXPECT_EQ(Text(item.column - 2 + 1, item.row + 1, 2), "< ");
+  EXPECT_EQ(Row(25), std::string(80, ' '));
+
+  PushKeys("Left Enter");
+  ChooseCondition(meno);
+  EXPECT_EQ(ConditionOperators[FormItems[meno].field], op::kDropped);
+  PushKeys("Enter");
+  ChooseCondition(meno);
+  EXPECT_EQ(ConditionOperators[FormItems[meno].field], op::kEquals);
+}
+
+TEST_F(FilterTest, TwoConditionsBothHold) {
+  Install(Customers());
+  std::uint16_t position = Step({{"DEALER", op::kEquals, "3"}, {"NAKUP", op::kLess, "19950401"}});
+  // Orders marked for deletion take part like any other.
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 5}));
+  EXPECT_EQ(position, 2);
+  EXPECT_EQ(Order("zakazky1"), Identity(5));
+  EXPECT_EQ(ReadFile(scratch.work() / "filter.ind"), std::string("\0\0\1\0", 4));
+  EXPECT_FALSE(Exists("temp.ind"));
+  EXPECT_EQ(Message().substr(0, 30), " Filter zapnuty ... Pocet=  2 ");
+  EXPECT_NE(Row(3).find("Odberatel Novotny"), std::string::npos) << Row(3);  // the last position, painted
+}
+
+TEST_F(FilterTest, LeadingWordsNamesAndNumbers) {
+  Install(Customers());
+  Step({{"MENO", op::kContains, "Novak"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 3}));
+  Step({{"MENO", op::kLacks, "Jan"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1}));
+
+  CancelFilter(table, area, count);
+  Step({{"MENO", op::kContains, "Šimko"}});  // the accented capital leaves no word: never found
+  EXPECT_EQ(Message().substr(0, 25), " Filter nenasiel nic !!! ");
+  EXPECT_EQ(Order(), Identity(5));
+  Step({{"MENO", op::kLacks, "Šimko"}, {"DEALER", op::kLacks, "12"}});  // both always hold
+  EXPECT_EQ(Order(), Identity(5));
+  Step({{"DEALER", op::kContains, "3"}});
+  EXPECT_EQ(Message().substr(0, 25), " Filter nenasiel nic !!! ");
+}
+
+TEST_F(FilterTest, OrderingOperatorsOnDatesAndNumbers) {
+  Install(Customers());
+  struct Probe {
+    const char* field;
+    std::uint8_t op;
+    const char* value;
+    std::vector<std::uint16_t> hits;
+  } probes[] = {
+      {"NAKUP", op::kLess, "19950315", {1, 4}},
+      {"NAKUP", op::kLessOrEqual, "19950315", {1, 2, 4}},
+      {"NAKUP", op::kGreater, "19950315", {3, 5}},
+      {"NAKUP", op::kGreaterOrEqual, "19950315", {2, 3, 5}},
+      {"CENA", op::kLess, "100", {3}},
+      {"CENA", op::kLessOrEqual, "100", {1, 3, 5}},
+      {"CENA", op::kGreater, "100", {2, 4}},  // 1000.00 is wider than 250.50, and larger
+      {"CENA", op::kGreaterOrEqual, "250.5", {2, 4}},
+      // A blank date condition is 1 January 1995, as a blank date field would be.
+      {"NAKUP", op::kLess, "", {4}},
+  };
+  for (const Probe& r : probes) {
+    Step({{r.field, r.op, r.value}});
+    EXPECT_EQ(Order(), r.hits) << r.field << " " << int(r.op) << " " << r.value;
+    CancelFilter(table, area, count);
+  }
+}
+
+TEST_F(FilterTest, ABlankConditionLeftByEnterIsNormalisedToo) {
+  Install(Customers());
+  StartConditionEntry(table, 5, area, count);
+  ConditionOperators[FieldNumberByName("NAKUP"_cp)] = op::kLess;  // the value stays eight blanks
+  ApplyFilterStep(table, area, count);
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{4}));
+}
+
+TEST_F(FilterTest, OperatorEightDropsTheCondition) {
+  Install(Customers());
+  Step({{"MENO", op::kDropped, "Nikto"}, {"DEALER", op::kEquals, "7"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{4}));
+}
+
+TEST_F(FilterTest, StepsStackUndoGoesBackOneAndCancelRestoresAll) {
+  Install(Customers());
+  Step({{"DEALER", op::kEquals, "3"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 3, 5}));
+  Step({{"CENA", op::kEquals, "100"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 5}));
+
+  std::uint16_t position = UndoFilterStep(table, area, count);
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 3, 5}));
+  EXPECT_EQ(position, 3);
+  EXPECT_FALSE(Exists("zakazky1.ind"));
+  EXPECT_EQ(Message().substr(0, 34), " Filter vrateny spat ... Pocet=  3");
+
+  UndoFilterStep(table, area, count);  // no undo copy now
+  ASSERT_FALSE(terminal().delays().empty());
+  EXPECT_EQ(terminal().delays().back().milliseconds, 650);
+  EXPECT_EQ(terminal().delays().back().messageLine.rfind(" Nemozno vratit spat !", 0), 0u);
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 3, 5}));
+  EXPECT_EQ(Message().substr(0, 34), " Filter vrateny spat ... Pocet=  3");
+  EXPECT_TRUE(Exists("filter.ind"));  // undo leaves the marker
+
+  Step({{"MENO", op::kContains, "Jan"}});
+  position = CancelFilter(table, area, count);
+  EXPECT_EQ(Order(), Identity(5));
+  EXPECT_EQ(position, 5);
+  EXPECT_FALSE(Exists("filter.ind"));
+  EXPECT_TRUE(Exists("zakazky1.ind"));  // the undo copy stays
+  EXPECT_EQ(Message().substr(0, 19), " Filter zruseny ...");
+}
+
+TEST_F(FilterTest, AStepThatFindsNothingKeepsTheOrderAndDropsTheMarker) {
+  Install(Customers());
+  Step({{"DEALER", op::kEquals, "3"}});
+  std::uint16_t position = Step({{"MENO", op::kEquals, "Nikto"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 3, 5}));
+  EXPECT_EQ(position, 3);
+  EXPECT_FALSE(Exists("filter.ind"));
+  EXPECT_EQ(Order("zakazky1"), (std::vector<std::uint16_t>{1, 3, 5}));
+}
+
+TEST_F(FilterTest, PositionsPastTheEndOfAFilteredOrderAddNothing) {
+  Install(Customers());
+  Step({{"DEALER", op::kEquals, "3"}});  // 3 positions of 5 records
+  Step({{"MENO", op::kContains, "No"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 3, 5}));
+}
+
+// The walk over the form stops before the 80th item: a condition there is
+// never tested. The 79th is.
+TEST_F(FilterTest, TheEightiethItemIsNotExamined) {
+  std::vector<FieldSpec> fields;
+  std::string form;
+  for (int f = 1; f <= 80; ++f) {
+    std::string name = "F" + std::to_string(100 + f).substr(1);
+    fields.push_back({name, 'C', 1});
+    form += " $(:" + name + ")" + (f % 4 == 0 ? "\r\n" : "");
+  }
+  WriteFile(scratch.work() / "zakazky.dbf",
+            MakeDbf(fields, {std::string(80, 'x'), std::string(78, 'x') + "yx", std::string(79, 'x') + "y"}));
+  WriteFile(scratch.work() / "zakazky.frm", form);
+  OpenTable(table);
+  SetActiveWindow(2, 2, 79, 23);
+  ASSERT_TRUE(LoadFormTemplate(table));
+  ASSERT_EQ(FormItems[80].field, 80);
+  ReadRecordAt(table, 3);
+  Step({{"F80", op::kEquals, "y"}});
+  EXPECT_EQ(Order(), Identity(3));
+  Step({{"F79", op::kEquals, "y"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{2}));
+}
+
+// A step over more positions than the index buffer holds: the hits on both
+// sides of position 5000 come out in order, exactly once each.
+TEST_F(FilterTest, AStepOverMorePositionsThanTheBufferHolds) {
+  std::string code = "t = dbf.Table('zakazky.dbf', '" + std::string(orders_test::kTableFields) +
+                     "', dbf_type='db3', codepage='cp852')\nt.open(dbf.READ_WRITE)\n"
+                     "for n in range(1, 6001):\n"
+                     "    t.append({'por_cis': n, 'meno': 'Zhoda' if n % 7 == 0 or 4990 <= n <= 5010 else 'Ina'})\n"
+                     "t.close()\n";
+  orders_test::Python(scratch.work(), code);
+  WriteFile(scratch.work() / "zakazky.frm", orders_test::kForm);
+  OpenTable(table);
+  SetActiveWindow(2, 2, 79, 23);
+  ASSERT_TRUE(LoadFormTemplate(table));
+  Step({{"MENO", op::kEquals, "Zhoda"}});
+  std::vector<std::uint16_t> expected;
+  for (int n = 1; n <= 6000; ++n)
+    if (n % 7 == 0 || (n >= 4990 && n <= 5010)) expected.push_back(static_cast<std::uint16_t>(n));
+  EXPECT_EQ(Order(), expected);
+
+  // Again on that order, which is shorter than the table: a second pass
+  // finds the same hits and nothing from the positions past its end.
+  Step({{"MENO", op::kContains, "Zhoda"}});
+  EXPECT_EQ(Order(), expected);
+}
+
+// The interpreter cannot be started: its message waits for a key, and every
+// filter file stays as it was.
+TEST_F(FilterTest, AnInterpreterThatCannotStartLeavesTheFilesAsTheyWere) {
+  Install(Customers());
+  Step({{"DEALER", op::kEquals, "3"}});
+  Step({{"CENA", op::kEquals, "100"}});
+  std::map<std::string, std::string> before;
+  for (const char* name : {"zakazky.ind", "zakazky1.ind", "filter.ind"}) before[name] = ReadFile(scratch.work() / name);
+
+  setenv("COMSPEC", (scratch.outside() / "no-interpreter").c_str(), 1);
+  PushKeys("Esc Esc Esc Esc");
+  for (int run = 0; run < 3; ++run) {
+    if (run == 0) Step({{"MENO", op::kEquals, "Novak"}});
+    if (run == 1) UndoFilterStep(table, area, count);
+    if (run == 2) CancelFilter(table, area, count);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFile(scratch.work() / name), bytes) << run << " " << name;
+    ASSERT_FALSE(terminal().messagesAtWaits().empty());
+    EXPECT_EQ(terminal().messagesAtWaits().back().rfind("  Chyba 2 ", 0), 0u);
+  }
+  EXPECT_FALSE(Exists("temp.ind"));
+  EXPECT_EQ(Message().rfind(" Filter sa nepodarilo zrusit ... Pocet=  2", 0), 0u) << Message();
+}
+
+// A copy that fails inside the interpreter (here the undo copy's name is a
+// folder) is seen by its result: the step is not run.
+TEST_F(FilterTest, ACopyThatFailsStopsTheStep) {
+  Install(Customers());
+  fs::create_directory(scratch.work() / "zakazky1.ind");
+  Step({{"DEALER", op::kEquals, "3"}});
+  EXPECT_EQ(Order(), Identity(5));
+  EXPECT_FALSE(Exists("filter.ind"));
+  EXPECT_EQ(Message().rfind(" Filter sa nepodaril, poradie ostava ... Pocet=  5", 0), 0u) << Message();
+}
+
+}  // namespace
