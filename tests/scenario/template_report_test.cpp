@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "orders/orders_fixture.h"
 #include "platform/cp852.h"
 #include "support/scenario.h"
 #include "support/small_disk.h"
@@ -101,6 +102,33 @@ TEST_F(ReportScenario, EscAfterTheSecondRecordKeepsWhatWasWritten) {
 
   EXPECT_EQ(Report(), Header() + RecordLine(1) + RecordLine(2) + "\r\n\f\r\n");
   EXPECT_FALSE(fs::exists(scenario.dir() / "zostava.$$$"));
+}
+
+// A filter set in the order register narrows the report to the orders it
+// found, in their order.
+TEST(ReportWithFilter, TheReportHoldsTheFilteredOrdersOnly) {
+  Scenario scenario;
+  orders_test::MakeTable(
+      scenario.dir(), "zakazky", orders_test::kTableFields,
+      {"{'por_cis': 1, 'meno': 'Novak', 'cena': 100}", "{'por_cis': 2, 'meno': 'Šimko', 'cena': 250.5}",
+       "{'por_cis': 3, 'meno': 'Horak', 'cena': 1000}"});
+  scenario.WriteFile("zakazky.frm", orders_test::kForm);
+  scenario.WriteFile("zostava.frm", "$(:POR_CIS) $(:MENO)\r\n");
+  fs::create_directory(scenario.dir() / "zostavy");
+
+  // The price at least 250.5 (the seventh operator), the step, then the plan.
+  ScenarioRun run = scenario.Run("F2 F7 C-c \"250.5\" Enter Right*6 Enter F7 Esc F5 F3 idle snap Esc Esc Esc",
+                                 {"--date", "1995-03-14"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_EQ(run.snaps[0][24].rfind(" Veta č:  2  z celkového počtu:  2. Percentuálne:100%", 0), 0u) << run.snaps[0][24];
+  std::string report = FileBytes(scenario.dir() / "zostavy" / "z950314.txt");
+  std::string header = cp852::FromUtf8("Plán montáží. Zo dňa Utorok  14/3/1995           strana:1") + "\r\n\r\n";
+  auto line = [](const std::string& text) {
+    std::string bytes = cp852::FromUtf8(text);
+    return bytes + std::string(79 - bytes.size(), ' ') + "\r\n";
+  };
+  EXPECT_EQ(report, header + line("      2      Šimko") + line("      3      Horak") + "\r\n\f\r\n");
 }
 
 // Each way the report cannot be written gives the disk message, waiting for
