@@ -1,6 +1,7 @@
 #include "reports/fax_orders.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,8 +150,9 @@ class BlindChains {
     const ShortString name = "zaluzie.dat"_cp;
     fd_ = table_io::OpenDosFile(name, O_RDONLY);
     if (fd_ < 0 && errno == ENOENT) fd_ = table_io::OpenDosFile(name, O_RDWR | O_CREAT);
-    if (fd_ < 0) return false;
-    off_t size = lseek(fd_, 0, SEEK_END);
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    off_t size = st.st_size;
     records_ =
         size > 0 ? static_cast<std::int32_t>(std::min<off_t>(size / static_cast<off_t>(kBlindItemSize), INT32_MAX)) : 0;
     seenIn_.assign(static_cast<std::size_t>(records_), 0);
@@ -162,19 +164,21 @@ class BlindChains {
 
   // The orderable blinds of the chain from head, in chain order. A link
   // outside the file, or back to a record of the same chain, ends the chain.
+  // False when a record could not be read.
   template <typename Visit>
-  void ForEachBlind(std::int32_t head, Visit visit) {
+  bool ForEachBlind(std::int32_t head, Visit visit) {
     ++chain_;
     while (head > 0 && head < records_ && seenIn_[static_cast<std::size_t>(head)] != chain_) {
       seenIn_[static_cast<std::size_t>(head)] = chain_;
       BlindItemBytes bytes{};
       if (table_io::ReadAt(fd_, bytes.data(), bytes.size(), std::uint64_t{kBlindItemSize} * std::uint64_t(head)) !=
           static_cast<long>(bytes.size()))
-        return;
+        return false;
       BlindItem blind = DecodeBlindItem(bytes);
       if ((blind.Width != 0 || blind.Height != 0) && blind.Deleted == 0) visit(blind);
       head = blind.Next;
     }
+    return true;
   }
 
  private:
@@ -219,7 +223,7 @@ std::optional<std::int32_t> WriteFaxItems(const ShortString& selectionName, std:
     ShortString line = selection.ReadLine();
     std::size_t colon = line.find(':');
     ShortString id = colon == ShortString::npos ? ShortString() : line.substr(colon + 1, 6);
-    chains.ForEachBlind(TextToLong(line.substr(0, colon)), [&](const BlindItem& blind) {
+    bool read = chains.ForEachBlind(TextToLong(line.substr(0, colon)), [&](const BlindItem& blind) {
       FaxItem item;
       item.OrderId = id;
       item.Pieces = 1;
@@ -229,6 +233,7 @@ std::optional<std::int32_t> WriteFaxItems(const ShortString& selectionName, std:
       items.Write(item);
       ++count;
     });
+    if (!read) return std::nullopt;
     items.Write(FaxSeparator(id));
     ++count;
   }

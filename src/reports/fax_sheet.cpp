@@ -232,10 +232,13 @@ class FaxSheetLayout {
       previousId = item.OrderId;
       ++current;
       if (items[current].OrderId == previousId) continue;
-      CloseOrder();
+      CloseOrder(current + 1 == items.size());
     }
     if (blockOpen_) {
+      // The totals keep clear of the last line, which the grand total takes.
       DrawFaxTableRule(kRowsEnd);
+      blockOpen_ = false;
+      if (page_.y + 2 > PageLength()) StartNextFaxColumn();
       PutOrderTotals();
       if (page_.y + 1 <= PageLength()) DrawFaxTableRule(kTotalsBottom);
     }
@@ -309,12 +312,14 @@ class FaxSheetLayout {
     orderTotals_.Clear();
   }
 
-  void CloseOrder() {
+  // lastRows: no rows follow (the rest is an order without blinds), so the
+  // box is closed rather than opened for the next order's rows.
+  void CloseOrder(bool lastRows) {
     if (blockOpen_) DrawFaxTableRule(kRowsEnd);
     blockOpen_ = false;
     if (page_.y + 2 > PageLength()) StartNextFaxColumn();
     PutOrderTotals();
-    DrawFaxTableRule(page_.y + 2 < PageLength() ? kRowsBegin : kTotalsBottom);
+    DrawFaxTableRule(page_.y + 2 < PageLength() && !lastRows ? kRowsBegin : kTotalsBottom);
     blockOpen_ = false;
   }
 

@@ -117,6 +117,21 @@ TEST_F(FaxSelection, AMissingBlindsFileIsCreatedEmpty) {
   EXPECT_EQ(std::filesystem::file_size("zaluzie.dat"), 0u);
 }
 
+// A blinds file that cannot be read (here a folder stands in its place) is
+// told, not taken for a file without blinds.
+TEST_F(FaxSelection, AnUnreadableBlindsFileGivesTheDiskMessageAndSelectsNothing) {
+  MakeOrders("A|00001|3| |1\n");
+  std::filesystem::create_directory("zaluzie.dat");
+  PushKeys("snap Enter");
+  EXPECT_EQ(SelectFaxItems(3, "f950306"_cp), 0);
+  ASSERT_EQ(terminal().snapshots().size(), 1u);
+  EXPECT_NE(terminal().snapshots()[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."),
+            std::string::npos)
+      << terminal().snapshots()[0][24];
+  EXPECT_FALSE(std::filesystem::exists("f950306.$$$"));
+  EXPECT_FALSE(std::filesystem::exists("f950306.$$1"));
+}
+
 TEST_F(FaxSelection, NoOrderWithTheNumberSelectsNothingAndLeavesNoWorkFile) {
   MakeOrders("A|00001|3|A|1\n");
   EXPECT_EQ(SelectFaxItems(3, "f950306"_cp), 0);

@@ -176,6 +176,32 @@ TEST_F(FaxSheetTest, TotalsThatFindNoRoomGoToTheNextBlock) {
   EXPECT_EQ(Readable(Sheet(records, 1)), Readable(paper.Bytes()));
 }
 
+// The last order's rows reach the bottom of the block: its totals go to the
+// next block, not under the grand total on the last line.
+TEST_F(FaxSheetTest, TheLastOrdersTotalsFindRoomAboveTheGrandTotal) {
+  std::vector<std::string> records;
+  for (int n = 0; n < 13; ++n) records.push_back(FaxRecord("A00001", 1, 101 + n, 100, "1"));
+  records.push_back(Separator("A00001"));
+
+  Paper paper(20, 80);
+  paper.Put(1, 1, Title(7, 1)).Head(1, false);
+  for (int n = 0; n < 13; ++n) paper.Put(1, 6 + n, Row1(101 + n, 100, 1, "1"));
+  paper.Put(1, 19, kBottom1).Head(27, false).Put(27, 6, Col1(0, 0)).Put(27, 7, Al1(13.91, 13));
+  paper.Put(27, 8, kTotalsBottom1).Put(1, 20, Grand(13.91, 13, 0, 0));
+  EXPECT_EQ(Readable(Sheet(records, 1)), Readable(paper.Bytes()));
+}
+
+// The last order has no blinds to order: the box of the order before it is
+// closed, not left open for rows that never come.
+TEST_F(FaxSheetTest, ALastOrderWithoutBlindsLeavesTheTableClosed) {
+  Paper paper(20, 80);
+  paper.Put(1, 1, Title(7, 1)).Head(1, false);
+  paper.Put(1, 6, Row1(100, 120, 1, "101")).Put(1, 7, kRowsEnd1).Put(1, 8, Col1(1.2, 1)).Put(1, 9, kTotalsBottom1);
+  paper.Put(1, 20, Grand(0, 0, 1.2, 1));
+  EXPECT_EQ(Readable(Sheet({FaxRecord("A00001", 1, 100, 120, "101"), Separator("A00002")}, 1)),
+            Readable(paper.Bytes()));
+}
+
 // Colour codes outside 0..999 count as coloured; only code 1 is aluminium.
 TEST_F(FaxSheetTest, ColourCodesOutsideTheTotalsCountAsColoured) {
   struct Case {
