@@ -158,8 +158,10 @@ bool Contains(const ShortString& value, const ShortString& word) {
   return value.view().find(word.view()) != std::string_view::npos;
 }
 
-// Beside the item, where its label ends.
+// Beside the item, where its label ends. A field at the form's left edge
+// has no room for it (the text would land wherever the cursor stands).
 void ShowConditionSymbol(const FormItem& item) {
+  if (item.column < 3) return;
   NormalColours();
   GotoXY(item.column - 2, item.row);
   WriteText(ConditionSymbol(ConditionOperators[item.field]));

@@ -60,7 +60,8 @@ void ShowConditionSymbols();
 enum class FilterOutcome {
   Found,         // the record order holds the hits; the marker is written
   NothingFound,  // the record order stays; the marker is removed
-  NotRun,        // a file could not be copied: every filter file as before
+  NotRun,        // a file could not be copied or written: the record order and the marker as
+                 // before; the undo copy may already be a copy of the current order
 };
 
 // One filter step over the current record order with the conditions held

@@ -184,6 +184,26 @@ TEST_F(FilterTest, ChoosingAnOperatorOnTheBottomRow) {
   EXPECT_EQ(ConditionOperators[FormItems[meno].field], op::kEquals);
 }
 
+// A field at the left edge of the form has no room for the symbol before
+// it: the operator is taken, and nothing is written elsewhere on the form.
+TEST_F(FilterTest, ASymbolWithoutRoomBesideItsFieldIsNotWritten) {
+  Install(Customers());
+  WriteFile(scratch.work() / "zakazky.frm", "Poradie $(:POR_CIS)\r\n$(:MENO)\r\n $(:DEALER)\r\n");
+  ClearWindow();
+  ASSERT_TRUE(LoadFormTemplate(table));
+  PaintFormValues(true, area, count);
+  const std::string top = Row(2), name = Row(3), dealer = Row(4);
+  PushKeys("Enter Enter");
+  ChooseCondition(FormItemIndexOf("MENO"_cp));
+  ChooseCondition(FormItemIndexOf("DEALER"_cp));
+  EXPECT_EQ(ConditionOperators[FieldNumberByName("MENO"_cp)], op::kEquals);
+  EXPECT_EQ(ConditionOperators[FieldNumberByName("DEALER"_cp)], op::kEquals);
+  ShowConditionSymbols();
+  EXPECT_EQ(Row(2), top);
+  EXPECT_EQ(Row(3), name);
+  EXPECT_EQ(Row(4), dealer);
+}
+
 TEST_F(FilterTest, TwoConditionsBothHold) {
   Install(Customers());
   std::uint16_t position = Step({{"DEALER", op::kEquals, "3"}, {"NAKUP", op::kLess, "19950401"}});
