@@ -13,6 +13,8 @@ std::array<FormItem, kFormItemSlots + 1> FormItems;
 
 namespace {
 
+int loadedRows = 0;
+
 bool StartsWith(const ShortString& text, const ShortString& prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
@@ -88,6 +90,7 @@ void PaintTemplate(TextLineReader& lines) {
     if (!line.empty() && line[0] == '@') continue;
     ScanRow(line, row++, item);
   }
+  loadedRows = row - 1;
 }
 
 }  // namespace
@@ -140,4 +143,9 @@ int HotKeyItem(std::uint8_t letter) {
   return 0;
 }
 
-void ResetFormState() { FormItems.fill(FormItem{}); }
+int LoadedFormRows() { return loadedRows; }
+
+void ResetFormState() {
+  FormItems.fill(FormItem{});
+  loadedRows = 0;
+}

@@ -23,6 +23,8 @@ extern std::array<FormItem, kFormItemSlots + 1> FormItems;
 
 // Paints name.frm and rebuilds the items; false only when it cannot be opened.
 bool LoadFormTemplate(const ShortString& name);
+// The rows the last LoadFormTemplate painted (0..22), empty ones included.
+int LoadedFormRows();
 int FieldNumberOnForm(const ShortString& name);
 int FormItemIndexOf(const ShortString& name);
 int FieldNumberByName(const ShortString& name);

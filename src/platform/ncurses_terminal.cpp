@@ -418,6 +418,11 @@ void NcursesTerminal::awaitKey(const Screen& screen) {
 }
 
 bool NcursesTerminal::keyWaiting() {
+  // Long runs ask after every record, far more often than anyone types: with
+  // nothing read yet, the terminal is looked at once a millisecond at most.
+  auto now = std::chrono::steady_clock::now();
+  if (keys_.empty() && pending_.empty() && now - lastLook_ < std::chrono::milliseconds(1)) return false;
+  lastLook_ = now;
   serviceSignals();
   pump(0);
   return fits() && !keys_.empty();

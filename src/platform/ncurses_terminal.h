@@ -89,4 +89,5 @@ class NcursesTerminal final : public Terminal {
   std::string pending_;  // bytes read, not yet a key
   std::chrono::steady_clock::time_point pendingSince_{};
   std::deque<Key> keys_;
+  std::chrono::steady_clock::time_point lastLook_{};  // keyWaiting's last look at the terminal
 };

@@ -2,15 +2,16 @@
 
 #include <cstdint>
 
+#include "config/settings_record.h"
 #include "disk/archive.h"
 #include "disk/redefine.h"
 #include "help/help.h"
 #include "lists/code_list_picker.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
-#include "config/settings_record.h"
 #include "platform/key_codes.h"
 #include "reports/fax_orders.h"
+#include "reports/template_report.h"
 #include "reports/wages.h"
 #include "ui/window.h"
 
@@ -77,6 +78,8 @@ void ReportsMenu() {
   RunSubMenu(" ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "_cp, " Zostavy -| "_cp, [](std::uint8_t code) {
     switch (code) {
       case kScanF1: ShowHelp(0); break;
+      case kScanF2: RunTemplateReport(Settings.KUMU_FOR, "Finančné zostavy."_cp); break;
+      case kScanF3: RunTemplateReport(Settings.ZOST_FOR, "Plán montáží."_cp); break;
       case kScanF4: RunFaxOrders(0, Settings.FAX_TYP); break;
       default: break;
     }

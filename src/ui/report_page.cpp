@@ -35,6 +35,11 @@ void ReportFile::WriteLine(std::string_view bytes) {
   Write("\r\n");
 }
 
+bool ReportFile::Flush() {
+  if (stream_ != nullptr && std::fflush(stream_) != 0) failed_ = true;
+  return !failed_;
+}
+
 bool ReportFile::Close() {
   if (stream_ == nullptr) return !failed_;
   if (std::fclose(stream_) != 0) failed_ = true;

@@ -25,6 +25,9 @@ class ReportFile {
   void Write(std::string_view bytes);
   void WriteLine(std::string_view bytes = {});
   void WriteLine(const ShortString& text) { WriteLine(text.view()); }
+  // Hands what was written so far to the operating system; false when
+  // something written did not reach it.
+  bool Flush();
   // Closes the file; false when something written did not reach it.
   bool Close();
 

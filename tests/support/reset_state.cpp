@@ -9,6 +9,7 @@
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/memory.h"
+#include "reports/template_report.h"
 #include "reports/viewer.h"
 #include "config/settings_record.h"
 #include "table/table.h"
@@ -28,6 +29,7 @@ ScriptedTerminal& ResetAllState() {
   ResetSettingsState();
   ResetFormState();
   ResetViewerState();
+  ResetTemplateReportState();
   ResetCodeListPickerState();
   ResetFilterState();
   ResetTableState();

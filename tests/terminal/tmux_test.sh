@@ -281,6 +281,28 @@ case $scenario in
     end_with_esc
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
     ;;
+  template-report)
+    # F5 F3 on the demo's orders: the run asks for a waiting key after every
+    # order, the viewer then shows the report with the last progress, and
+    # Esc leaves the viewer and the Reports menu.
+    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
+    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
+    /usr/bin/python3 "$source_dir/tools/demo/reports.py" "$source_dir/data" "$work/dir"
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F5
+    wait_for "the Reports menu" pane_shows " ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "
+    tm send-keys -t test F3
+    wait_for "the viewer" pane_shows "Prezerač súboru zostavy\\z"
+    wait_for "the last progress" pane_shows "Veta č: 40  z celkového počtu: 40. Percentuálne:100%"
+    pane_shows "Plán montáží. Zo dňa" || fail "the report's header"
+    tm send-keys -t test Escape
+    wait_for "the Reports menu again" pane_shows " ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "
+    tm send-keys -t test Escape
+    wait_for "the main screen again" main_screen_is_up
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    ;;
   register-filter)
     # The filter on the real terminal: F7 turns the form into the condition
     # form (POR_CIS shows FILTER cut to its five places), F7 again runs a step

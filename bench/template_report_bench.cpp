@@ -1,0 +1,166 @@
+// A template report over an orders table of 65,535 records: a form of 5
+// lines with 12 fields and a cumulation of 6 slots (sums and date ranges),
+// the report file written and handed to the system record by record; the
+// whole report, the cumulations alone, and the whole report with the viewer
+// loading it.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/settings_record.h"
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "reports/template_report.h"
+#include "table/table.h"
+
+namespace {
+
+constexpr int kRecords = 65535;
+
+struct Field {
+  const char* name;
+  char type;
+  int length;
+  int decimals;
+};
+
+const std::vector<Field> kFields = {
+    {"POR_CIS", 'N', 5, 0},  {"MENO", 'C', 30, 0},     {"ULICA", 'C', 30, 0},    {"MESTO", 'C', 20, 0},
+    {"TELEFON", 'C', 15, 0}, {"SSTVRT", 'C', 25, 0},   {"NAKUP", 'D', 8, 0},     {"LEHOTA", 'D', 8, 0},
+    {"CENA", 'N', 10, 2},    {"ZALOHA", 'N', 10, 2},   {"DOPLATKY", 'N', 10, 2}, {"NAKLADY", 'N', 8, 2},
+    {"MM1", 'C', 20, 0},     {"POZNAMKA", 'C', 35, 0},
+};
+
+std::string Padded(std::string text, const Field& f) {
+  if (f.type == 'N') return std::string(static_cast<std::size_t>(f.length) - text.size(), ' ') + text;
+  text.resize(static_cast<std::size_t>(f.length), ' ');
+  return text;
+}
+
+std::string FieldValue(const Field& f, int r) {
+  std::string name = f.name;
+  if (name == "POR_CIS") return Padded(std::to_string(r), f);
+  if (f.type == 'D') return "1995" + std::string(r % 12 < 9 ? "0" : "") + std::to_string(r % 12 + 1) + "15";
+  if (f.type == 'N') return Padded(std::to_string(r % 9000 + 100) + ".50", f);
+  return Padded(name + " " + std::to_string(r), f);
+}
+
+std::string MakeOrders() {
+  int length = 1;
+  for (const Field& f : kFields) length += f.length;
+  std::string header(32 * (kFields.size() + 1) + 1, '\0');
+  header[0] = 0x03;
+  auto word = [&](std::size_t at, unsigned v) {
+    header[at] = static_cast<char>(v & 0xFF);
+    header[at + 1] = static_cast<char>(v >> 8);
+  };
+  word(4, kRecords);
+  word(8, static_cast<unsigned>(header.size()));
+  word(10, static_cast<unsigned>(length));
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    std::size_t at = 32 * (i + 1);
+    header.replace(at, std::string(kFields[i].name).size(), kFields[i].name);
+    header[at + 11] = kFields[i].type;
+    header[at + 16] = static_cast<char>(kFields[i].length);
+    header[at + 17] = static_cast<char>(kFields[i].decimals);
+  }
+  header.back() = 0x0D;
+  std::string out = header;
+  for (int r = 1; r <= kRecords; ++r) {
+    out += ' ';
+    for (const Field& f : kFields) out += FieldValue(f, r);
+  }
+  out += '\x1A';
+  return out;
+}
+
+// Answers the report's question with the given key and the viewer with Esc;
+// no key is ever waiting during the run.
+class BenchTerminal final : public Terminal {
+ public:
+  std::deque<std::uint8_t> keys;
+  void present(const Screen&) override {}
+  Key waitKey(const Screen&) override {
+    if (keys.empty()) return Key{27, 0, false};
+    Key k{keys.front(), 0, false};
+    keys.pop_front();
+    return k;
+  }
+  void awaitKey(const Screen&) override {}
+  bool keyWaiting() override { return false; }
+  void discardKeys() override {}
+  void delay(int) override {}
+  void tone(int, int) override {}
+  SystemDate today() override { return {1995, 3, 14, 2}; }
+  void restore() override {}
+};
+
+struct Installation {
+  std::filesystem::path previous = std::filesystem::current_path(), dir;
+  Installation() {
+    char pattern[] = "/tmp/lamelio-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+    std::filesystem::current_path(dir);
+    std::filesystem::create_directory("zostavy");
+    std::ofstream("zakazky.dbf", std::ios::binary) << MakeOrders();
+    std::ofstream("kumul.frm", std::ios::binary) << cp852::FromUtf8(
+        "Zákazka $(:POR_CIS)     nákup $(:NAKUP)  lehota $(:LEHOTA)\r\n"
+        "Zákazník  $(:MENO)        tel. $(:TELEFON)\r\n"
+        "Ulica     $(:ULICA)       mesto $(:MESTO)\r\n"
+        "Montáž    $(:SSTVRT)      montér $(:MM1)\r\n"
+        "Cena $(:CENA)    záloha $(:ZALOHA)    doplatok $(:DOPLATKY)\r\n");
+    std::ofstream("kumul.kum", std::ios::binary) << cp852::FromUtf8(
+        "@ súčty\r\nObdobie  $(:NAKUP)\r\nLehoty   $(:LEHOTA)\r\nCeny     $(:CENA)\r\n"
+        "Zálohy   $(:ZALOHA)\r\nDoplatky $(:DOPLATKY)\r\nNáklady  $(:NAKLADY)\r\n");
+    // The work file goes through the interpreter; a program that only starts is enough here.
+    setenv("COMSPEC", "/bin/true", 1);
+    Settings.ZALU_FOR = "zakazky"_cp;
+    Settings.FAX_DLZ = 60;
+    InstallTerminal(&terminal);
+  }
+  ~Installation() {
+    InstallTerminal(nullptr);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+  }
+  BenchTerminal terminal;
+};
+
+const ShortString kReportFile = "zostavy\\z950314.txt"_cp;
+
+// The report written, up to the viewer.
+void Write(benchmark::State& state, std::uint8_t answer) {
+  Installation installation;
+  for (auto _ : state) {
+    installation.terminal.keys = {answer};
+    WriteTemplateReport("kumul"_cp, "Finančné zostavy."_cp, kReportFile);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void WriteWholeReport(benchmark::State& state) { Write(state, 'a'); }
+BENCHMARK(WriteWholeReport)->Unit(benchmark::kMillisecond);
+
+void WriteOnlyCumulations(benchmark::State& state) { Write(state, 'n'); }
+BENCHMARK(WriteOnlyCumulations)->Unit(benchmark::kMillisecond);
+
+// F2 as the user meets it: the report written, then loaded into the viewer
+// (327,675 lines), which the user leaves with Esc.
+void WholeReportAndViewer(benchmark::State& state) {
+  Installation installation;
+  for (auto _ : state) {
+    installation.terminal.keys = {'a'};
+    RunTemplateReport("kumul"_cp, "Finančné zostavy."_cp);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(WholeReportAndViewer)->Unit(benchmark::kMillisecond);
+
+}  // namespace
