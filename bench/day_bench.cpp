@@ -31,6 +31,7 @@
 #include "platform/process.h"
 #include "platform/scripted_terminal.h"
 #include "reports/fax_orders.h"
+#include "reports/template_report.h"
 #include "reports/wages.h"
 #include "table/record_access.h"
 #include "table/table.h"
@@ -95,7 +96,11 @@ std::string Value(const Field& f, int r) {
   if (name == "CENA") return Amount(1000 + r % 900, f.length);
   if (name == "ZALOHA") return Amount(300, f.length);
   if (name == "DOPLATKY") return Amount(700 + r % 900, f.length);
-  if (name == "NAKUP") return "2026" + Right(std::to_string(r % 12 + 1), 2) + Right(std::to_string(r % 28 + 1), 2);
+  if (name == "NAKUP") {
+    char date[16];
+    std::snprintf(date, sizeof date, "2026%02d%02d", r % 12 + 1, r % 28 + 1);
+    return date;
+  }
   if (name == "FAX") return Right(std::to_string(r <= 60000 ? (r - 1) / 100 + 1 : 0), f.length);
   if (name == "ZALUZIA") return Right(std::to_string((r - 1) * (kBlindsPerOrder + 1) + 1), f.length);
   if (name == "S") return Left("S" + std::to_string(r % 1000), f.length);
@@ -190,6 +195,13 @@ struct Installation {
     fs::create_directory("disketa");
     fs::create_directory("faxy");
     fs::create_directory("mzdy");
+    fs::create_directory("zostavy");
+    std::ofstream("kumul.frm", std::ios::binary) << cp852::FromUtf8(
+        "$(:POR_CIS)$(:NAKUP)   $(:MENO)                         cena$(:CENA)\r\n"
+        "           záloha$(:ZALOHA)   doplatok$(:DOPLATKY)  náklady$(:NAKLADY)\r\n");
+    std::ofstream("kumul.kum", std::ios::binary) << cp852::FromUtf8(
+        "Obdobie  $(:NAKUP)\r\nCeny     $(:CENA)\r\nZálohy   $(:ZALOHA)\r\n"
+        "Doplatky $(:DOPLATKY)\r\nNáklady  $(:NAKLADY)\r\n");
     std::ofstream("montaz", std::ios::binary) << CodeList(7);
     std::ofstream("lamelio.map") << "A: = disketa\n";
     std::ofstream("zakazky.frm") << " Zakazka $(:POR_CIS)  $(:MENO)\r\n Dealer $(:DEALER)\r\n Zaluzie $(:ZALUZIA)\r\n";
@@ -337,6 +349,33 @@ void BM_FilterStepPythonDbf(benchmark::State& state) {
   TimePython(state, "hits = [i + 1 for i, r in enumerate(t) if r.dealer == 3]\n");
 }
 BENCHMARK(BM_FilterStepPythonDbf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The financial report: every order's form image written to the report
+// (two lines, 32,768 pages) and the cumulation of five fields.
+void BM_FinancialReport(benchmark::State& state) {
+  Installation& installation = TheInstallation();
+  installation.PutBack();
+  const auto answer = ParseKeyScript("\"A\"").steps;
+  for (auto _ : state) {
+    installation.terminal.addSteps(answer);
+    if (!WriteTemplateReport("kumul"_cp, "Finančné zostavy."_cp, "zostavy\\z.txt"_cp))
+      state.SkipWithError("no report");
+  }
+  state.SetItemsProcessed(state.iterations() * kOrders);
+}
+BENCHMARK(BM_FinancialReport)->Unit(benchmark::kMillisecond);
+
+// python3-dbf doing the report's cumulation: the sums and the date range.
+void BM_FinancialReportSumsPythonDbf(benchmark::State& state) {
+  if (TimePython(state,
+                 "sums = [0.0] * 4; first = last = None\n"
+                 "for rec in t:\n"
+                 "    for i, f in enumerate(('cena', 'zaloha', 'doplatky', 'naklady')): sums[i] += rec[f] or 0\n"
+                 "    d = rec['nakup']\n"
+                 "    if d: first = d if first is None or d < first else first; last = d if last is None or d > last else last\n"))
+    state.SetItemsProcessed(state.iterations() * kOrders);
+}
+BENCHMARK(BM_FinancialReportSumsPythonDbf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // A new FAX: the 5,535 orders not yet ordered get the next number and their
 // blinds go on the sheet; every order is read and the new ones written.

@@ -6,6 +6,7 @@
 //   2  zaluzie.dat, whose chains the FAX selection follows from three orders
 //   3  the dealers' code list, counted into a wage statement
 //   4  the orders table, paged through in the order register
+//   5  a cumulation template, parsed and totalled in a template report
 // The other files are small and sound, so that the program's own fatal
 // ends (a missing table) are not met.
 
@@ -32,6 +33,7 @@
 #include "platform/scripted_terminal.h"
 #include "reports/fax_orders.h"
 #include "reports/fax_sheet.h"
+#include "reports/template_report.h"
 #include "reports/viewer.h"
 #include "reports/wages.h"
 #include "table/table.h"
@@ -102,6 +104,7 @@ void Reset(ScriptedTerminal& terminal, const char* keys) {
   ResetViewerState();
   ResetCodeListPickerState();
   ResetTableState();
+  ResetTemplateReportState();
   NoteFilesMayHaveChanged();
   Settings.ZALU_FOR = "zakazky"_cp;
   Settings.FAX_DLZ = 60;
@@ -118,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Commands through the interpreter do nothing here: the files they
     // would delete are written again for every input.
     setenv("COMSPEC", "/bin/true", 1);
-    return mkdtemp(pattern.data()) && chdir(pattern.c_str()) == 0 && system("mkdir -p faxy mzdy") == 0;
+    return mkdtemp(pattern.data()) && chdir(pattern.c_str()) == 0 && system("mkdir -p faxy mzdy zostavy") == 0;
   }();
   if (!inFolder) std::abort();
   static ScriptedTerminal terminal;
@@ -135,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   OrdersTable(data + 1);
 
   try {
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
       case 0:
         Write("fax.dat", rest);
         ReadCounterFile("fax.dat"_cp);
@@ -156,6 +159,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Write("dealer", rest);
         Reset(terminal, "\"A\"");
         WriteWageStatement("dealer"_cp, 2);
+        break;
+      case 5:
+        Write("t.kum", rest);
+        Write("t.frm", " $(:POR_CIS) $(:NAKL_D) $(:S)\r\n");
+        Reset(terminal, data[1] & 1 ? "\"A\"" : "\"n\"");
+        SetActiveWindow(2, 2, 79, 23);
+        WriteTemplateReport("t"_cp, "Zostava"_cp, "zostavy\\z.txt"_cp);
         break;
       default: {
         std::vector<std::uint8_t> head(rest.begin(), rest.begin() + std::min(rest.size(), kHeaderBytesToCheck));

@@ -4,6 +4,7 @@
 // written before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -51,10 +52,22 @@ bool ShowsAFailure(const std::vector<ScreenText>& snaps) {
   return false;
 }
 
-bool ShowsTheViewer(const std::vector<ScreenText>& snaps) {
-  for (const ScreenText& screen : snaps)
-    if (screen[0].find("Prezerač") != std::string::npos) return true;
-  return false;
+// The files the viewer showed that are not whole (a report, sheet or
+// statement ends with its form feed).
+std::vector<std::string> PartFilesShown(const fs::path& dir, const std::vector<ScreenText>& snaps) {
+  const std::string title = "Prezerač súboru ";
+  std::vector<std::string> part;
+  for (const ScreenText& screen : snaps) {
+    std::size_t at = screen[0].find(title);
+    if (at == std::string::npos) continue;
+    std::string name = screen[0].substr(at + title.size());
+    name = name.substr(0, name.find("─"));
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::ifstream in(dir / name, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (bytes.size() < 3 || bytes.compare(bytes.size() - 3, 3, "\f\r\n") != 0) part.push_back(name);
+  }
+  return part;
 }
 
 enum class Fault { kFullDisk, kReadOnly };
@@ -83,12 +96,13 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
   else ASSERT_TRUE(disk.SetReadOnly(false));
   EXPECT_EQ(run.exitCode, 0) << run.output << run.screenFile;
   // On a full disk an order edited in place needs no new room and may be
-  // saved; every other step says why it could not finish, and no output
-  // reaches the viewer.
+  // saved, and an output may take the room of the one of the same day it
+  // replaces; every other step says why it could not finish, and no output
+  // that is not whole reaches the viewer.
   const bool inPlace = step.name.find("order corrected") != std::string::npos ||
                        step.name.find("order changed") != std::string::npos;
   if (!inPlace || fault == Fault::kReadOnly) EXPECT_TRUE(ShowsAFailure(run.snaps)) << run.screenFile;
-  EXPECT_FALSE(ShowsTheViewer(run.snaps)) << run.screenFile;
+  EXPECT_EQ(PartFilesShown(scenario.dir(), run.snaps), std::vector<std::string>{});
   EXPECT_EQ(Consistency(scenario.dir()), "");
   if (fault == Fault::kReadOnly) {
     EXPECT_EQ(FilesIn(scenario.dir()), files);

@@ -278,6 +278,51 @@ std::string Unzipped(const fs::path& archive, const std::string& entry) {
   return out;
 }
 
+std::string RightTrimmed(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string DisplayDate(const std::string& yyyymmdd) {
+  return yyyymmdd.substr(6, 2) + "." + yyyymmdd.substr(4, 2) + "." + yyyymmdd.substr(0, 4);
+}
+
+// The cumulation block that name.kum gives over the orders of one dealer
+// (all of them marked or not, as the record order of a filter on DEALER
+// holds them): each placeholder blanked and its total, or the range of a
+// date field, put one column right of its "$"; lines without blanks at
+// their ends.
+std::vector<std::string> ExpectedCumulation(const fs::path& dir, const std::string& name, int dealer) {
+  std::vector<Record> orders;
+  for (auto& [number, order] : Orders(dir))
+    if (std::atoi(order["DEALER"].c_str()) == dealer) orders.push_back(order);
+  std::vector<std::string> block;
+  bool body = false;
+  for (std::string line : TextLines(dir / (name + ".kum"))) {
+    if (!body && !line.empty() && line[0] == '@') continue;
+    body = true;
+    std::size_t at = line.find("$(:");
+    if (at != std::string::npos) {
+      std::size_t end = line.find(')', at);
+      const std::string field = line.substr(at + 3, end - at - 3);
+      std::string value;
+      if (field == "NAKUP" || field == "LEHOTA") {
+        std::string first = "99999999", last = "00000000";
+        for (Record& r : orders)
+          if (r[field].size() == 8 && r[field][6] != ' ') first = std::min(first, r[field]), last = std::max(last, r[field]);
+        value = DisplayDate(first) + " - " + DisplayDate(last);
+      } else {
+        double sum = 0;
+        for (Record& r : orders) sum += std::atof(r[field].c_str());
+        value = Amount(sum, 9);
+      }
+      line = line.substr(0, at) + " " + value + line.substr(end + 1);
+    }
+    block.push_back(RightTrimmed(line));
+  }
+  return block;
+}
+
 // The sheet of FAX 3 holds the day's two new orders, their equal blinds joined.
 void CheckFaxSheet(const fs::path& dir) {
   std::vector<std::string> sheet = TextLines(dir / "faxy" / "f261224.txt");
@@ -374,6 +419,39 @@ std::vector<Step> TheDay() {
                    std::reverse(down.begin(), down.end());
                    EXPECT_EQ(down, up);
                    EXPECT_GE(up.size(), 10u);
+                 }});
+  day.push_back({"the installation plan of dealer 1's orders",
+                 "F2 F7 C-d \"1\" Enter Enter F7 Esc F5 F3 idle Esc Esc F2 S-F7 Esc Esc \"a\"", true,
+                 [](const fs::path& dir, const Snapshot& before) {
+                   std::vector<std::string> report = TextLines(dir / "zostavy" / "z261224.txt");
+                   ASSERT_FALSE(report.empty());
+                   EXPECT_EQ(report[0].rfind("Plán montáží.", 0), 0u) << report[0];
+                   std::string all;
+                   for (const std::string& line : report) all += line + "\n";
+                   for (auto& [number, order] : Orders(dir)) {
+                     const bool dealers = std::atoi(order["DEALER"].c_str()) == 1;
+                     // Each record image begins "Zákazka" and the order number at its width.
+                     const std::string image = "\nZákazka " + order["POR_CIS"] + " ";
+                     EXPECT_EQ(all.find(image) != std::string::npos, dealers) << "order " << number;
+                   }
+                   OthersUnchanged(dir, before, {});
+                 }});
+  day.push_back({"the financial report of dealer 1's orders",
+                 "F2 F7 C-d \"1\" Enter Enter F7 Esc F5 F2 \"A\" idle Esc Esc F2 S-F7 Esc Esc \"a\"", true,
+                 [](const fs::path& dir, const Snapshot& before) {
+                   std::vector<std::string> report = TextLines(dir / "zostavy" / "z261224.txt");
+                   ASSERT_FALSE(report.empty());
+                   EXPECT_EQ(report[0].rfind("Finančné zostavy.", 0), 0u) << report[0];
+                   const std::vector<std::string> block = ExpectedCumulation(dir, "kumul", 1);
+                   ASSERT_FALSE(block.empty());
+                   auto at = std::find_if(report.begin(), report.end(),
+                                          [&](const std::string& line) { return RightTrimmed(line) == block[0]; });
+                   ASSERT_NE(at, report.end()) << "no cumulation block";
+                   std::vector<std::string> got;
+                   for (std::size_t i = 0; i < block.size() && at + static_cast<long>(i) != report.end(); ++i)
+                     got.push_back(RightTrimmed(*(at + static_cast<long>(i))));
+                   EXPECT_EQ(got, block);
+                   OthersUnchanged(dir, before, {});
                  }});
   day.push_back({"the three wage statements and the combined one",
                  "F4 F2 \"A\" idle Esc F3 \"A\" idle Esc F4 \"A\" idle Esc F8 \"A\" idle \"A\" idle \"A\" idle Esc "
