@@ -17,7 +17,7 @@ namespace {
 
 using namespace firm_day;
 
-constexpr std::size_t kKillPointsPerStep = 30;
+constexpr std::size_t kKillPointsPerStep = 32;  // every call on every file of the longest step
 
 void CopyFolder(const fs::path& from, const fs::path& to) {
   std::error_code ec;
