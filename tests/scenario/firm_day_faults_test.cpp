@@ -7,6 +7,8 @@
 // step's result.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "support/firm_day.h"
@@ -46,6 +48,7 @@ TEST_P(FirmDayKilled, RestartFindsTheFilesWholeAndTheStepRunsAgain) {
   ASSERT_EQ(whole.exitCode, 0);
   ASSERT_FALSE(whole.points.empty());
 
+  // FIRM_DAY_POINTS=1 lists the write points that can be chosen.
   if (std::getenv("FIRM_DAY_POINTS"))
     for (long at : kill_tracer::KillPoints(whole.points, 1000))
       std::printf("point %ld: %s %s\n", at, whole.points[at - 1].call.c_str(), whole.points[at - 1].file.c_str());
