@@ -7,7 +7,7 @@
 ─────────────────────────────────────────────────────────────────────────────
 Zákazka$(:POR_CIS) nákup$(:NAKUP)    lehota$(:LEHOTA)   doplatok$(:DOPLATKY)
 Zákazník$(:MENO)                         tel.  $(:TELEFON)
-Ulica   $(:ULICA)                        mesto $(:MESTO)
+Ulica   $(:ULICA)                        mesto $(:OBEC)
 Montáž  $(:SSTVRT)                             $(:SMESTO)
 Montéri $(:MM1)               $(:MM2)               $(:MM3)
 Poznámka$(:POZNAMKA)

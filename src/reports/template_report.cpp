@@ -228,7 +228,7 @@ class ReportRun {
     OpenTable(Settings.ZALU_FOR);
     ReadRecordAt(Settings.ZALU_FOR, 1);
     if (!LoadFormTemplate(templateName_)) return false;
-    ParseCumulationTemplate(templateName_);
+    if (!ParseCumulationTemplate(templateName_)) return DiskError();
     rows_ = LoadedFormRows();
     const bool whole = AskWholeReport(templateName_);
     Totals totals = StartTotals();
@@ -293,13 +293,14 @@ class ReportRun {
 
 }  // namespace
 
-void ParseCumulationTemplate(const ShortString& templateName) {
+bool ParseCumulationTemplate(const ShortString& templateName) {
   ReportFile work(WorkFileName(templateName));
-  work.Rewrite();
+  bool created = work.Rewrite();
   TextLineReader source;
   bool opened = source.Open(templateName + ".kum"_cp);
   ResetTemplateReportState();
-  if (!opened) return;
+  if (!opened) return true;
+  if (!created) return false;
 
   CumulationScanner scanner;
   ShortString line;
@@ -309,6 +310,7 @@ void ParseCumulationTemplate(const ShortString& templateName) {
     if (bodyLine == 0 && !line.empty() && line[0] == '@') continue;
     work.WriteLine(scanner.Scan(line, ++bodyLine));
   }
+  return work.Close();
 }
 
 bool WriteTemplateReport(const ShortString& templateName, const ShortString& title, const ShortString& reportName) {

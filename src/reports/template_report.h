@@ -26,8 +26,9 @@ extern int CumulationSlotCount;
 
 // Reads N.kum, fills the slots and writes the work file N.$$$: each body
 // line as 80 characters with its placeholders blanked. Without N.kum the
-// work file stays empty.
-void ParseCumulationTemplate(const ShortString& templateName);
+// work file stays empty. False when N.kum is there but the work file could
+// not be written whole: its totals would be lost.
+bool ParseCumulationTemplate(const ShortString& templateName);
 
 // Writes zostavy\zYYMMDD.txt from the orders table (in its current record
 // order) with the form N.frm and the cumulation N.kum, then shows it in the

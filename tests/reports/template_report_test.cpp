@@ -114,7 +114,7 @@ TEST_F(ParseCumulationTemplateTest, Cases) {
     // A run before leaves slots behind; every parse starts afresh.
     CumulationSlots[3] = {"STARE"_cp, 9, 9};
     CumulationSlotCount = 3;
-    ParseCumulationTemplate("rep"_cp);
+    EXPECT_TRUE(ParseCumulationTemplate("rep"_cp));
 
     std::string expected;
     for (const std::string& line : c.workLines) expected += BlockLine(line);
@@ -262,6 +262,21 @@ TEST_F(TemplateReportTest, ASecondRunTheSameDayReplacesTheReport) {
   Run("\"a\" idle Esc");
   Run("\"n\" idle Esc");
   EXPECT_EQ(Report(), Header("Plán montáží.", 1) + BlockLine(Blanks(6) + "5.00") + kFormFeedLine);
+}
+
+// The totals go through the work file beside the template: when it cannot
+// be written, the run ends with the disk message instead of a report that
+// silently lacks its totals.
+TEST_F(TemplateReportTest, AWorkFileThatCannotBeWrittenEndsTheRun) {
+  MakeOrders(kOrderFields, {"1|a||||5"});
+  WriteTemplate("rep.frm", {"$(:POR_CIS)"});
+  WriteTemplate("rep.kum", {"Spolu $(:CENA)"});
+  fs::create_directory(dir.work() / "rep.$$$");  // its place is taken by a folder
+  Run("snap Esc Esc Esc");
+  ASSERT_EQ(terminal().snapshots().size(), 1u);
+  EXPECT_EQ(terminal().snapshots()[0][24].rfind(" Chyba zápisu na disk. Pracovný disk chránený proti zápisu.", 0), 0u)
+      << terminal().snapshots()[0][24];
+  EXPECT_FALSE(fs::exists(dir.work() / kReportPath));
 }
 
 TEST_F(TemplateReportTest, MissingFormWritesNothing) {

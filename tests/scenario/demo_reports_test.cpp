@@ -80,6 +80,7 @@ TEST(DemoReports, TheInstallationPlanAndTheFinancialReportWithItsTotals) {
   EXPECT_EQ(lines[0], "Plán montáží. Zo dňa Utorok  14/3/1995           strana:1");
   EXPECT_TRUE(HasLine(lines, "Zákazka     1      nákup 11.01.1995  lehota 01.02.1995  doplatok    5420.00"));
   EXPECT_TRUE(HasLine(lines, "Zákazník Jozef Sýkora")) << "the customer";
+  EXPECT_TRUE(HasLine(lines, "Ulica    Vysokoškolákov 59               mesto  Žilina")) << "the customer's town";
   EXPECT_TRUE(HasLine(lines, "Plán montáží. Zo dňa Utorok  14/3/1995           strana:2")) << "60-line pages";
 
   ScenarioRun money = scenario.Run("F5 F2 \"a\" idle Esc Esc Esc \"a\"", date);
