@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "support/firm_day.h"
 #include "support/kill_tracer.h"
@@ -25,6 +26,23 @@ void CopyFolder(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::remove_all(to, ec);
   fs::copy(from, to, fs::copy_options::recursive);
+}
+
+// The FAX sheets and wage statements that are not whole (each ends with
+// its form feed); they take their names only when complete.
+std::vector<std::string> PartOutputs(const fs::path& dir) {
+  std::vector<std::string> part;
+  for (const char* folder : {"faxy", "mzdy"})
+    for (const auto& entry : fs::directory_iterator(dir / folder)) {
+      const std::string name = entry.path().filename().string();
+      // Temporaries are the next run's to replace (checked after it).
+      if (name.front() == '.' || name.find(".$$") != std::string::npos || !entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes(std::istreambuf_iterator<char>(in), {});
+      if (bytes.size() < 3 || bytes.compare(bytes.size() - 3, 3, "\f\r\n") != 0)
+        part.push_back(std::string(folder) + "/" + name);
+    }
+  return part;
 }
 
 class FirmDayKilled : public ::testing::TestWithParam<std::size_t> {};
@@ -62,6 +80,7 @@ TEST_P(FirmDayKilled, RestartFindsTheFilesWholeAndTheStepRunsAgain) {
     ScenarioRun restart = scenario.Run("F2 Esc Esc \"a\"", {"--date", kDate});
     EXPECT_EQ(restart.exitCode, 0) << restart.output;
     EXPECT_EQ(Consistency(dir), "");
+    EXPECT_EQ(PartOutputs(dir), std::vector<std::string>{});
     if (!step.repeatable) {
       // The orders may be part-way through the step; their blinds are their own.
       const Snapshot now = Take(dir);
