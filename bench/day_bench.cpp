@@ -54,20 +54,21 @@ struct Field {
 // The orders table as the demo has it, padded with the customer's note to
 // 350 bytes a record.
 const std::vector<Field> kFields = {
-    {"POR_CIS", 'N', 5, 0},  {"ZMAZ", 'C', 1, 0},     {"MENO", 'C', 30, 0},     {"ULICA", 'C', 30, 0},
-    {"STVRT", 'N', 4, 0},    {"SSTVRT", 'C', 20, 0},  {"SMESTO", 'C', 20, 0},   {"DEALER", 'N', 3, 0},
-    {"MDEALER", 'C', 20, 0}, {"MERAC", 'N', 3, 0},    {"MMERAC", 'C', 20, 0},   {"M1", 'N', 3, 0},
-    {"MM1", 'C', 20, 0},     {"M2", 'N', 3, 0},       {"MM2", 'C', 20, 0},      {"M3", 'N', 3, 0},
-    {"MM3", 'C', 20, 0},     {"CENA", 'N', 10, 2},    {"ZALOHA", 'N', 10, 2},   {"DOPLATKY", 'N', 10, 2},
-    {"NAKUP", 'D', 8, 0},    {"LEHOTA", 'D', 8, 0},   {"FAX", 'N', 5, 0},       {"ZALUZIA", 'N', 6, 0},
-    {"S", 'C', 6, 0},        {"SYMC", 'C', 4, 0},     {"NAKL_D", 'N', 8, 2},    {"NAKL_M", 'N', 8, 2},
-    {"NAKL_M1", 'N', 8, 2},  {"NAKL_M2", 'N', 8, 2},  {"NAKL_M3", 'N', 8, 2},   {"NAKLADY", 'N', 8, 2},
+    {"POR_CIS", 'N', 5, 0},   {"ZMAZ", 'C', 1, 0},    {"MENO", 'C', 30, 0},   {"ULICA", 'C', 30, 0},
+    {"STVRT", 'N', 4, 0},     {"SSTVRT", 'C', 20, 0}, {"SMESTO", 'C', 20, 0}, {"DEALER", 'N', 3, 0},
+    {"MDEALER", 'C', 20, 0},  {"MERAC", 'N', 3, 0},   {"MMERAC", 'C', 20, 0}, {"M1", 'N', 3, 0},
+    {"MM1", 'C', 20, 0},      {"M2", 'N', 3, 0},      {"MM2", 'C', 20, 0},    {"M3", 'N', 3, 0},
+    {"MM3", 'C', 20, 0},      {"CENA", 'N', 10, 2},   {"ZALOHA", 'N', 10, 2}, {"DOPLATKY", 'N', 10, 2},
+    {"NAKUP", 'D', 8, 0},     {"LEHOTA", 'D', 8, 0},  {"FAX", 'N', 5, 0},     {"ZALUZIA", 'N', 6, 0},
+    {"S", 'C', 6, 0},         {"SYMC", 'C', 4, 0},    {"NAKL_D", 'N', 8, 2},  {"NAKL_M", 'N', 8, 2},
+    {"NAKL_M1", 'N', 8, 2},   {"NAKL_M2", 'N', 8, 2}, {"NAKL_M3", 'N', 8, 2}, {"NAKLADY", 'N', 8, 2},
     {"POZNAMKA", 'C', 16, 0},
 };
 
 std::string Right(const std::string& text, int width) {
-  return text.size() >= static_cast<std::size_t>(width) ? text.substr(0, static_cast<std::size_t>(width))
-                                                        : std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+  return text.size() >= static_cast<std::size_t>(width)
+             ? text.substr(0, static_cast<std::size_t>(width))
+             : std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
 }
 std::string Left(const std::string& text, int width) {
   std::string out = text.substr(0, static_cast<std::size_t>(width));
@@ -358,8 +359,7 @@ void BM_FinancialReport(benchmark::State& state) {
   const auto answer = ParseKeyScript("\"A\"").steps;
   for (auto _ : state) {
     installation.terminal.addSteps(answer);
-    if (!WriteTemplateReport("kumul"_cp, "Finančné zostavy."_cp, "zostavy\\z.txt"_cp))
-      state.SkipWithError("no report");
+    if (!WriteTemplateReport("kumul"_cp, "Finančné zostavy."_cp, "zostavy\\z.txt"_cp)) state.SkipWithError("no report");
   }
   state.SetItemsProcessed(state.iterations() * kOrders);
 }
@@ -372,7 +372,8 @@ void BM_FinancialReportSumsPythonDbf(benchmark::State& state) {
                  "for rec in t:\n"
                  "    for i, f in enumerate(('cena', 'zaloha', 'doplatky', 'naklady')): sums[i] += rec[f] or 0\n"
                  "    d = rec['nakup']\n"
-                 "    if d: first = d if first is None or d < first else first; last = d if last is None or d > last else last\n"))
+                 "    if d: first = d if first is None or d < first else first; last = d if last is None or d > last "
+                 "else last\n"))
     state.SetItemsProcessed(state.iterations() * kOrders);
 }
 BENCHMARK(BM_FinancialReportSumsPythonDbf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

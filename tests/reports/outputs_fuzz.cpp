@@ -79,9 +79,8 @@ std::string Table(const std::vector<Field>& fields, const std::vector<std::vecto
   return header + '\x1A';
 }
 
-const std::vector<Field> kOrderFields = {{"POR_CIS", 'N', 5}, {"ZMAZ", 'C', 1},   {"S", 'C', 1},
-                                         {"SYMC", 'C', 5},    {"DEALER", 'N', 3}, {"NAKL_D", 'N', 8},
-                                         {"FAX", 'N', 5},     {"ZALUZIA", 'N', 6}};
+const std::vector<Field> kOrderFields = {{"POR_CIS", 'N', 5}, {"ZMAZ", 'C', 1},   {"S", 'C', 1},   {"SYMC", 'C', 5},
+                                         {"DEALER", 'N', 3},  {"NAKL_D", 'N', 8}, {"FAX", 'N', 5}, {"ZALUZIA", 'N', 6}};
 
 void OrdersTable(const std::uint8_t* values) {
   std::vector<std::vector<std::string>> rows;
@@ -180,7 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         OrderRegister();
       }
     }
-  } catch (KeysRanOut&) {
-  }
+  } catch (KeysRanOut&) {}
   return 0;
 }

@@ -44,8 +44,8 @@ std::string SnappedAfterEachKey(const std::string& keys) {
 
 // The messages the steps end with when they cannot write.
 bool ShowsAFailure(const std::vector<ScreenText>& snaps) {
-  const char* const failures[] = {"Chyba zápisu na disk", "nejestvuje", "sa neda", "nepodaril", "Malo miesta",
-                                  "Nemozny pristup"};
+  const char* const failures[] = {"Chyba zápisu na disk", "nejestvuje",     "sa neda", "nepodaril",
+                                  "Malo miesta",          "Nemozny pristup"};
   for (const ScreenText& screen : snaps)
     for (const char* text : failures)
       if (screen[24].find(text) != std::string::npos) return true;
@@ -99,8 +99,8 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
   // saved, and an output may take the room of the one of the same day it
   // replaces; every other step says why it could not finish, and no output
   // that is not whole reaches the viewer.
-  const bool inPlace = step.name.find("order corrected") != std::string::npos ||
-                       step.name.find("order changed") != std::string::npos;
+  const bool inPlace =
+      step.name.find("order corrected") != std::string::npos || step.name.find("order changed") != std::string::npos;
   if (!inPlace || fault == Fault::kReadOnly) EXPECT_TRUE(ShowsAFailure(run.snaps)) << run.screenFile;
   EXPECT_EQ(PartFilesShown(scenario.dir(), run.snaps), std::vector<std::string>{});
   EXPECT_EQ(Consistency(scenario.dir()), "");

@@ -72,8 +72,8 @@ TEST_P(FirmDayKilled, RestartFindsTheFilesWholeAndTheStepRunsAgain) {
       std::printf("point %ld: %s %s\n", at, whole.points[at - 1].call.c_str(), whole.points[at - 1].file.c_str());
   for (long at : kill_tracer::KillPoints(whole.points, kKillPointsPerStep)) {
     const kill_tracer::WritePoint& point = whole.points[static_cast<std::size_t>(at - 1)];
-    SCOPED_TRACE("killed at write point " + std::to_string(at) + " of " + std::to_string(whole.points.size()) +
-                 ": " + point.call + " " + point.file);
+    SCOPED_TRACE("killed at write point " + std::to_string(at) + " of " + std::to_string(whole.points.size()) + ": " +
+                 point.call + " " + point.file);
     CopyFolder(saved, dir);
     ASSERT_TRUE(kill_tracer::Run(argv, dir, at).killed);
 

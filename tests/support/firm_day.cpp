@@ -309,7 +309,8 @@ std::vector<std::string> ExpectedCumulation(const fs::path& dir, const std::stri
       if (field == "NAKUP" || field == "LEHOTA") {
         std::string first = "99999999", last = "00000000";
         for (Record& r : orders)
-          if (r[field].size() == 8 && r[field][6] != ' ') first = std::min(first, r[field]), last = std::max(last, r[field]);
+          if (r[field].size() == 8 && r[field][6] != ' ')
+            first = std::min(first, r[field]), last = std::max(last, r[field]);
         value = DisplayDate(first) + " - " + DisplayDate(last);
       } else {
         double sum = 0;
@@ -379,8 +380,8 @@ std::vector<Step> TheDay() {
                    std::string fault;
                    auto blinds = BlindsOfOrders(dir, fault);
                    EXPECT_EQ(fault, "");
-                   EXPECT_EQ(blinds["41"], (std::vector<std::string>{"120.00 x 150.00 1", "120.00 x 150.00 1",
-                                                                     "80.00 x 100.00 2"}));
+                   EXPECT_EQ(blinds["41"],
+                             (std::vector<std::string>{"120.00 x 150.00 1", "120.00 x 150.00 1", "80.00 x 100.00 2"}));
                    EXPECT_EQ(blinds["42"], (std::vector<std::string>{"60.00 x 150.00 101", "60.00 x 150.00 101",
                                                                      "60.00 x 150.00 101", "60.00 x 150.00 102"}));
                    OthersUnchanged(dir, before, {"41", "42"});
@@ -395,7 +396,8 @@ std::vector<Step> TheDay() {
   day.push_back({"the orders of dealer 1 filtered, paged through and their dealer's wages, the filter cancelled",
                  "F2 F7 C-d \"1\" Enter Enter F7 snap" + PagedWithSnaps("PgUp", 15) + PagedWithSnaps("PgDn", 15) +
                      " Esc F4 F2 \"n\" idle Esc Esc F2 S-F7 Esc Esc \"a\"",
-                 true, [](const fs::path& dir, const Snapshot& before) {
+                 true,
+                 [](const fs::path& dir, const Snapshot& before) {
                    std::vector<std::string> statement = TextLines(dir / "mzdy" / "m261224.txt");
                    std::size_t at = 0;
                    WageSection(statement, at, "Dealerské mzdy RIDO", ExpectedWageLines(dir, "dealer", 1));
@@ -455,8 +457,8 @@ std::vector<Step> TheDay() {
                  }});
   day.push_back({"the three wage statements and the combined one",
                  "F4 F2 \"A\" idle Esc F3 \"A\" idle Esc F4 \"A\" idle Esc F8 \"A\" idle \"A\" idle \"A\" idle Esc "
-                 "Esc Esc \"a\"", true,
-                 [](const fs::path& dir, const Snapshot& before) {
+                 "Esc Esc \"a\"",
+                 true, [](const fs::path& dir, const Snapshot& before) {
                    std::vector<std::string> combined = TextLines(dir / "mzdy" / "mzdy.txt");
                    std::size_t at = 0;
                    WageSection(combined, at, "Dealerské mzdy RIDO", ExpectedWageLines(dir, "dealer"));
@@ -469,16 +471,16 @@ std::vector<Step> TheDay() {
                  }});
   // Repeatable after a cut-off run: fax.dat grows last of all, and until it
   // has grown the same keys make the same FAX again.
-  day.push_back({"a new FAX", "F5 F4 Enter idle Esc Esc Esc \"a\"", true,
-                 [](const fs::path& dir, const Snapshot& before) {
-                   EXPECT_EQ(std::atoi(Bytes(dir / "fax.dat").c_str()), 3);
-                   auto orders = Orders(dir);
-                   for (auto& [number, order] : before.orders) {
-                     int was = std::atoi(order.at("FAX").c_str()), now = std::atoi(orders[number]["FAX"].c_str());
-                     EXPECT_EQ(now, was == 0 ? 3 : was) << "order " << number;
-                   }
-                   CheckFaxSheet(dir);
-                 }});
+  day.push_back(
+      {"a new FAX", "F5 F4 Enter idle Esc Esc Esc \"a\"", true, [](const fs::path& dir, const Snapshot& before) {
+         EXPECT_EQ(std::atoi(Bytes(dir / "fax.dat").c_str()), 3);
+         auto orders = Orders(dir);
+         for (auto& [number, order] : before.orders) {
+           int was = std::atoi(order.at("FAX").c_str()), now = std::atoi(orders[number]["FAX"].c_str());
+           EXPECT_EQ(now, was == 0 ? 3 : was) << "order " << number;
+         }
+         CheckFaxSheet(dir);
+       }});
   day.push_back({"the FAX reprinted", "F5 F4 \"3\" Enter idle Esc Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
                    EXPECT_EQ(std::atoi(Bytes(dir / "fax.dat").c_str()), 3);
@@ -498,22 +500,22 @@ std::vector<Step> TheDay() {
                    EXPECT_EQ(Orders(dir)["42"]["CENA"], "    999.00");
                    OthersUnchanged(dir, before, {"42"});
                  }});
-  day.push_back({"restore from drive A:", "F7 F3 \"a\" \"a\" idle Esc Esc \"a\"", true,
-                 [](const fs::path& dir, const Snapshot&) {
-                   fs::path archive = dir / "disketa" / "archiv" / "archiv.exe";
-                   EXPECT_EQ(Bytes(dir / "zakazky.dbf"), Unzipped(archive, "zakazky.dbf"));
-                   EXPECT_EQ(Bytes(dir / "zaluzie.dat"), Unzipped(archive, "zaluzie.dat"));
-                   EXPECT_EQ(Orders(dir)["42"]["CENA"], "   2500.00");
-                 }});
-  day.push_back({"the blinds file redefined", "F7 F4 idle Esc Esc \"a\"", true,
-                 [](const fs::path& dir, const Snapshot& before) {
-                   Snapshot now = Take(dir);
-                   EXPECT_EQ(now.blinds, before.blinds);
-                   std::size_t records = 1;
-                   for (auto& [number, order] : now.orders)
-                     if (std::atoi(order["ZALUZIA"].c_str()) != 0) records += now.blinds[number].size() + 1;
-                   EXPECT_EQ(fs::file_size(dir / "zaluzie.dat"), 27 * records);
-                 }});
+  day.push_back(
+      {"restore from drive A:", "F7 F3 \"a\" \"a\" idle Esc Esc \"a\"", true, [](const fs::path& dir, const Snapshot&) {
+         fs::path archive = dir / "disketa" / "archiv" / "archiv.exe";
+         EXPECT_EQ(Bytes(dir / "zakazky.dbf"), Unzipped(archive, "zakazky.dbf"));
+         EXPECT_EQ(Bytes(dir / "zaluzie.dat"), Unzipped(archive, "zaluzie.dat"));
+         EXPECT_EQ(Orders(dir)["42"]["CENA"], "   2500.00");
+       }});
+  day.push_back(
+      {"the blinds file redefined", "F7 F4 idle Esc Esc \"a\"", true, [](const fs::path& dir, const Snapshot& before) {
+         Snapshot now = Take(dir);
+         EXPECT_EQ(now.blinds, before.blinds);
+         std::size_t records = 1;
+         for (auto& [number, order] : now.orders)
+           if (std::atoi(order["ZALUZIA"].c_str()) != 0) records += now.blinds[number].size() + 1;
+         EXPECT_EQ(fs::file_size(dir / "zaluzie.dat"), 27 * records);
+       }});
   return day;
 }
 

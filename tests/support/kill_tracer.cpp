@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -37,14 +37,30 @@ struct Call {
 };
 
 const Call kCalls[] = {
-    {SYS_write, "write", -1, 0},        {SYS_pwrite64, "write", -1, 0},     {SYS_writev, "write", -1, 0},
-    {SYS_pwritev, "write", -1, 0},      {SYS_ftruncate, "truncate", -1, 0}, {SYS_truncate, "truncate", 0, -1},
-    {SYS_fsync, "sync", -1, 0},         {SYS_fdatasync, "sync", -1, 0},     {SYS_fallocate, "write", -1, 0},
-    {SYS_rename, "rename", 0, -1},      {SYS_renameat, "rename", 1, 0},     {SYS_renameat2, "rename", 1, 0},
-    {SYS_unlink, "unlink", 0, -1},      {SYS_unlinkat, "unlink", 1, 0},     {SYS_rmdir, "unlink", 0, -1},
-    {SYS_open, "open", 0, -1},          {SYS_openat, "open", 1, 0},         {SYS_creat, "open", 0, -1},
-    {SYS_mkdir, "mkdir", 0, -1},        {SYS_mkdirat, "mkdir", 1, 0},       {SYS_link, "link", 1, -1},
-    {SYS_linkat, "link", 3, 2},         {SYS_copy_file_range, "write", -1, 2}, {SYS_sendfile, "write", -1, 0},
+    {SYS_write, "write", -1, 0},
+    {SYS_pwrite64, "write", -1, 0},
+    {SYS_writev, "write", -1, 0},
+    {SYS_pwritev, "write", -1, 0},
+    {SYS_ftruncate, "truncate", -1, 0},
+    {SYS_truncate, "truncate", 0, -1},
+    {SYS_fsync, "sync", -1, 0},
+    {SYS_fdatasync, "sync", -1, 0},
+    {SYS_fallocate, "write", -1, 0},
+    {SYS_rename, "rename", 0, -1},
+    {SYS_renameat, "rename", 1, 0},
+    {SYS_renameat2, "rename", 1, 0},
+    {SYS_unlink, "unlink", 0, -1},
+    {SYS_unlinkat, "unlink", 1, 0},
+    {SYS_rmdir, "unlink", 0, -1},
+    {SYS_open, "open", 0, -1},
+    {SYS_openat, "open", 1, 0},
+    {SYS_creat, "open", 0, -1},
+    {SYS_mkdir, "mkdir", 0, -1},
+    {SYS_mkdirat, "mkdir", 1, 0},
+    {SYS_link, "link", 1, -1},
+    {SYS_linkat, "link", 3, 2},
+    {SYS_copy_file_range, "write", -1, 2},
+    {SYS_sendfile, "write", -1, 0},
 };
 
 const Call* Find(long nr) {
@@ -62,13 +78,12 @@ bool InstallFilter() {
   code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
   const auto n = static_cast<unsigned char>(std::size(kCalls));
   for (unsigned char i = 0; i < n; ++i)
-    code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(kCalls[i].nr),
-                            static_cast<unsigned char>(n - i), 0));
+    code.push_back(
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(kCalls[i].nr), static_cast<unsigned char>(n - i), 0));
   code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
   sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
 unsigned long long Arg(const user_regs_struct& r, int i) {
