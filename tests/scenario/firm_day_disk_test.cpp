@@ -101,7 +101,9 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
   // that is not whole reaches the viewer.
   const bool inPlace =
       step.name.find("order corrected") != std::string::npos || step.name.find("order changed") != std::string::npos;
-  if (!inPlace || fault == Fault::kReadOnly) EXPECT_TRUE(ShowsAFailure(run.snaps)) << run.screenFile;
+  if (!inPlace || fault == Fault::kReadOnly) {
+    EXPECT_TRUE(ShowsAFailure(run.snaps)) << run.screenFile;
+  }
   EXPECT_EQ(PartFilesShown(scenario.dir(), run.snaps), std::vector<std::string>{});
   EXPECT_EQ(Consistency(scenario.dir()), "");
   if (fault == Fault::kReadOnly) {
