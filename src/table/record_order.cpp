@@ -386,14 +386,6 @@ void FlushIndexBuffer(const ShortString& name) {
   SetRecordCountFromWords(copy.words.size());
 }
 
-bool OrderFileSettled(const struct stat& st, const timespec& now) {
-  long long age =
-      (static_cast<long long>(now.tv_sec) - st.st_ctim.tv_sec) * 1'000'000'000LL + (now.tv_nsec - st.st_ctim.tv_nsec);
-  long long settle = 100'000'000;
-  if (st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0) settle += 2'000'000'000;
-  return age > settle;
-}
-
 void ResetRecordOrderState() {
   copies.clear();
   memoryOrders.clear();

@@ -7,7 +7,6 @@
 // whole file in place at once or change a word in place, and a failure
 // shows the disk message (see RecordWriteFailed in record_access.h).
 
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <ctime>
@@ -24,11 +23,6 @@ void ClearIndexBuffer();
 // Appends the non-zero slots, in slot order, to the order file (creating it),
 // then empties the buffer.
 void FlushIndexBuffer(const ShortString& name);
-
-// Whether an order file last changed long enough before now that a copy of
-// it, checked against its identity, size and times, stays true to the disk.
-// (The engine no longer needs it: its copies follow the file change count.)
-bool OrderFileSettled(const struct stat& st, const timespec& now);
 
 // Forgets the in-memory copy of the last order file read.
 void ResetRecordOrderState();

@@ -121,25 +121,4 @@ TEST_F(RecordOrderTest, SeesTheFileAsItIsNowAfterReplacements) {
   EXPECT_EQ(RecordNumberAt("o"_cp, 2), 7);
 }
 
-TEST_F(RecordOrderTest, ACopyIsTakenOnlyOfAFileSettledBeyondItsTimestampsResolution) {
-  struct Case {
-    const char* what;
-    timespec changed, now;
-    bool settled;
-  } cases[] = {
-      {"fine, just changed", {100, 500'000'000}, {100, 550'000'000}, false},
-      {"fine, changed 0.2 s ago", {100, 500'000'000}, {100, 700'000'000}, true},
-      // FAT rounds down to 2 s: 100 may stand for any moment up to 102.
-      {"whole seconds, 1.5 s later", {100, 0}, {101, 500'000'000}, false},
-      {"whole seconds, 2 s later", {100, 0}, {102, 0}, false},
-      {"whole seconds, 2.2 s later", {100, 0}, {102, 200'000'000}, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    struct stat st {};
-    st.st_ctim = st.st_mtim = c.changed;
-    EXPECT_EQ(OrderFileSettled(st, c.now), c.settled);
-  }
-}
-
 }  // namespace
