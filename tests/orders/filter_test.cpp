@@ -76,15 +76,6 @@ TEST(ConditionSymbols, SymbolsAndNamesHaveTheirWidths) {
   EXPECT_EQ(ConditionName(op::kDropped).str(), "zrus podmien");
 }
 
-std::vector<std::uint16_t> OrderEntries(const fs::path& file) {
-  std::string bytes = ReadFile(file);
-  std::vector<std::uint16_t> entries;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-    entries.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                 static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return entries;
-}
-
 std::vector<std::uint16_t> Identity(int n) {
   std::vector<std::uint16_t> all;
   for (int r = 1; r <= n; ++r) all.push_back(static_cast<std::uint16_t>(r));
@@ -124,7 +115,7 @@ class FilterTest : public ScreenTest {
     return ApplyFilterStep(table, area, count);
   }
   std::vector<std::uint16_t> Order(const std::string& name = "zakazky") const {
-    return OrderEntries(scratch.work() / (name + ".ind"));
+    return orders_test::OrderEntries(scratch.work() / (name + ".ind"));
   }
   bool Exists(const std::string& name) const { return fs::exists(scratch.work() / name); }
   std::string Message() const { return Row(25); }

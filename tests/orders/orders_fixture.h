@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -130,6 +132,17 @@ inline std::string BlindChain(const std::vector<BlindItem>& blinds) {
   entry.Prev = static_cast<std::int32_t>(blinds.size());
   add(entry);
   return bytes;
+}
+
+// The record numbers of an order file, the reserved first word left out.
+inline std::vector<std::uint16_t> OrderEntries(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint16_t> entries;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+    entries.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                 static_cast<unsigned char>(bytes[i + 1]) << 8));
+  return entries;
 }
 
 }  // namespace orders_test

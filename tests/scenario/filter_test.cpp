@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint16_t> OrderEntries(const fs::path& file) {
-  std::string bytes = ReadFile(file);
-  std::vector<std::uint16_t> entries;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-    entries.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                 static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return entries;
-}
-
 using Entries = std::vector<std::uint16_t>;
 
 // Records 1-6: names, prices and order dates to filter on; 5 is marked for deletion.
@@ -50,7 +41,7 @@ class FilterScenario : public ::testing::Test {
     EXPECT_EQ(run.exitCode, 0) << run.output << (run.end ? (*run.end)[24] : "");
     return run;
   }
-  Entries Order(const std::string& name = "zakazky") const { return OrderEntries(scenario.dir() / (name + ".ind")); }
+  Entries Order(const std::string& name = "zakazky") const { return orders_test::OrderEntries(scenario.dir() / (name + ".ind")); }
   bool Exists(const std::string& name) const { return fs::exists(scenario.dir() / name); }
   static std::string Message(const ScreenText& screen) {
     std::string line = screen[24];
