@@ -11,8 +11,10 @@
 
 #include "platform/console.h"
 #include "platform/key_script.h"
+#include "platform/reporter.h"
 #include "platform/scripted_terminal.h"
 #include "shell/application.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -117,5 +119,6 @@ int main(int argc, char** argv) {
   std::atexit([] { terminal.restore(); });
 
   InstallTerminal(&terminal);
+  InstallReporter(&ShowMessage);
   RunLamelio();
 }

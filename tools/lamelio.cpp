@@ -5,7 +5,9 @@
 
 #include "platform/console.h"
 #include "platform/ncurses_terminal.h"
+#include "platform/reporter.h"
 #include "shell/application.h"
+#include "ui/window.h"
 
 int main() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -14,5 +16,6 @@ int main() {
   }
   static NcursesTerminal terminal;
   InstallTerminal(&terminal);
+  InstallReporter(&ShowMessage);
   RunLamelio();
 }

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/cp852.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 
 SettingsRecord Settings;
 bool ConfirmExit = false;

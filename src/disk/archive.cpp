@@ -19,8 +19,8 @@
 #include "platform/fatal.h"
 #include "platform/key_codes.h"
 #include "platform/memory.h"
-#include "ui/convert.h"
-#include "ui/shell_command.h"
+#include "formats/convert.h"
+#include "platform/shell_command.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

@@ -22,8 +22,8 @@
 #include "platform/fatal.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "ui/convert.h"
-#include "ui/shell_command.h"
+#include "formats/convert.h"
+#include "platform/shell_command.h"
 #include "ui/window.h"
 
 namespace {

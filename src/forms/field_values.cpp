@@ -4,7 +4,7 @@
 #include "forms/table_fields.h"
 #include "lists/blind_items.h"
 #include "platform/cp852.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 

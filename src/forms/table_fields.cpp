@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "table/table.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 
 namespace {
 

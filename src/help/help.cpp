@@ -5,7 +5,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 

@@ -1,6 +1,6 @@
 #include "lists/list_text.h"
 
-#include "ui/convert.h"
+#include "formats/convert.h"
 
 bool IsBlankText(const ShortString& text) {
   for (std::size_t i = 0; i < text.size(); ++i)

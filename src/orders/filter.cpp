@@ -21,8 +21,8 @@
 #include "table/record_access.h"
 #include "table/record_order.h"
 #include "table/table.h"
-#include "ui/convert.h"
-#include "ui/shell_command.h"
+#include "formats/convert.h"
+#include "platform/shell_command.h"
 #include "ui/window.h"
 
 std::array<std::uint8_t, 81> ConditionOperators{};

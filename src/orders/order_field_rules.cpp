@@ -9,7 +9,7 @@
 #include "lists/code_list_picker.h"
 #include "lists/place_picker.h"
 #include "platform/cp852.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 
 namespace {
 

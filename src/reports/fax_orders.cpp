@@ -21,10 +21,10 @@
 #include "table/file_io.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/line_editor.h"
-#include "ui/report_page.h"
-#include "ui/shell_command.h"
+#include "reports/report_page.h"
+#include "platform/shell_command.h"
 #include "ui/window.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "reports/viewer.h"
-#include "ui/convert.h"
-#include "ui/report_page.h"
-#include "ui/shell_command.h"
+#include "formats/convert.h"
+#include "reports/report_page.h"
+#include "platform/shell_command.h"
 #include "ui/window.h"
 
 // ---------------------------------------------------------------- records

@@ -14,9 +14,9 @@
 #include "reports/viewer.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "ui/convert.h"
-#include "ui/report_page.h"
-#include "ui/shell_command.h"
+#include "formats/convert.h"
+#include "reports/report_page.h"
+#include "platform/shell_command.h"
 #include "ui/window.h"
 
 std::array<CumulationSlot, kCumulationSlots + 1> CumulationSlots;

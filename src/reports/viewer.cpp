@@ -19,7 +19,7 @@
 #include "platform/key_codes.h"
 #include "platform/memory.h"
 #include "platform/process.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace {

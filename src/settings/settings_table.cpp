@@ -9,7 +9,7 @@
 #include "config/settings_record.h"
 #include "table/table.h"
 #include "table/record_access.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace {

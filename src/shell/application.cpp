@@ -12,7 +12,7 @@
 #include "config/settings_record.h"
 #include "settings/settings_table.h"
 #include "shell/sub_menus.h"
-#include "ui/shell_command.h"
+#include "platform/shell_command.h"
 #include "ui/window.h"
 
 namespace {

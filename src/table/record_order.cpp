@@ -18,7 +18,7 @@
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/table.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/record_order.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/window.h"
 
 TableState CurrentTable;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/reporter.h"
 #include "platform/short_string.h"
 
 struct WindowRect {
@@ -45,11 +46,5 @@ void WriteLineEnd();
 void InsertRow();  // at the cursor's row; the window's last row is lost
 void DeleteRow();  // at the cursor's row; a blank row comes in at the bottom
 
-// Message modes of ShowMessage.
-namespace message_mode {
-inline constexpr int kStand = -1;
-inline constexpr int kWaitKey = 0;
-inline constexpr int kClear = -2;
-}  // namespace message_mode
 
 void ResetWindowState();

@@ -14,7 +14,7 @@
 
 #include "platform/process.h"
 #include "support/scratch_folder.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 
 namespace {
 

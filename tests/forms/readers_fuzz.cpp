@@ -21,7 +21,7 @@
 #include "platform/scripted_terminal.h"
 #include "config/settings_record.h"
 #include "table/table.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace {

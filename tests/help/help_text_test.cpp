@@ -15,7 +15,7 @@
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "support/screen_text.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace {

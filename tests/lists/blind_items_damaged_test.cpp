@@ -12,7 +12,7 @@
 #include "formats/real6.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace {

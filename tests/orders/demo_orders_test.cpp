@@ -24,7 +24,7 @@
 #include "support/scratch_folder.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 
 namespace {
 

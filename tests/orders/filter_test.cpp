@@ -22,7 +22,7 @@
 #include "table/record_access.h"
 #include "table/table.h"
 #include "table/table_fixture.h"
-#include "ui/shell_command.h"
+#include "platform/shell_command.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

@@ -37,7 +37,7 @@
 #include "reports/viewer.h"
 #include "reports/wages.h"
 #include "table/table.h"
-#include "ui/shell_command.h"
+#include "platform/shell_command.h"
 #include "ui/window.h"
 
 namespace {

@@ -19,9 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The settings record stands above ui/ because its conversions are ui/'s
-// (the texts it holds are read and written with TextToLong and LongToText).
-constexpr std::array<std::string_view, 13> kRooms = {"platform", "ui",    "config", "formats",  "table",
+constexpr std::array<std::string_view, 13> kRooms = {"platform", "formats", "ui",    "config",  "table",
                                                      "lists",    "forms", "orders", "settings", "reports",
                                                      "disk",     "help",  "shell"};
 

@@ -9,11 +9,12 @@
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/memory.h"
+#include "platform/reporter.h"
 #include "reports/template_report.h"
 #include "reports/viewer.h"
 #include "config/settings_record.h"
 #include "table/table.h"
-#include "ui/shell_command.h"
+#include "platform/shell_command.h"
 #include "ui/window.h"
 
 namespace {
@@ -42,6 +43,7 @@ ScriptedTerminal& InstallFreshTerminal() {
   fresh->setOnKeysRanOut([] { throw KeysRanOut{}; });
   fresh->setRecording(true);
   InstallTerminal(fresh.get());
+  InstallReporter(&ShowMessage);
   installed = std::move(fresh);
   return *installed;
 }

@@ -1,4 +1,4 @@
-#include "ui/shell_command.h"
+#include "platform/shell_command.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "ui/report_page.h"
+#include "reports/report_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/shell_command.h"
+#include "platform/shell_command.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +12,7 @@
 #include "platform/fatal.h"
 #include "platform/file_changes.h"
 #include "platform/process.h"
-#include "ui/convert.h"
-#include "ui/window.h"
+#include "platform/reporter.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +52,7 @@ void RunShellCommand(const ShortString& commandLine) {
   if (!log.empty() && !logExisted && fs::file_size(log, ec) == 0 && !ec) fs::remove(log, ec);
 
   LastOsError = static_cast<std::uint16_t>(result.startError);
-  if (LastOsError != 0) ShowMessage(" Chyba "_cp + LongToText(LastOsError, 0) + " "_cp, message_mode::kWaitKey);
+  if (LastOsError != 0) Report(" Chyba "_cp + ShortString::FromBytes(std::to_string(LastOsError)) + " "_cp, message_mode::kWaitKey);
 }
 
 bool FileExists(const ShortString& name, std::int16_t mode) {

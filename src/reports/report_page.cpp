@@ -1,4 +1,4 @@
-#include "ui/report_page.h"
+#include "reports/report_page.h"
 
 #include <filesystem>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
-#include "ui/convert.h"
+#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/convert.h"
+#include "formats/convert.h"
 
 #include <gtest/gtest.h>
 
