@@ -214,15 +214,23 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   // ticks once, at its end.
   MessageBeepOn = false;
   const std::uint64_t fileSize = CurrentTable.TableFileSize;
+  // The order on the form and the progress line are drawn when the screen
+  // is about to be shown; the last order is drawn whatever the time.
+  int unshown = 0;
+  auto show = [&](int p) {
+    double area = 0, pieces = 0;
+    PaintFormValues(false, area, pieces);
+    Say(ProgressText(p, count));
+    unshown = 0;
+  };
   for (int p = 1; p <= count; ++p) {
     ReadRecordAt(table, static_cast<std::uint16_t>(p));
     const std::uint16_t r = CurrentTable.CurrentRecordNumber;
     // A position whose record the file does not hold has no values of its own.
     if (r == 0 || CurrentTable.HeaderLength + std::uint64_t{r} * CurrentTable.RecordLength > fileSize) continue;
-    double area = 0, pieces = 0;
-    PaintFormValues(false, area, pieces);
     const std::int32_t first = TextToLong(FieldValues[static_cast<std::size_t>(field)]);
-    Say(ProgressText(p, count));
+    if (ProgressWorthShowing(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(count))) show(p);
+    else unshown = p;
     if (first == 0) continue;
     if (first < 0 || first >= records || copied[static_cast<std::size_t>(first)]) {
       // The chain start lies outside the file (or in a chain copied already):
@@ -233,16 +241,22 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
     }
     ShortString text = LongToText(out.NextNumber(), width);
     if (static_cast<int>(text.size()) > width) {
+      if (unshown == p) show(p);
       return "Pole ZALUZIA je prilis kratke pre cislo "_cp + LongToText(out.NextNumber(), 0) +
              ", redefinicia sa nekonala."_cp;
     }
     patches.push_back({r, text});
     ChainCopy copy = CopyChain(old, copied, first, out);
     if (copy.writeFailed) {
+      if (unshown == p) show(p);
       return diskFull;
     }
     if (copy.damaged) ++damagedChains;
     Step();
+  }
+  if (unshown != 0) {
+    ReadRecordAt(table, static_cast<std::uint16_t>(unshown));
+    show(unshown);
   }
   if (!out.Flush() || !blindsAside.Close()) {
     return diskFull;

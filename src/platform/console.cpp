@@ -87,6 +87,11 @@ void PresentScreenThrottled() {
   if (now - lastPresent >= std::chrono::milliseconds(33)) PresentScreen();
 }
 
+bool ScreenShownSoon() {
+  return activeTerminal->showsScreenAtNextLook() ||
+         std::chrono::steady_clock::now() - lastPresent >= std::chrono::milliseconds(33);
+}
+
 void ResetConsoleState() {
   ConsoleScreen = Screen{};
   pendingScanCode.reset();
