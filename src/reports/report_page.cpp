@@ -19,7 +19,9 @@ bool ReportFile::Open(const char* mode) {
   if (!path) return false;
   stream_ = std::fopen(path->c_str(), mode);
   failed_ = false;
-  return stream_ != nullptr;
+  if (stream_ == nullptr) return false;
+  std::setvbuf(stream_, nullptr, _IOFBF, kBufferSize);
+  return true;
 }
 
 bool ReportFile::Rewrite() { return Open("wb"); }
@@ -49,7 +51,7 @@ bool ReportFile::Close() {
 
 void StartReportPage(std::int16_t& pageNumber, std::int16_t& lineCount, ReportFile& reportFile,
                      const ShortString& title) {
-  if (!reportFile.Append()) {
+  if (!reportFile.IsOpen() && !reportFile.Append()) {
     ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
     return;
   }

@@ -8,7 +8,9 @@
 #include "platform/short_string.h"
 
 // A report's text file, bound to its DOS name. Lines end in CR LF, as the
-// printer and the viewer expect.
+// printer and the viewer expect. What is written is handed to the operating
+// system in blocks of kBufferSize bytes; a block that does not reach it
+// marks the file failed (Failed), and so do Flush and Close.
 class ReportFile {
  public:
   explicit ReportFile(const ShortString& dosName) : name_(dosName) {}
@@ -21,7 +23,11 @@ class ReportFile {
   bool Rewrite();
   // (Re)opens the file for appending, creating it when missing; false when that fails.
   bool Append();
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
   bool IsOpen() const { return stream_ != nullptr; }
+  // Something written so far did not reach the operating system.
+  bool Failed() const { return failed_; }
   void Write(std::string_view bytes);
   void WriteLine(std::string_view bytes = {});
   void WriteLine(const ShortString& text) { WriteLine(text.view()); }
@@ -38,7 +44,8 @@ class ReportFile {
   bool failed_ = false;
 };
 
-// Begins a page of the report: reopens the file for appending, ends the
+// Begins a page of the report: opens the file for appending unless it is
+// open already, ends the
 // previous page with a form feed (unless pageNumber is 0), and writes the
 // header line with the title, today's date and the new page number, then an
 // empty line. lineCount becomes 2. The file stays open for the caller. When
