@@ -35,6 +35,8 @@ void ShowDiskMessage() {
 
 bool WritesStopped() { return runDepth > 0 && failed; }
 
+bool WriteRunGoingOn() { return runDepth > 0; }
+
 void ResetWriteFailures() {
   runDepth = callDepth = 0;
   StartAfresh();
@@ -48,5 +50,6 @@ RecordWriteRun::RecordWriteRun() {
   if (runDepth++ == 0 && callDepth == 0) StartAfresh();
 }
 RecordWriteRun::~RecordWriteRun() {
+  if (runDepth == 1) table_engine::CloseRunTableFile();
   if (runDepth > 0) --runDepth;
 }
