@@ -2,6 +2,7 @@
 the tools a user would pick instead.
 
 usage: /usr/bin/python3 bench/end_to_end.py [--build DIR] [--orders N[,N...]] [--pairs P] [--work DIR]
+                                            [--only TEXT] [--rebuild]
 
 For each number of orders (65,535 when not given) the installation is built
 once from the demo (tools/make-demo.sh), its orders repeated until the table
@@ -275,14 +276,22 @@ def main():
     parser.add_argument("--pairs", type=int, default=5)
     parser.add_argument("--work", default="/tmp/lamelio-end-to-end")
     parser.add_argument("--only", default="", help="runs whose name contains this text")
+    parser.add_argument("--rebuild", action="store_true", help="build the installation again, not the one of the last run")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     for count in (int(c) for c in args.orders.split(",")):
         pristine = os.path.join(args.work, "%d" % count, "pristine")
         work = os.path.join(args.work, "%d" % count, "run")
         peers = os.path.join(args.work, "%d" % count, "peers")
-        layout, header_length, record_length = build_installation(pristine, count)
-        build_peers(pristine, peers, layout, header_length, record_length)
+        stamp = os.path.join(args.work, "%d" % count, "built")
+        if args.rebuild or not os.path.exists(stamp):
+            if os.path.exists(stamp):
+                os.remove(stamp)
+            layout, header_length, record_length = build_installation(pristine, count)
+            build_peers(pristine, peers, layout, header_length, record_length)
+            open(stamp, "w").close()
+        with open(os.path.join(pristine, "zakazky.dbf"), "rb") as f:
+            layout = {name: (offset, length) for name, offset, length in field_layout(f.read(1 << 16))}
         if os.path.exists(work):
             shutil.rmtree(work)
         shutil.copytree(pristine, work)
