@@ -52,6 +52,10 @@ RUNS = [
     ("redefinition", 'F7 F4 idle Esc Esc "a"', 'F7 Esc Esc "a"', None),
 ]
 CHANGING = {"new FAX", "archive to drive A:", "redefinition"}
+# Runs whose output the viewer shows: their production alone is shown too,
+# up to the last child process before the viewer (the work file's deletion).
+VIEWED = {"financial report to the viewer": "/C del kumul.$$$",
+          "installation plan to the viewer": "/C del zostava.$$$"}
 
 
 # ---------------------------------------------------------------- the installation
@@ -258,6 +262,28 @@ def measure_run(build, work, pristine, name, keys, navigation, pairs):
     return statistics.median(differences), statistics.median(moved)
 
 
+def until_child(build, work, keys, navigation, child, pairs):
+    """Milliseconds from the start of the run to the driver's log line of the
+    child process `child` (the log is read as it comes, each line stamped on
+    arrival), minus the whole navigation: the production of an output that
+    ends with that child, without the viewer that shows it."""
+    differences = []
+    for _ in range(pairs):
+        ms_nav, _ = timed(headless(build, work, navigation), work)
+        start = time.perf_counter()
+        process = subprocess.Popen(headless(build, work, keys) + ["--log", "/dev/stdout"], cwd=work,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        seen = None
+        for line in process.stdout:
+            if seen is None and line.rstrip().endswith(child):
+                seen = (time.perf_counter() - start) * 1000
+        process.wait()
+        if seen is None:
+            return None
+        differences.append(seen - ms_nav)
+    return statistics.median(differences)
+
+
 def restore(pristine, work):
     for name in ("zakazky.dbf", "zaluzie.dat", "fax.dat"):
         shutil.copyfile(os.path.join(pristine, name), os.path.join(work, name))
@@ -321,6 +347,11 @@ def main():
                     fmt(peer_ms) if peer_ms is not None else "",
                     "%.2f" % (ms / peer_ms) if peer_ms else "",
                     "%.1f MB" % (moved / 1e6) if first else "", fmt(max(moved, 0) / speed) if first else ""))
+            if name in VIEWED:
+                production = until_child(build, work, keys, navigation, VIEWED[name], args.pairs)
+                if production is not None:
+                    print("| %s | %s | — |  |  |  |  |" % (name.replace("to the viewer", "up to the viewer"),
+                                                          fmt(production)))
             sys.stdout.flush()
         restore(pristine, work)
 
