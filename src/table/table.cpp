@@ -24,7 +24,7 @@ std::array<ShortString, kMaxFields + 1> FieldValues;
 
 namespace {
 
-constexpr std::size_t kDefaultCacheBudget = 64 * 1024;
+constexpr std::size_t kDefaultCacheBudget = 128 * 1024;  // windows of 65,535 bytes
 std::size_t cacheBudget = kDefaultCacheBudget;
 
 std::uint16_t Word(const std::vector<std::uint8_t>& b, std::size_t at) { return DecodeUint16(&b[at]); }
