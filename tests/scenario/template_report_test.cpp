@@ -189,4 +189,34 @@ TEST_F(ReportScenario, DiskFullInTheMiddleKeepsWhatWasWritten) {
   EXPECT_TRUE(whole.compare(0, written.size(), written) == 0) << "the report up to where the disk filled";
 }
 
+// The report goes to the disk in blocks of 64 KiB. The disk fills up with
+// the second or third of them (the 400 records above fail only at the
+// close): the run ends at that hand-over, and what got through stays.
+TEST_F(ReportScenario, DiskFullAtABlockHandedOverMidRun) {
+  const int count = 3000;  // 3000 lines of 81 bytes: four blocks
+  std::string records;
+  for (int n = 1; n <= count; ++n) records += std::to_string(n) + "|Zákazník " + std::to_string(n) + "||\n";
+  scenario.WriteFile("records.txt", records);
+  fs::remove(scenario.dir() / "zakazky.dbf");
+  fs::remove(scenario.dir() / "zakazky.ind");
+  std::string command = "cd '" + scenario.dir().string() +
+                        "' && /usr/bin/python3 '" LAMELIO_SOURCE_DIR
+                        "/tests/reports/orders_table.py' zakazky.dbf 'POR_CIS N(5,0); MENO C(20); NAKUP D; "
+                        "CENA N(10,2)' < records.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  SmallDisk disk(160 * 1024, scenario.dir() / "zostavy");
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+
+  ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
+  std::string written = Report();
+  std::string whole = Header();
+  for (int n = 1; n <= count; ++n) {
+    whole += RecordLine(n);
+    if (n % 58 == 0) whole += "\f\r\n" + Header(n / 58 + 1);
+  }
+  EXPECT_GE(written.size(), std::size_t{64 * 1024});
+  EXPECT_LT(written.size(), whole.size());
+  EXPECT_TRUE(whole.compare(0, written.size(), written) == 0) << "the report up to where the disk filled";
+}
+
 }  // namespace
