@@ -214,11 +214,16 @@ namespace {
 
 // Each field's own bytes into its value; the rest of the value's room and
 // its length stay as they were.
+// Copied in words of eight bytes and then bytes, inline: fields are short
+// and of every width, and a call per field cost more than the copying.
 void CopyFieldsFromWindow(std::uint64_t start) {
   const std::uint8_t* from = WindowAt(start);
   for (int f = 1; f <= CurrentTable.FieldCount; ++f) {
     std::size_t width = CurrentTable.Descriptors[f].Length();
-    std::memcpy(FieldValues[f].data(), from, width);
+    std::uint8_t* to = FieldValues[f].data();
+    std::size_t i = 0;
+    for (; i + 8 <= width; i += 8) std::memcpy(to + i, from + i, 8);
+    for (; i < width; ++i) to[i] = from[i];
     from += width;
   }
 }
