@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <optional>
@@ -32,6 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kRecordSize = kBlindItemSize;
 constexpr std::size_t kFlushBytes = 64 * 1024;
+constexpr std::size_t kCopyBlock = 1024 * 1024;
 
 void Step() {
   if (DiskWorkStep) DiskWorkStep();
@@ -175,6 +177,42 @@ ShortString ProgressText(int p, int count) {
          ". Percentuálne:"_cp + LongToText(static_cast<std::int32_t>(r), 3) + "%"_cp;
 }
 
+// Copies the file to `to` a block at a time, each patch put in at its
+// record's field (one that would end past the file is left out); a later
+// patch of the same record wins. False when the copy could not be written.
+bool CopyWithPatches(const fs::path& from, AsideFile& to, std::vector<Patch> patches, std::size_t offset) {
+  int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) RuntimeError(DosErrorFromErrno(errno));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  auto placeOf = [&](const Patch& patch) {
+    return CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * (patch.record - 1u) + offset;
+  };
+  std::stable_sort(patches.begin(), patches.end(),
+                   [](const Patch& a, const Patch& b) { return a.record < b.record; });
+  std::vector<std::uint8_t> block(kCopyBlock);
+  std::size_t next = 0;  // the first patch not yet wholly put in
+  bool ok = true;
+  for (std::uint64_t start = 0; ok;) {
+    ssize_t n = read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RuntimeError(DosErrorFromErrno(errno));
+    if (n == 0) break;
+    const std::uint64_t end = start + static_cast<std::uint64_t>(n);
+    for (std::size_t i = next; i < patches.size() && placeOf(patches[i]) < end; ++i) {
+      const std::uint64_t at = placeOf(patches[i]), length = patches[i].text.size();
+      if (at + length > size) continue;
+      for (std::uint64_t b = std::max(at, start); b < std::min(at + length, end); ++b)
+        block[static_cast<std::size_t>(b - start)] = patches[i].text[static_cast<std::size_t>(b - at)];
+      if (at + length <= end && i == next) ++next;
+    }
+    ok = to.Write(block.data(), static_cast<std::size_t>(n));
+    start = end;
+  }
+  close(fd);
+  return ok;
+}
+
 struct Names {
   fs::path blinds, blindsAside, orders, ordersAside;
 };
@@ -264,17 +302,9 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   Step();
 
   // The orders table with the new chain starts, written aside whole.
-  auto orders = ReadWhole(names.orders);
-  if (!orders) RuntimeError(DosErrorFromErrno(errno));
-  const std::size_t offset = FieldOffset(field);
-  for (const Patch& patch : patches) {
-    std::size_t at = CurrentTable.HeaderLength + std::size_t{CurrentTable.RecordLength} * (patch.record - 1u) + offset;
-    if (at + patch.text.size() <= orders->size())
-      std::copy_n(patch.text.data(), patch.text.size(), orders->begin() + static_cast<std::ptrdiff_t>(at));
-  }
   AsideFile ordersAside;
   if (!ordersAside.Create(names.ordersAside, ModeOf(names.orders)) ||
-      !ordersAside.Write(orders->data(), orders->size()) || !ordersAside.Close()) {
+      !CopyWithPatches(names.orders, ordersAside, patches, FieldOffset(field)) || !ordersAside.Close()) {
     return diskFull;
   }
   Step();
