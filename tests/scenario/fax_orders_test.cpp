@@ -141,9 +141,10 @@ TEST_F(FaxOrders, ANewFaxNumbersEveryUnorderedOrderAndOrdersTheirBlinds) {
   EXPECT_TRUE(shownWhileWriting) << ::testing::PrintToString(run.log);
 }
 
-// 0 typed, Esc and an emptied field all ask for a new FAX.
+// 0 typed, Esc and an emptied field all ask for a new FAX; so does 0,9,
+// whose comma is a decimal separator (not 9).
 TEST_F(FaxOrders, ZeroEscAndAnEmptyEntryAllMakeANewFax) {
-  for (const char* entry : {"\"0\" Enter", "\"12\" Esc", "Del*5 Enter"}) {
+  for (const char* entry : {"\"0\" Enter", "\"12\" Esc", "Del*5 Enter", "\"0,9\" Enter"}) {
     Fresh();
     Install(kThreeUnordered, "4");
     ScenarioRun run = Run(std::string("F5 F4 ") + entry + " Esc Esc Esc");
