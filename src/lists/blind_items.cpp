@@ -228,10 +228,10 @@ class ChainEditor {
   // with nothing typed yet.
   void EditField(std::uint8_t key) {
     auto f = static_cast<std::size_t>(field_);
-    ShortString text = key == ' ' ? InputLine(kFieldColumn[f], line_, kFieldWidth[f], FieldText(item_, field_),
-                                              ShortString(), kNoReplay, key)
-                                  : InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(),
-                                              kKeyEnter, key);
+    ShortString text =
+        key == ' '
+            ? InputLine(kFieldColumn[f], line_, kFieldWidth[f], FieldText(item_, field_), ShortString(), kNoReplay, key)
+            : InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), kKeyEnter, key);
     MakeItemsWindowCurrent();
     if (field_ == 0) item_.Width = TypedTextToReal(text);
     else if (field_ == 1) item_.Height = TypedTextToReal(text);

@@ -178,7 +178,7 @@ TEST(Dates, EmptyDatesAndMonthsOutsideTheYearStayInsideTheTable) {
   EXPECT_EQ(DateToDayNumber(T("        ")), 0);
   EXPECT_EQ(DateToDayNumber(T("")), 0);
   const std::int32_t first = DateToDayNumber(T("19950101"));
-  EXPECT_EQ(DateToDayNumber(T("19950015")), first + 14);                        // month 00 counts as January
+  EXPECT_EQ(DateToDayNumber(T("19950015")), first + 14);                      // month 00 counts as January
   EXPECT_EQ(DateToDayNumber(T("19951301")), DateToDayNumber(T("19951201")));  // month 13 as December
   EXPECT_EQ(DateToDayNumber(T("19959901")), DateToDayNumber(T("19951201")));
   EXPECT_EQ(DateToDayNumber(T("20270229")), DateToDayNumber(T("20270301")));  // a stored 29 February is read as it is
