@@ -271,10 +271,6 @@ int MakeArchiveExe(const std::vector<std::string>& args) {
   return CmdCopy({zipName, exeName});
 }
 
-bool IsArchiveExeCommand(const std::string& word) {
-  return word.size() > 4 && Upper(word.substr(word.size() - 4)) == ".EXE";
-}
-
 int UnpackArchiveExe(const std::string& name, const std::vector<std::string>& args) {
   if (args.size() != 1 || Upper(args[0]) != "-O") return CmdFail(name + " wants -o (unpack, overwriting)");
   std::string error;
