@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
-#include <chrono>
+#include <time.h>
+
+#include <cstdint>
 #include <optional>
 
 #include "platform/key_codes.h"
@@ -28,7 +30,17 @@ Terminal* activeTerminal = &quietTerminal;
 
 std::optional<std::uint8_t> pendingScanCode;
 bool lastKeyCtrl = false;
-std::chrono::steady_clock::time_point lastPresent{};
+std::int64_t lastPresent = 0;  // CoarseNowMs() of the last present
+
+// Milliseconds of the coarse monotonic clock: ticks of a few milliseconds,
+// plenty for presenting 30 times a second, and read at a tenth of the cost
+// of the fine clock, which long runs asked for at every record.
+std::int64_t CoarseNowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+constexpr std::int64_t kPresentEveryMs = 33;
 
 }  // namespace
 
@@ -42,7 +54,7 @@ std::uint8_t ReadKeyCode() {
     return scan;
   }
   Key key = activeTerminal->waitKey(ConsoleScreen);
-  lastPresent = std::chrono::steady_clock::now();
+  lastPresent = CoarseNowMs();
   lastKeyCtrl = key.ctrl;
   if (key.code == 0) pendingScanCode = key.scan;
   return key.code;
@@ -57,7 +69,7 @@ bool KeyWaiting() {
 void WaitUntilKeyWaiting() {
   if (pendingScanCode) return;
   activeTerminal->awaitKey(ConsoleScreen);
-  lastPresent = std::chrono::steady_clock::now();
+  lastPresent = CoarseNowMs();
 }
 
 void DiscardWaitingKeys() {
@@ -79,22 +91,20 @@ SystemDate SystemToday() { return activeTerminal->today(); }
 
 void PresentScreen() {
   activeTerminal->present(ConsoleScreen);
-  lastPresent = std::chrono::steady_clock::now();
+  lastPresent = CoarseNowMs();
 }
 
 void PresentScreenThrottled() {
-  auto now = std::chrono::steady_clock::now();
-  if (now - lastPresent >= std::chrono::milliseconds(33)) PresentScreen();
+  if (CoarseNowMs() - lastPresent >= kPresentEveryMs) PresentScreen();
 }
 
 bool ScreenShownSoon() {
-  return activeTerminal->showsScreenAtNextLook() ||
-         std::chrono::steady_clock::now() - lastPresent >= std::chrono::milliseconds(33);
+  return activeTerminal->showsScreenAtNextLook() || CoarseNowMs() - lastPresent >= kPresentEveryMs;
 }
 
 void ResetConsoleState() {
   ConsoleScreen = Screen{};
   pendingScanCode.reset();
   lastKeyCtrl = false;
-  lastPresent = {};
+  lastPresent = 0;
 }
