@@ -180,7 +180,7 @@ ShortString ProgressText(int p, int count) {
 // Copies the file to `to` a block at a time, each patch put in at its
 // record's field (one that would end past the file is left out); a later
 // patch of the same record wins. False when the copy could not be written.
-bool CopyWithPatches(const fs::path& from, AsideFile& to, std::vector<Patch> patches, std::size_t offset) {
+bool CopyWithPatches(const fs::path& from, AsideFile& to, const std::vector<Patch>& given, std::size_t offset) {
   int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) RuntimeError(DosErrorFromErrno(errno));
@@ -188,8 +188,13 @@ bool CopyWithPatches(const fs::path& from, AsideFile& to, std::vector<Patch> pat
   auto placeOf = [&](const Patch& patch) {
     return CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * (patch.record - 1u) + offset;
   };
+  // In record order: the order of the patches by record, stable (they
+  // mostly come that way already, the record order being rebuilt first).
+  std::vector<const Patch*> patches;
+  patches.reserve(given.size());
+  for (const Patch& patch : given) patches.push_back(&patch);
   std::stable_sort(patches.begin(), patches.end(),
-                   [](const Patch& a, const Patch& b) { return a.record < b.record; });
+                   [](const Patch* a, const Patch* b) { return a->record < b->record; });
   std::vector<std::uint8_t> block(kCopyBlock);
   std::size_t next = 0;  // the first patch not yet wholly put in
   bool ok = true;
@@ -199,11 +204,12 @@ bool CopyWithPatches(const fs::path& from, AsideFile& to, std::vector<Patch> pat
     if (n < 0) RuntimeError(DosErrorFromErrno(errno));
     if (n == 0) break;
     const std::uint64_t end = start + static_cast<std::uint64_t>(n);
-    for (std::size_t i = next; i < patches.size() && placeOf(patches[i]) < end; ++i) {
-      const std::uint64_t at = placeOf(patches[i]), length = patches[i].text.size();
+    for (std::size_t i = next; i < patches.size() && placeOf(*patches[i]) < end; ++i) {
+      const Patch& patch = *patches[i];
+      const std::uint64_t at = placeOf(patch), length = patch.text.size();
       if (at + length > size) continue;
       for (std::uint64_t b = std::max(at, start); b < std::min(at + length, end); ++b)
-        block[static_cast<std::size_t>(b - start)] = patches[i].text[static_cast<std::size_t>(b - at)];
+        block[static_cast<std::size_t>(b - start)] = patch.text[static_cast<std::size_t>(b - at)];
       if (at + length <= end && i == next) ++next;
     }
     ok = to.Write(block.data(), static_cast<std::size_t>(n));
