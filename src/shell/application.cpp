@@ -1,6 +1,8 @@
 #include "shell/application.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "disk/file_swap.h"
 #include "help/help.h"
@@ -8,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
+#include "platform/folder_lock.h"
 #include "platform/key_codes.h"
 #include "config/settings_record.h"
 #include "settings/settings_table.h"
@@ -75,6 +78,11 @@ void MainMenu() {
 }
 
 [[noreturn]] void RunLamelio() {
+  // Another program on this folder: nothing is drawn, read or written.
+  if (!LockWorkingFolder()) {
+    std::error_code ec;
+    EndWithMessage(FolderInUseText(std::filesystem::current_path(ec)), 1);
+  }
   // 1. The screen is the whole window. The printer needs no opening here:
   //    printing opens the device of the map each time.
   SetActiveWindow(1, 1, 80, 25);
