@@ -13,14 +13,14 @@
 #include "ui/window.h"
 
 int main() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs("lamelio: standard input and output must be a terminal\n", stderr);
-    return 1;
-  }
   // A second program on the folder says so before it takes the terminal.
   if (!LockWorkingFolder()) {
     std::error_code ec;
     std::puts(FolderInUseText(std::filesystem::current_path(ec)).c_str());
+    return 1;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("lamelio: standard input and output must be a terminal\n", stderr);
     return 1;
   }
   static NcursesTerminal terminal;

@@ -60,7 +60,7 @@ void DrawMainScreen() {
 
 void MainMenu() {
   std::uint8_t key = 0;
-  while (key != kKeyEsc) {
+  while (key != kKeyEsc && !EndRequested()) {
     MessageBeepOn = true;
     key = ReadKeyCode();
     if (key == 0) {
@@ -68,7 +68,7 @@ void MainMenu() {
       DrawMainScreen();
       key = 10;  // no scan code counts as Esc
     }
-    if (ConfirmExit && key == kKeyEsc) {
+    if (ConfirmExit && key == kKeyEsc && !EndRequested()) {
       ShowMessage("Skonciť program A/.."_cp, message_mode::kStand);
       std::uint8_t answer = ReadKeyCode();
       key = (answer == 'A' || answer == 'a') ? kKeyEsc : ' ';
@@ -107,6 +107,8 @@ void MainMenu() {
   if (FileExists("filter.ind"_cp, 0)) RunShellCommand("del filter.ind"_cp);
   // 10. The main loop.
   MainMenu();
+  // Asked to end from outside: what the screens held is saved; no banner.
+  if (int signal = EndRequested()) EndWithMessage("", 128 + signal);
 
   SetActiveWindow(1, 1, 80, 25);
   ShowExitBanner("   Lamelio 4.1"_cp, "1995"_cp);
