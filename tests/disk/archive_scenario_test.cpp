@@ -94,6 +94,16 @@ TEST_F(ArchiveScenario, ArchiveThenRestoreBringsBackWhatWasArchived) {
   EXPECT_EQ(Work("lamelio-cmd.log"), "");  // every command went through
 }
 
+// An archiv.zip that cannot be read (left by a packing cut off, or
+// damaged) is made anew with the day's two files.
+TEST_F(ArchiveScenario, ADamagedArchivZipIsMadeAnew) {
+  scenario.WriteFile("archiv.zip", "PK\x03\x04 cut off");
+  ScenarioRun run = scenario.Run("F7 F2 \"a\" \"a\" idle Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Listed(floppy / "archiv" / "archiv.exe"), (std::vector<std::string>{"zakazky.dbf", "zaluzie.dat"}));
+  EXPECT_EQ(Unzipped(floppy / "archiv" / "archiv.exe", "zaluzie.dat"), Work("zaluzie.dat"));
+}
+
 TEST_F(ArchiveScenario, EscOrAnotherAnswerDoesNothing) {
   for (const char* keys :
        {"F7 F2 Esc Esc Esc", "F7 F2 \"b\" \"n\" Esc Esc", "F7 F3 Esc Esc Esc", "F7 F3 \"a\" Enter Esc Esc"}) {
