@@ -189,8 +189,7 @@ TEST_F(ArchiveScenario, AFailingPackerPutsNoOlderArchiveOnTheDrive) {
   unsetenv("COMSPEC");
   EXPECT_EQ(run.exitCode, 125) << run.output;
   ASSERT_TRUE(run.end);
-  EXPECT_NE((*run.end)[24].find("Disk chraneny proti zapisu, alebo vadny disk."), std::string::npos)
-      << (*run.end)[24];
+  EXPECT_NE((*run.end)[24].find("Disk chraneny proti zapisu, alebo vadny disk."), std::string::npos) << (*run.end)[24];
   EXPECT_FALSE(fs::exists(stick / "archiv" / "archiv.exe"));
   EXPECT_FALSE(InWork("archiv.exe"));
 }
@@ -224,15 +223,16 @@ namespace {
 void MakeArchive(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& entries) {
   fs::path parts = archive.parent_path() / "parts";
   fs::create_directories(parts);
-  std::vector<std::string> argv = {"/usr/bin/python3", "-c",
-                                   "import sys, zipfile\n"
-                                   "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                                   "for name, part in zip(sys.argv[2::2], sys.argv[3::2]):\n"
-                                   "    i = zipfile.ZipInfo(name.removesuffix('|link'))\n"
-                                   "    i.compress_type = zipfile.ZIP_DEFLATED\n"
-                                   "    if name.endswith('|link'): i.create_system, i.external_attr = 3, 0o120777 << 16\n"
-                                   "    z.writestr(i, open(part, 'rb').read())\n",
-                                   archive.string()};
+  std::vector<std::string> argv = {
+      "/usr/bin/python3", "-c",
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+      "for name, part in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+      "    i = zipfile.ZipInfo(name.removesuffix('|link'))\n"
+      "    i.compress_type = zipfile.ZIP_DEFLATED\n"
+      "    if name.endswith('|link'): i.create_system, i.external_attr = 3, 0o120777 << 16\n"
+      "    z.writestr(i, open(part, 'rb').read())\n",
+      archive.string()};
   for (std::size_t i = 0; i < entries.size(); ++i) {
     fs::path part = parts / std::to_string(i);
     WriteFile(part, entries[i].second);
@@ -305,7 +305,9 @@ TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
        {{"zaluzie.dat\x01", blinds}, {"zakazky.dbf", table}},
        kRefused},
       {"a garbage table", {{"zaluzie.dat", blinds}, {"zakazky.dbf", std::string(24, 'x')}}, kRefused},
-      {"a table of zeros far too large", {{"zaluzie.dat", blinds}, {"zakazky.dbf", std::string(8 << 20, '\0')}}, kRefused},
+      {"a table of zeros far too large",
+       {{"zaluzie.dat", blinds}, {"zakazky.dbf", std::string(8 << 20, '\0')}},
+       kRefused},
       {"a table that claims more records", {{"zaluzie.dat", blinds}, {"zakazky.dbf", claimsMore}}, kRefused},
       {"a table cut short", {{"zaluzie.dat", blinds}, {"zakazky.dbf", table.substr(0, table.size() - 3)}}, kRefused},
       {"blinds of part of a record", {{"zaluzie.dat", blinds + "x"}, {"zakazky.dbf", table}}, kRefused},

@@ -44,7 +44,7 @@ std::string SnappedAfterEachKey(const std::string& keys) {
 
 // The messages the steps end with when they cannot write.
 bool ShowsAFailure(const std::vector<ScreenText>& snaps) {
-  const char* const failures[] = {"Chyba zápisu na disk", "nejestvuje",     "sa neda", "nepodaril",
+  const char* const failures[] = {"Chyba zápisu na disk", "nejestvuje",      "sa neda",      "nepodaril",
                                   "Malo miesta",          "Nemozny pristup", "Disk chraneny"};
   for (const ScreenText& screen : snaps)
     for (const char* text : failures)

@@ -119,7 +119,8 @@ TEST_F(ArchiveCommandTest, PkzipPacksAndUpdatesKeepingOtherEntries) {
   ExpectFails("pkzip archiv");
   ExpectFails("pkzip archiv *.dbf");
   // An archive that cannot be read is made anew with the files packed now.
-  for (const std::string& damaged : {std::string("this is no zip archive at all"), before.substr(0, before.size() - 9)}) {
+  for (const std::string& damaged :
+       {std::string("this is no zip archive at all"), before.substr(0, before.size() - 9)}) {
     WriteFile("broken.zip", damaged);
     EXPECT_EQ(Cmd("pkzip broken zaluzie.dat").exitCode, 0);
     EXPECT_EQ(Listed("broken.zip"), std::vector<std::string>{"zaluzie.dat"});
@@ -191,9 +192,9 @@ TEST_F(ArchiveCommandTest, ExeRestoresTheNamedFilesOverTheWorkingOnes) {
   EXPECT_EQ(ReadFile("zakazky.dbf"), monday);
   EXPECT_FALSE(fs::exists("ZAKAZKY.DBF") && !fs::equivalent("ZAKAZKY.DBF", "zakazky.dbf"));
   // Nothing else is left: no temporaries, no journal.
-  EXPECT_EQ(Tree("."), (std::vector<std::string>{"archiv.exe=" + ReadFile("archiv.exe"),
-                                                 "archiv.zip=" + ReadFile("archiv.zip"), "zakazky.dbf=" + monday,
-                                                 "zaluzie.dat=" + Blinds(2, 'm')}));
+  EXPECT_EQ(Tree("."),
+            (std::vector<std::string>{"archiv.exe=" + ReadFile("archiv.exe"), "archiv.zip=" + ReadFile("archiv.zip"),
+                                      "zakazky.dbf=" + monday, "zaluzie.dat=" + Blinds(2, 'm')}));
   for (const char* line : {"archiv.exe", "archiv.exe -o", "archiv.exe zaluzie.dat", "missing.exe -o zaluzie.dat"})
     ExpectFails(line);
 }
@@ -205,9 +206,16 @@ TEST_F(ArchiveCommandTest, OnlyTheNamedFilesLeaveTheArchive) {
   fs::create_directory_symlink(scratch.outside() / "elsewhere", "away");
   fs::create_directory("sub");
   const std::string table = SmallTable({"theirs"});
-  const char* const hostile[] = {"/tmp/lamelio-absolute-entry", "\\zaluzie.dat", "C:zaluzie.dat", "../escaped",
-                                 "sub\\..\\..\\escaped",         "sub/inner.txt", "away/planted",  "lamelio.map",
-                                 "vymena.$$2",                   "pointer|link"};
+  const char* const hostile[] = {"/tmp/lamelio-absolute-entry",
+                                 "\\zaluzie.dat",
+                                 "C:zaluzie.dat",
+                                 "../escaped",
+                                 "sub\\..\\..\\escaped",
+                                 "sub/inner.txt",
+                                 "away/planted",
+                                 "lamelio.map",
+                                 "vymena.$$2",
+                                 "pointer|link"};
   for (const char* name : hostile) {
     SCOPED_TRACE(name);
     WriteFile("zaluzie.dat", "mine");
@@ -231,9 +239,9 @@ TEST_F(ArchiveCommandTest, OnlyTheNamedFilesLeaveTheArchive) {
                         {"escaped.dbf", table}});
   WriteFile("zaluzie.dat", "mine");
   std::vector<std::string> before = Tree(".");
-  for (const char* line : {"mixed.exe -o zaluzie.dat zakazky.dbf", "mixed.exe -o lamelio.map",
-                           "mixed.exe -o ..\\escaped.dbf", "mixed.exe -o sub\\..\\..\\escaped.dbf",
-                           "mixed.exe -o zakazky.dbf zakazky.dbf", "mixed.exe -o sub"}) {
+  for (const char* line :
+       {"mixed.exe -o zaluzie.dat zakazky.dbf", "mixed.exe -o lamelio.map", "mixed.exe -o ..\\escaped.dbf",
+        "mixed.exe -o sub\\..\\..\\escaped.dbf", "mixed.exe -o zakazky.dbf zakazky.dbf", "mixed.exe -o sub"}) {
     SCOPED_TRACE(line);
     ExpectFails(line);
     EXPECT_EQ(Tree("."), before);

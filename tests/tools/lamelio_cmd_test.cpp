@@ -168,11 +168,11 @@ TEST_F(InterpreterTest, NamesStayInsideTheirFolder) {
   WriteFile(scratch.outside() / "victim.txt", "theirs");
   WriteFile("fax.dat", "12");
   fs::create_directory("sub");
-  for (const char* line : {"del ..\\victim.txt", "del sub\\..\\..\\victim.txt", "copy fax.dat ..\\x",
-                           "copy ..\\victim.txt mine.txt", "copy fax.dat A:\\..\\..\\x", "copy fax.dat A:..\\x",
-                           "copy fax.dat A:\\archiv\\..\\..\\x", "md ..\\d", "type ..\\victim.txt",
-                           "pkzip ..\\a fax.dat", "pkzip archiv ..\\victim.txt", "zip2exe ..\\a",
-                           "..\\a.exe -o zaluzie.dat"}) {
+  for (const char* line :
+       {"del ..\\victim.txt", "del sub\\..\\..\\victim.txt", "copy fax.dat ..\\x", "copy ..\\victim.txt mine.txt",
+        "copy fax.dat A:\\..\\..\\x", "copy fax.dat A:..\\x", "copy fax.dat A:\\archiv\\..\\..\\x", "md ..\\d",
+        "type ..\\victim.txt", "pkzip ..\\a fax.dat", "pkzip archiv ..\\victim.txt", "zip2exe ..\\a",
+        "..\\a.exe -o zaluzie.dat"}) {
     SCOPED_TRACE(line);
     ExpectFails(line);
   }
