@@ -147,11 +147,13 @@ int DaysBeforeMonthOf(std::int32_t year, int month) {
 namespace {
 
 // A whole number as the tables store it: blanks, an optional minus, one to
-// nine digits, blanks. Nothing for any other text.
+// nine digits, blanks; or only blanks (an empty field), which read as 0.
+// Nothing for any other text.
 std::optional<std::int32_t> PlainWholeNumber(std::string_view t) {
   std::size_t i = 0, n = t.size();
   while (i < n && t[i] == ' ') ++i;
   while (n > i && t[n - 1] == ' ') --n;
+  if (i == n) return 0;
   bool negative = i < n && t[i] == '-';
   if (negative) ++i;
   if (i == n || n - i > 9) return std::nullopt;
@@ -178,11 +180,12 @@ namespace {
 // at most one point between them (at least one digit after a point), blanks;
 // 15 digits at most, so that the digits and the power of ten are exact and
 // their quotient is the double nearest the decimal value, as a full reading
-// gives it. Nothing for any other text.
+// gives it. Only blanks (an empty field) read as 0. Nothing for any other text.
 std::optional<double> PlainDecimal(std::string_view t) {
   std::size_t i = 0, n = t.size();
   while (i < n && t[i] == ' ') ++i;
   while (n > i && t[n - 1] == ' ') --n;
+  if (i == n) return 0.0;
   bool negative = i < n && t[i] == '-';
   if (negative) ++i;
   std::uint64_t digits = 0;
