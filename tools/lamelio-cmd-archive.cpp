@@ -227,10 +227,10 @@ int PackFiles(const std::vector<std::string>& args) {
     // the old one.
     zip_int64_t old = zip_name_locate(archive.get(), entryName.c_str(), ZIP_FL_NOCASE);
     zip_int64_t index = -1;
-    bool ok = (old < 0 || zip_delete(archive.get(), static_cast<zip_uint64_t>(old)) == 0) &&
-              (index = zip_file_add(archive.get(), entryName.c_str(), source, 0)) >= 0 &&
-              zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                       kDeflateLevel) == 0;
+    bool ok =
+        (old < 0 || zip_delete(archive.get(), static_cast<zip_uint64_t>(old)) == 0) &&
+        (index = zip_file_add(archive.get(), entryName.c_str(), source, 0)) >= 0 &&
+        zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel) == 0;
     if (!ok) {
       if (index < 0) zip_source_free(source);
       return CmdFail("pkzip " + entryName + ": " + zip_strerror(archive.get()));

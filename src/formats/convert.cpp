@@ -203,7 +203,8 @@ std::optional<double> PlainDecimal(std::string_view t) {
     }
   }
   if (count == 0 || decimals == 0) return std::nullopt;
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   double value = static_cast<double>(digits) / kPowers[std::max(decimals, 0)];
   return negative ? -value : value;
 }

@@ -188,7 +188,8 @@ class BlindChains {
   bool ReadRecord(std::int32_t record, BlindItemBytes& bytes) {
     if (record < windowFirst_ || record >= windowFirst_ + windowCount_) {
       window_.resize(std::size_t{kBlindItemSize} * kWindowRecords);
-      long got = table_io::ReadAt(fd_, window_.data(), window_.size(), std::uint64_t{kBlindItemSize} * std::uint64_t(record));
+      long got =
+          table_io::ReadAt(fd_, window_.data(), window_.size(), std::uint64_t{kBlindItemSize} * std::uint64_t(record));
       windowFirst_ = record;
       windowCount_ = got < 0 ? 0 : static_cast<std::int32_t>(static_cast<std::size_t>(got) / kBlindItemSize);
       if (windowCount_ == 0) return false;
