@@ -292,6 +292,8 @@ def restore(pristine, work):
 
 
 def fmt(ms):
+    """A difference of medians can come out a little below zero: shown as 0."""
+    ms = max(ms, 0.0)
     return "%s ms" % format(round(ms), ",") if ms >= 10 else "%.1f ms" % ms
 
 
