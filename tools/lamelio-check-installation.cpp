@@ -355,13 +355,13 @@ void CheckFaxCounter(Folder& folder, const Table& orders, std::int32_t& highest)
 
 // The settings record, as the program applies it at start-up; the names of
 // the orders table and the templates then stand in Settings.
-void CheckSettings(Folder& folder, const Table* option) {
+// False when there is no settings record the program could start with.
+bool CheckSettings(Folder& folder, const Table* option) {
   const std::string file = "option.dbf";
   if (!option) {
     if (!folder.Exists(file))
       folder.Find(Finding::Kind::kMissingFile, file, "", "súbor nastavení chýba, program bez neho nezačne");
-    ApplySettingTexts([](std::string_view) { return std::optional<ShortString>(); });
-    return;
+    return false;
   }
   if (option->records == 0) folder.Find(Finding::Kind::kSettings, file, "", "tabuľka nastavení nemá žiadnu vetu");
   auto fellBack = ApplySettingTexts([&](std::string_view key) -> std::optional<ShortString> {
@@ -378,6 +378,7 @@ void CheckSettings(Folder& folder, const Table* option) {
       folder.Find(Finding::Kind::kSettings, file, "veta 1",
                   "nastavenie " + std::string(key) + " má nepoužiteľnú hodnotu \"" +
                       cp852::ToUtf8(option->Value(1, *option->FieldNamed(key)).view()) + "\", platí náhradná");
+  return true;
 }
 
 void CheckTemplates(Folder& folder) {
@@ -425,8 +426,7 @@ CheckResult CheckInstallation() {
     auto it = tables.find(Upper(name));
     return it == tables.end() ? nullptr : &it->second;
   };
-  CheckSettings(folder, table("option"));
-  CheckTemplates(folder);
+  if (CheckSettings(folder, table("option"))) CheckTemplates(folder);
   if (auto orders = table(std::string(Settings.ZALU_FOR.view()))) {
     CheckBlinds(folder, *orders);
     CheckFaxCounter(folder, *orders, result.highestFaxNumber);

@@ -19,7 +19,6 @@
 #include "platform/reporter.h"
 #include "platform/scripted_terminal.h"
 #include "reports/fax_orders.h"
-#include "settings/settings_table.h"
 #include "table/table.h"
 #include "ui/window.h"
 
@@ -104,8 +103,7 @@ bool Any(const CheckResult& check, Finding::Kind kind) {
 }  // namespace
 
 bool RepairInstallation(const CheckResult& check, const fs::path& backupFolder, std::vector<std::string>& lines) {
-  QuietTerminal();
-  LoadSettings();
+  // The check has applied the settings record as the program's start does.
   const std::string orders(Settings.ZALU_FOR.view());
   std::set<std::string> orderFiles;  // order files to build anew, by their names on disk
   for (const Finding& f : check.findings)
@@ -125,14 +123,19 @@ bool RepairInstallation(const CheckResult& check, const fs::path& backupFolder, 
     std::error_code ec;
     return !fs::exists(file, ec);
   });
-  const fs::path archive = BackupName(backupFolder);
-  std::string error;
-  if (!PackBackup(archive, changed, error)) {
-    lines.push_back("Záloha " + archive.string() + " sa nedá vytvoriť (" + error + "), nič sa nezmenilo.");
-    return false;
+  if (changed.empty()) {
+    lines.push_back("Záloha nie je potrebná: oprava len vytvorí chýbajúce súbory.");
+  } else {
+    const fs::path archive = BackupName(backupFolder);
+    std::string error;
+    if (!PackBackup(archive, changed, error)) {
+      lines.push_back("Záloha " + archive.string() + " sa nedá vytvoriť (" + error + "), nič sa nezmenilo.");
+      return false;
+    }
+    lines.push_back("Záloha pred opravou: " + archive.string());
   }
-  lines.push_back("Záloha pred opravou: " + archive.string());
 
+  QuietTerminal();
   bool ok = true;
   for (const std::string& file : orderFiles) {
     const std::string table = fs::path(file).stem().string();
@@ -148,8 +151,12 @@ bool RepairInstallation(const CheckResult& check, const fs::path& backupFolder, 
   if (blinds) {
     RedefineDatabase();
     NoteFilesMayHaveChanged();
-    const std::string said = MessageLine();
-    lines.push_back("Redefinícia žalúzií: " + (said.empty() ? std::string("hotovo") : said));
+    // The message stands over the end of the progress text.
+    std::string said = MessageLine();
+    const std::string end = "redefinicii.";
+    if (std::size_t at = said.find(end); at != std::string::npos) said.resize(at + end.size());
+    else said = "hotovo";
+    lines.push_back("Redefinícia žalúzií: " + said);
   }
   if (fax) {
     const auto number = static_cast<std::int16_t>(std::min(check.highestFaxNumber, kHighestFaxNumber));
