@@ -137,8 +137,8 @@ std::optional<Table> CheckTable(Folder& folder, const std::string& name) {
   const std::string file = name + ".dbf";
   auto bytes = folder.Read(file);
   if (!bytes) return std::nullopt;
-  std::vector<std::uint8_t> head(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                       bytes->size(), kHeaderBytesToCheck)));
+  std::vector<std::uint8_t> head(
+      bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(std::min(bytes->size(), kHeaderBytesToCheck)));
   std::int16_t fieldCount = 0;
   if (auto problem = CheckTableHeader(head, bytes->size(), fieldCount)) {
     folder.Find(Finding::Kind::kTable, file, "", "tabuľka sa nedá otvoriť: " + cp852::ToUtf8(problem->c_str()));
@@ -153,8 +153,8 @@ std::optional<Table> CheckTable(Folder& folder, const std::string& name) {
   std::set<std::string> names;
   for (int i = 1; i <= fieldCount; ++i) {
     const std::uint8_t* d = &head[32u * static_cast<std::size_t>(i)];
-    Field f{std::string(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11)), d[11],
-            offset, d[16]};
+    Field f{std::string(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11)), d[11], offset,
+            d[16]};
     const std::string where = Record("pole", static_cast<std::size_t>(i));
     if (f.name.empty()) folder.Find(Finding::Kind::kTable, file, where, "pole nemá meno");
     else if (!names.insert(f.name).second)
@@ -164,9 +164,9 @@ std::optional<Table> CheckTable(Folder& folder, const std::string& name) {
     t.fields.push_back(f);
   }
   if (offset != t.recordLength)
-    folder.Find(Finding::Kind::kTable, file, "",
-                "polia zaberajú " + std::to_string(offset - 1) + " bajtov, veta ich má " +
-                    std::to_string(t.recordLength - 1));
+    folder.Find(
+        Finding::Kind::kTable, file, "",
+        "polia zaberajú " + std::to_string(offset - 1) + " bajtov, veta ich má " + std::to_string(t.recordLength - 1));
   if (t.recordLength == 0) {
     folder.Find(Finding::Kind::kTable, file, "", "hlavička uvádza dĺžku vety 0");
     return std::nullopt;
@@ -195,7 +195,8 @@ void CheckOrderFile(Folder& folder, const Table& t) {
   auto bytes = folder.Read(file);
   if (!bytes) return;  // a missing order file is built by the program
   if (bytes->size() % 2 != 0)
-    folder.Find(Finding::Kind::kOrderFile, file, "", "indexový súbor má nepárnu dĺžku " + std::to_string(bytes->size()));
+    folder.Find(Finding::Kind::kOrderFile, file, "",
+                "indexový súbor má nepárnu dĺžku " + std::to_string(bytes->size()));
   const std::size_t positions = bytes->size() / 2 > 0 ? bytes->size() / 2 - 1 : 0;
   if (positions == 0 && t.records > 0)
     folder.Find(Finding::Kind::kOrderFile, file, "",
@@ -247,8 +248,8 @@ void CheckBlinds(Folder& folder, const Table& orders) {
     }
     std::size_t cur = static_cast<std::size_t>(first), prev = 0;
     if (owner[cur] != 0) {
-      find(table, order, "žalúzie začínajú v zázname " + std::to_string(cur) + " zákazky vo vete " +
-                             std::to_string(owner[cur]));
+      find(table, order,
+           "žalúzie začínajú v zázname " + std::to_string(cur) + " zákazky vo vete " + std::to_string(owner[cur]));
       continue;
     }
     for (;;) {
@@ -260,8 +261,8 @@ void CheckBlinds(Folder& folder, const Table& orders) {
                  " (zákazka vo vete " + std::to_string(r) + ")");
       const std::int32_t next = DecodeInt32(b + 4);
       if (next == 0) break;
-      const std::string from = "reťazec zákazky vo vete " + std::to_string(r) + " ukazuje na záznam " +
-                               std::to_string(next);
+      const std::string from =
+          "reťazec zákazky vo vete " + std::to_string(r) + " ukazuje na záznam " + std::to_string(next);
       if (next < 1 || static_cast<std::size_t>(next) >= records) {
         find(file, Record("záznam", cur), from + " mimo súboru");
         break;
@@ -282,7 +283,8 @@ void CheckBlinds(Folder& folder, const Table& orders) {
   for (std::size_t i = 1; i < records; ++i)
     if (owner[i] == 0 && at(i)[26] == 0) find(file, Record("záznam", i), "záznam nepatrí žiadnej zákazke");
   if (lines > kMostLinesPerFile)
-    folder.Find(Finding::Kind::kBlinds, file, "", "a ďalších " + std::to_string(lines - kMostLinesPerFile) + " nálezov");
+    folder.Find(Finding::Kind::kBlinds, file, "",
+                "a ďalších " + std::to_string(lines - kMostLinesPerFile) + " nálezov");
 }
 
 // ---------------------------------------------------------------- lists
@@ -290,7 +292,7 @@ void CheckBlinds(Folder& folder, const Table& orders) {
 struct ListLayout {
   std::size_t recordSize;
   std::vector<std::pair<std::size_t, std::size_t>> texts;  // offset of the length byte, room
-  std::size_t deleted;                                      // offset of the deletion mark
+  std::size_t deleted;                                     // offset of the deletion mark
   int lowestCode;
 };
 
@@ -383,10 +385,11 @@ bool CheckSettings(Folder& folder, const Table* option) {
 
 void CheckTemplates(Folder& folder) {
   auto name = [](const ShortString& s) { return std::string(s.view()); };
-  const std::vector<std::pair<std::string, std::string>> named = {
-      {name(Settings.ZALU_FOR) + ".dbf", "ZALU_FOR"},  {name(Settings.ZALU_FOR) + ".frm", "ZALU_FOR"},
-      {name(Settings.ZOST_FOR) + ".frm", "ZOST_FOR"},  {name(Settings.KUMU_FOR) + ".frm", "KUMU_FOR"},
-      {name(Settings.PORADIE), "PORADIE"}};
+  const std::vector<std::pair<std::string, std::string>> named = {{name(Settings.ZALU_FOR) + ".dbf", "ZALU_FOR"},
+                                                                  {name(Settings.ZALU_FOR) + ".frm", "ZALU_FOR"},
+                                                                  {name(Settings.ZOST_FOR) + ".frm", "ZOST_FOR"},
+                                                                  {name(Settings.KUMU_FOR) + ".frm", "KUMU_FOR"},
+                                                                  {name(Settings.PORADIE), "PORADIE"}};
   for (const auto& [file, key] : named) {
     struct stat st {};
     const std::string disk = folder.DiskName(file);
@@ -403,8 +406,7 @@ void CheckOutputFolders(Folder& folder) {
   for (const char* name : {"zostavy", "faxy", "mzdy"}) {
     const std::string disk = folder.DiskName(name);
     std::error_code ec;
-    if (!fs::is_directory(disk, ec))
-      folder.Find(Finding::Kind::kFolder, name, "", "výstupný priečinok chýba");
+    if (!fs::is_directory(disk, ec)) folder.Find(Finding::Kind::kFolder, name, "", "výstupný priečinok chýba");
     else if (access(disk.c_str(), W_OK | X_OK) != 0)
       folder.Find(Finding::Kind::kFolder, disk, "", "do výstupného priečinka sa nedá zapisovať");
   }
@@ -439,6 +441,4 @@ CheckResult CheckInstallation() {
   return result;
 }
 
-std::string FindingLine(const Finding& f) {
-  return f.file + (f.record.empty() ? "" : ", " + f.record) + ": " + f.text;
-}
+std::string FindingLine(const Finding& f) { return f.file + (f.record.empty() ? "" : ", " + f.record) + ": " + f.text; }

@@ -27,8 +27,9 @@ int Usage() {
 int Report(const CheckResult& check) {
   for (const Finding& f : check.findings) std::printf("%s\n", FindingLine(f).c_str());
   for (const std::string& u : check.unreadable) std::printf("Nedá sa čítať: %s\n", u.c_str());
-  std::printf("Skontrolovaných súborov: %d, nálezov: %zu%s\n", check.filesChecked, check.findings.size(),
-              check.unreadable.empty() ? "" : (", nečitateľných súborov: " + std::to_string(check.unreadable.size())).c_str());
+  std::printf(
+      "Skontrolovaných súborov: %d, nálezov: %zu%s\n", check.filesChecked, check.findings.size(),
+      check.unreadable.empty() ? "" : (", nečitateľných súborov: " + std::to_string(check.unreadable.size())).c_str());
   if (!check.unreadable.empty()) return kUnreadable;
   if (!check.findings.empty()) return kFindings;
   std::printf("Inštalácia je v poriadku.\n");

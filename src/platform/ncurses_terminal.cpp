@@ -55,10 +55,8 @@ void Look(int colourMode, std::uint8_t attr, attr_t& attributes, short& pair) {
     chosen = background * 16 + foreground;
   } else {
     if (foreground & 8) attributes |= A_BOLD;
-    if (colourMode == 8)
-      chosen = background * 8 + (foreground & 7);
-    else if (background != 0)
-      attributes |= A_REVERSE;
+    if (colourMode == 8) chosen = background * 8 + (foreground & 7);
+    else if (background != 0) attributes |= A_REVERSE;
   }
   pair = static_cast<short>(chosen);
 }
@@ -277,7 +275,6 @@ void NcursesTerminal::askToGrow() {
   WriteToTerminal("\x1b[8;" + std::to_string(std::max(rows_, Screen::kRows)) + ";" +
                   std::to_string(std::max(columns_, Screen::kColumns)) + "t");
 }
-
 
 void NcursesTerminal::drawCell(int column, int row, const Cell& cell) {
   attr_t attributes;

@@ -105,8 +105,8 @@ void MakeDosFolder(const fs::path& dir) {
     if (name == "lamelio.map" || name == "disketa" || path.parent_path().filename() == "disketa") continue;
     fs::rename(path, path.parent_path() / Upper(name));
   }
-  for (const char* text : {"ZAKAZKY.FRM", "OPTION.FRM", "ZOSTAVA.FRM", "KUMUL.FRM", "KUMUL.KUM", "PORADIE.DAT",
-                           "HELP.DAT", "FAX.DAT"})
+  for (const char* text :
+       {"ZAKAZKY.FRM", "OPTION.FRM", "ZOSTAVA.FRM", "KUMUL.FRM", "KUMUL.KUM", "PORADIE.DAT", "HELP.DAT", "FAX.DAT"})
     std::ofstream(dir / text, std::ios::binary | std::ios::app) << '\x1a';
   std::string orders = Bytes(dir / "ZAKAZKY.DBF");
   if (!orders.empty() && orders.back() == '\x1a') orders.pop_back();
@@ -117,7 +117,8 @@ void MakeDosFolder(const fs::path& dir) {
   Put(dir / "ZAKAZKY.IND", stale);
   Put(dir / "OPTION.IND", settings);
   // The last archive the old machine packed, still in the folder.
-  const std::string pack = "cd '" + dir.string() + "' && zip -q ARCHIV.ZIP ZALUZIE.DAT ZAKAZKY.DBF && cp ARCHIV.ZIP ARCHIV.EXE";
+  const std::string pack =
+      "cd '" + dir.string() + "' && zip -q ARCHIV.ZIP ZALUZIE.DAT ZAKAZKY.DBF && cp ARCHIV.ZIP ARCHIV.EXE";
   EXPECT_EQ(std::system(pack.c_str()), 0) << pack;
   for (const char* table : {"ZAKAZKY", "OPTION"})
     fs::last_write_time(dir / (std::string(table) + ".IND"),

@@ -122,7 +122,7 @@ struct Damage {
   std::function<void(const fs::path& dir)> make;
   const char* line;  // the finding's line, exactly
   int exitCode;
-  bool repairable;   // --repair mends it
+  bool repairable;  // --repair mends it
 };
 
 // The demo's first order has its blinds in records 1 to 4 (3 blinds and the
@@ -158,8 +158,7 @@ const std::vector<Damage>& Damages() {
       {"a link out of the file", [](const fs::path& d) { SetLink(d, 3, 9999); },
        "zaluzie.dat, záznam 3: reťazec zákazky vo vete 1 ukazuje na záznam 9999 mimo súboru", 1, true},
       {"a chain that runs into another order's", [](const fs::path& d) { SetLink(d, 6, 2); },
-       "zaluzie.dat, záznam 6: reťazec zákazky vo vete 2 ukazuje na záznam 2, ktorý patrí zákazke vo vete 1", 1,
-       true},
+       "zaluzie.dat, záznam 6: reťazec zákazky vo vete 2 ukazuje na záznam 2, ktorý patrí zákazke vo vete 1", 1, true},
       {"two orders starting on one chain", [](const fs::path& d) { SetOrderField(d, 2, "ZALUZIA", "1"); },
        "zakazky.dbf, veta 2: žalúzie začínajú v zázname 1 zákazky vo vete 1", 1, true},
       {"a chain start out of the file", [](const fs::path& d) { SetOrderField(d, 3, "ZALUZIA", "5000"); },
@@ -186,8 +185,8 @@ const std::vector<Damage>& Damages() {
       {"a code list missing", [](const fs::path& d) { fs::remove(d / "montaz"); }, "montaz: súbor chýba", 1, false},
       {"the plan's template missing", [](const fs::path& d) { fs::remove(d / "zostava.frm"); },
        "option.dbf, veta 1: nastavenie ZOST_FOR menuje súbor zostava.frm, ktorý chýba", 1, false},
-      {"an output folder missing", [](const fs::path& d) { fs::remove(d / "faxy"); },
-       "faxy: výstupný priečinok chýba", 1, false},
+      {"an output folder missing", [](const fs::path& d) { fs::remove(d / "faxy"); }, "faxy: výstupný priečinok chýba",
+       1, false},
       {"the blinds file a folder",
        [](const fs::path& d) {
          fs::remove(d / "zaluzie.dat");
