@@ -94,6 +94,18 @@ bool PackBackup(const fs::path& archive, const std::set<std::string>& files, std
   return true;
 }
 
+// What the redefinition said on the message line: its last progress text
+// when it went through, the count of the chains it cut (written over the
+// progress text), or why it did not run, which is a failure.
+std::string RedefinitionOutcome(bool& ok) {
+  std::string said = MessageLine();
+  const std::string cut = "skratene pri redefinicii.";
+  if (std::size_t at = said.find(cut); at != std::string::npos) return said.substr(0, at + cut.size());
+  if (said.empty() || said.rfind("REDEF", 0) == 0) return "hotovo";
+  ok = false;
+  return said;
+}
+
 bool Any(const CheckResult& check, Finding::Kind kind) {
   for (const Finding& f : check.findings)
     if (f.kind == kind) return true;
@@ -151,12 +163,7 @@ bool RepairInstallation(const CheckResult& check, const fs::path& backupFolder, 
   if (blinds) {
     RedefineDatabase();
     NoteFilesMayHaveChanged();
-    // The message stands over the end of the progress text.
-    std::string said = MessageLine();
-    const std::string end = "redefinicii.";
-    if (std::size_t at = said.find(end); at != std::string::npos) said.resize(at + end.size());
-    else said = "hotovo";
-    lines.push_back("Redefinícia žalúzií: " + said);
+    lines.push_back("Redefinícia žalúzií: " + RedefinitionOutcome(ok));
   }
   if (fax) {
     const auto number = static_cast<std::int16_t>(std::min(check.highestFaxNumber, kHighestFaxNumber));

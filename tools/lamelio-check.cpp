@@ -63,7 +63,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> done;
   bool repaired = RepairInstallation(check, folder.parent_path(), done);
   for (const std::string& line : done) std::printf("%s\n", line.c_str());
-  if (!repaired) return kUnreadable;
-  std::printf("Kontrola po oprave:\n");
+  std::printf(repaired ? "Kontrola po oprave:\n" : "Oprava sa nepodarila celá. Kontrola po nej:\n");
   return Report(CheckInstallation());
 }

@@ -287,6 +287,25 @@ TEST(LamelioCheck, TheRepairEndsChainsAsTheRedefinitionDoes) {
   EXPECT_EQ(OrderField(dir, 3, "ZALUZIA"), "0");
 }
 
+// Without the command interpreter beside it the redefinition cannot drop
+// the orders' record order: the repair says so and the findings stay.
+TEST(LamelioCheck, ARepairThatCannotRunTheRedefinitionIsNoSuccess) {
+  ScratchFolder scratch;
+  const fs::path dir = scratch.work(), alone = scratch.outside() / "alone";
+  firm_day::CopyDemo(dir);
+  SetLink(dir, 2, 1);
+  std::string order(2, '\0');  // the record order a run of the program leaves
+  for (char r = 1; r <= 40; ++r) order += {r, '\0'};
+  Put(dir / "zakazky.ind", order);
+  fs::create_directory(alone);
+  fs::copy_file(std::string(LAMELIO_TOOLS_DIR) + "/lamelio-check", alone / "lamelio-check");
+  Outcome repair = Program(Quoted((alone / "lamelio-check").string()) + " " + Quoted(dir.string()) + " --repair");
+  EXPECT_EQ(repair.exitCode, 1) << repair.output;
+  EXPECT_TRUE(Has(repair.output, "Redefinícia žalúzií: Subor zakazky.ind sa neda zmazat, redefinicia sa nekonala."))
+      << repair.output;
+  EXPECT_TRUE(Has(repair.output, "Oprava sa nepodarila celá. Kontrola po nej:")) << repair.output;
+}
+
 TEST(LamelioCheck, AFolderThatIsNotThereCannotBeRead) {
   ScratchFolder scratch;
   for (const std::string& dir : {(scratch.work() / "missing").string(), std::string()}) {
