@@ -2,6 +2,8 @@
 // the files checked after each step by readers of their own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/firm_day.h"
 #include "support/scenario.h"
 
@@ -40,6 +42,10 @@ TEST(FirmDay, ADosFolderMovedOverDoesTheSameDay) {
   EXPECT_EQ(CaseTwins(scenario.dir()), "");
   for (const char* name : {"ZAKAZKY.DBF", "ZALUZIE.DAT", "FAX.DAT", "OPTION.DBF", "DEALER", "MZDY", "FAXY", "ZOSTAVY"})
     EXPECT_TRUE(fs::exists(scenario.dir() / name)) << name;
+  // And the installation check finds the folder sound after the day.
+  const std::string check =
+      std::string("'") + LAMELIO_TOOLS_DIR + "/lamelio-check' '" + scenario.dir().string() + "' >/dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0) << check;
 }
 
 }  // namespace
