@@ -2,7 +2,8 @@
 // changing it, one line per finding and a summary; exit code 0 when all is
 // sound, 1 with findings, 2 when something could not be read. With
 // --repair it first packs what it may change into a zip archive beside DIR,
-// then mends the findings it can and checks again.
+// then mends the findings it can and checks again; not while the program
+// works in DIR (exit code 2).
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "lamelio-check-installation.h"
+#include "platform/folder_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -53,12 +55,20 @@ int main(int argc, char** argv) {
     std::printf("%s: priečinok sa nedá otvoriť\n", dir.c_str());
     return kUnreadable;
   }
+  // The program holds this lock while it runs; while the check holds it the
+  // program does not start.
+  const bool alone = LockWorkingFolder();
+  if (!alone) std::printf("Pozor: v priečinku práve pracuje Lamelio, súbory môžu byť rozpísané.\n");
   CheckResult check = CheckInstallation();
   int code = Report(check);
   if (!repair || code == kSound) return code;
   if (code == kUnreadable) {
     std::printf("Oprava sa nekonala: niektoré súbory sa nedajú čítať.\n");
     return code;
+  }
+  if (!alone) {
+    std::printf("Oprava sa nekonala: najprv ukončite Lamelio v tomto priečinku.\n");
+    return kUnreadable;
   }
   std::vector<std::string> done;
   bool repaired = RepairInstallation(check, folder.parent_path(), done);

@@ -3,7 +3,10 @@
 // no file; --repair leaves an installation the check passes, and its backup
 // archive (read back with unzip) holds the files as they were.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -304,6 +307,23 @@ TEST(LamelioCheck, ARepairThatCannotRunTheRedefinitionIsNoSuccess) {
   EXPECT_TRUE(Has(repair.output, "Redefinícia žalúzií: Subor zakazky.ind sa neda zmazat, redefinicia sa nekonala."))
       << repair.output;
   EXPECT_TRUE(Has(repair.output, "Oprava sa nepodarila celá. Kontrola po nej:")) << repair.output;
+}
+
+// While the program works in the folder (it holds the folder's lock) the
+// repair changes nothing.
+TEST(LamelioCheck, NoRepairWhileTheProgramWorksInTheFolder) {
+  ScratchFolder scratch;
+  const fs::path dir = scratch.work();
+  firm_day::CopyDemo(dir);
+  Put(dir / "fax.dat", "1\r\n");
+  const FileMap before = Files(dir);
+  int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+  Outcome repair = Check(dir, true);
+  close(folder);
+  EXPECT_EQ(repair.exitCode, 2) << repair.output;
+  EXPECT_TRUE(Has(repair.output, "Oprava sa nekonala: najprv ukončite Lamelio v tomto priečinku.")) << repair.output;
+  EXPECT_EQ(Changed(before, Files(dir)), std::vector<std::string>{});
 }
 
 TEST(LamelioCheck, AFolderThatIsNotThereCannotBeRead) {
