@@ -2,8 +2,8 @@
 // way: the line that names the damage and the exit code; the check changes
 // no file; --repair leaves an installation the check passes, and its backup
 // archive (read back with unzip) holds the files as they were.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
