@@ -38,18 +38,23 @@ class Folder {
  public:
   explicit Folder(CheckResult& result) : result_(result) {}
 
-  // The name on disk of a DOS name, found without regard to letter case.
+  // The name on disk of a DOS name, found without regard to letter case;
+  // the name as written when it stands for nothing in the folder (a name
+  // that leads out of it is never looked up).
   std::string DiskName(const std::string& dosName) const {
     auto path = ResolveDosName(dosName);
     return path ? path->string() : dosName;
   }
   bool Exists(const std::string& dosName) const {
+    auto path = ResolveDosName(dosName);
     std::error_code ec;
-    return fs::exists(DiskName(dosName), ec);
+    return path && fs::exists(*path, ec);
   }
   // The whole file; nothing when it is missing (or unreadable, which is noted).
   std::optional<std::vector<std::uint8_t>> Read(const std::string& dosName) {
-    const std::string name = DiskName(dosName);
+    auto path = ResolveDosName(dosName);
+    if (!path) return std::nullopt;
+    const std::string name = path->string();
     int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       if (errno != ENOENT) result_.unreadable.push_back(name + ": " + std::strerror(errno));
@@ -393,7 +398,10 @@ void CheckTemplates(Folder& folder) {
   for (const auto& [file, key] : named) {
     struct stat st {};
     const std::string disk = folder.DiskName(file);
-    if (stat(disk.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (NameLeavesItsFolder(file))
+      folder.Find(Finding::Kind::kSettings, "option.dbf", "veta 1",
+                  "nastavenie " + key + " menuje súbor " + cp852::ToUtf8(file) + " mimo priečinka");
+    else if (!folder.Exists(file) || stat(disk.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
       folder.Find(Finding::Kind::kSettings, "option.dbf", "veta 1",
                   "nastavenie " + key + " menuje súbor " + cp852::ToUtf8(file) + ", ktorý chýba");
     else if (access(disk.c_str(), R_OK) != 0)

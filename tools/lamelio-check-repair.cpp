@@ -47,9 +47,11 @@ std::string MessageLine() {
   return line;
 }
 
+// The name on disk, found without regard to letter case; empty for a name
+// that stands for nothing in the folder.
 std::string DiskName(const std::string& dosName) {
   auto path = ResolveDosName(dosName);
-  return path ? path->string() : dosName;
+  return path ? path->string() : std::string();
 }
 
 // The archive's name: the folder's, the date and the time; a name already
@@ -133,7 +135,7 @@ bool RepairInstallation(const CheckResult& check, const fs::path& backupFolder, 
   if (fax) changed.insert(DiskName("fax.dat"));
   std::erase_if(changed, [](const std::string& file) {
     std::error_code ec;
-    return !fs::exists(file, ec);
+    return file.empty() || !fs::exists(file, ec);
   });
   if (changed.empty()) {
     lines.push_back("Záloha nie je potrebná: oprava len vytvorí chýbajúce súbory.");

@@ -188,6 +188,16 @@ const std::vector<Damage>& Damages() {
       {"a code list missing", [](const fs::path& d) { fs::remove(d / "montaz"); }, "montaz: súbor chýba", 1, false},
       {"the plan's template missing", [](const fs::path& d) { fs::remove(d / "zostava.frm"); },
        "option.dbf, veta 1: nastavenie ZOST_FOR menuje súbor zostava.frm, ktorý chýba", 1, false},
+      {"a template named outside the folder",
+       [](const fs::path& d) {
+         Put(d.parent_path() / "kumul.frm", Bytes(d / "kumul.frm"));
+         std::string t = Bytes(d / "option.dbf");
+         std::size_t at = t.find("kumul   ");  // KUMU_FOR, 8 characters
+         ASSERT_NE(at, std::string::npos);
+         t.replace(at, 8, "../kumul");  // there is a kumul.frm there
+         Put(d / "option.dbf", t);
+       },
+       "option.dbf, veta 1: nastavenie KUMU_FOR menuje súbor ../kumul.frm mimo priečinka", 1, false},
       {"an output folder missing", [](const fs::path& d) { fs::remove(d / "faxy"); }, "faxy: výstupný priečinok chýba",
        1, false},
       {"the blinds file a folder",
