@@ -1,8 +1,5 @@
 #include "reports/viewer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -18,7 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/key_codes.h"
 #include "platform/memory.h"
-#include "platform/process.h"
+#include "platform/printer.h"
 #include "formats/convert.h"
 #include "ui/window.h"
 
@@ -28,7 +25,6 @@ constexpr int kPageRows = 22;   // rows of the viewer's window
 constexpr int kPageStep = 23;   // lines a page key moves
 constexpr std::size_t kShownWidth = 77;
 constexpr std::size_t kStoredWidth = 80;
-constexpr std::string_view kLineEnd = "\r\n";
 
 std::size_t lineNodeBytes = 0;
 PrinterChannelFactory printerFactory;
@@ -44,71 +40,6 @@ std::size_t FreeMemory() {
   std::size_t budget = LargestFreeBlock();
   return budget > lineNodeBytes ? budget - lineNodeBytes : 0;
 }
-
-// ---- printer channels ----
-
-// A printer reached as a file or device: each line is written at once, so a
-// device that is not ready fails on the line itself. A printer device is
-// only opened, never made: a path that is not there is a printer that is
-// not ready. An output file named in place of a device is made when missing.
-class DevicePrinter final : public PrinterChannel {
- public:
-  enum class Missing { IsNotReady, IsMade };
-  DevicePrinter(std::filesystem::path path, Missing missing) : path_(std::move(path)), missing_(missing) {}
-  ~DevicePrinter() override { Finish(); }
-
-  bool WriteLine(std::string_view bytes) override {
-    if (fd_ < 0 && !path_.empty())
-      fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | (missing_ == Missing::IsMade ? O_CREAT : 0),
-                 0666);
-    if (fd_ < 0) return false;
-    std::string line(bytes);
-    line += kLineEnd;
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      ssize_t n = write(fd_, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  bool Finish() override {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    return true;
-  }
-
- private:
-  std::filesystem::path path_;
-  Missing missing_;
-  int fd_ = -1;
-};
-
-// A printer reached through a print command (the spooler): the lines are
-// gathered and handed to the command as one job when printing ends. A
-// command that is missing or exits with an error is a printer not ready.
-class CommandPrinter final : public PrinterChannel {
- public:
-  explicit CommandPrinter(std::vector<std::string> argv) : argv_(std::move(argv)) {}
-
-  bool WriteLine(std::string_view bytes) override {
-    job_ += bytes;
-    job_ += kLineEnd;
-    return true;
-  }
-  bool Finish() override {
-    if (done_) return true;
-    ProcessResult result = RunProcess(argv_, job_);
-    done_ = result.startError == 0 && result.exitCode == 0;
-    return done_;
-  }
-
- private:
-  std::vector<std::string> argv_;
-  std::string job_;
-  bool done_ = false;
-};
 
 bool IsPrinterDeviceName(const ShortString& name) {
   std::string upper;
@@ -266,12 +197,11 @@ std::unique_ptr<PrinterChannel> OpenPrinterChannel(const ShortString& printerNam
   if (printerFactory) return printerFactory(printerName);
   if (!IsPrinterDeviceName(printerName)) {
     std::optional<std::filesystem::path> path = ResolveDosName(printerName);
-    return std::make_unique<DevicePrinter>(path.value_or(std::filesystem::path()), DevicePrinter::Missing::IsMade);
+    return OpenPrinterOutputFile(path.value_or(std::filesystem::path()));
   }
   PrinterTarget target = PrinterDevice();
-  if (target.kind == PrinterTarget::Kind::File)
-    return std::make_unique<DevicePrinter>(target.file, DevicePrinter::Missing::IsNotReady);
-  return std::make_unique<CommandPrinter>(target.command);
+  if (target.kind == PrinterTarget::Kind::File) return OpenPrinterDevice(target.file);
+  return OpenPrintCommand(target.command);
 }
 
 void SetPrinterChannelFactoryForTesting(PrinterChannelFactory factory) { printerFactory = std::move(factory); }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/printer.h"
 #include "platform/short_string.h"
 
 // One line of text in memory.
@@ -36,16 +37,6 @@ std::size_t LineNodeBytesInUse();
 // line after leftMargin blanks.
 void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int background,
               const ShortString& printerName);
-
-// Where printed lines go. A line that is not taken may be offered again.
-class PrinterChannel {
- public:
-  virtual ~PrinterChannel() = default;
-  // One line (without its line end); false: the printer did not take it.
-  virtual bool WriteLine(std::string_view bytes) = 0;
-  // Ends the job; false: it did not get through (may be called again).
-  virtual bool Finish() = 0;
-};
 
 // The channel to a printer name: LPT1 and PRN are the device map's printer,
 // any other name is a file.
