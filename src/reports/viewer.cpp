@@ -1,5 +1,6 @@
 #include "reports/viewer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "formats/dos_text_lines.h"
+#include "formats/text_line_index.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
@@ -22,7 +24,6 @@
 namespace {
 
 constexpr int kPageRows = 22;   // rows of the viewer's window
-constexpr int kPageStep = 23;   // lines a page key moves
 constexpr std::size_t kShownWidth = 77;
 constexpr std::size_t kStoredWidth = 80;
 
@@ -50,9 +51,14 @@ bool IsPrinterDeviceName(const ShortString& name) {
 
 // ---- printing ----
 
-// The printer message; true when the user wants the same thing tried again.
-bool PrinterRetryWanted() {
-  ShowMessage("Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
+// The printer message, naming the reason where the printer gave one; true
+// when the user wants the same thing tried again.
+bool PrinterRetryWanted(const ShortString& reason) {
+  constexpr std::size_t kReasonWidth = 49;  // what the message line leaves beside the keys
+  if (reason.empty())
+    ShowMessage("Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
+  else
+    ShowMessage("Tlač: "_cp + reason.substr(0, kReasonWidth) + " ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
   std::uint8_t key = ReadKeyCode();
   if (key == 0) ReadKeyCode();  // the scan code belongs to the same key
   return key != kKeyEsc;
@@ -71,45 +77,72 @@ void PrintFile(const ShortString& fileName, int leftMargin, const ShortString& p
   do {
     const std::string line = margin + file.ReadLine().str();
     while (!printer->WriteLine(line))
-      if (!PrinterRetryWanted()) {
+      if (!PrinterRetryWanted(printer->FailureReason())) {
         stopped = true;
         break;
       }
   } while (!stopped && !file.AtEnd());
   while (!stopped && !printer->Finish())
-    if (!PrinterRetryWanted()) stopped = true;
+    if (!PrinterRetryWanted(printer->FailureReason())) stopped = true;
   ShowMessage(ShortString(), message_mode::kClear);
 }
 
-// ---- scrolling ----
+// ---- the window ----
 
-void ScrollUp(LineNode*& top) {
-  if (top->previous == nullptr) return;
-  top = top->previous;
+// The lines the window shows: 0 is the empty head line above the file, the
+// file's lines are 1 to Last().
+class ViewedLines {
+ public:
+  bool Open(const ShortString& fileName) {
+    // Each line costs its index entry; two entries' worth must stay free.
+    std::size_t free = FreeMemory() / TextLineIndex::kBytesPerLine;
+    std::size_t room = free > 3 ? free - 3 : 1;  // the head's entry, and the two kept free
+    return index_.Open(fileName, room);
+  }
+  bool ShortOfMemory() const { return index_.Truncated(); }
+  int Last() const { return static_cast<int>(index_.LineCount()); }
+  ShortString Text(int line, std::size_t width) const {
+    return line <= 0 ? ShortString() : index_.Line(static_cast<std::size_t>(line - 1), width);
+  }
+
+ private:
+  TextLineIndex index_;
+};
+
+void ScrollUp(const ViewedLines& lines, int& top) {
+  if (top == 0) return;
+  --top;
   GotoXY(1, 1);
   InsertRow();
-  WriteText(top->text);
+  WriteText(lines.Text(top, kShownWidth));
 }
 
-void ScrollDown(LineNode*& top) {
-  LineNode* bottom = top;
-  for (int i = 0; i < kPageRows; ++i) {
-    if (bottom->next == nullptr) return;
-    bottom = bottom->next;
-  }
+void ScrollDown(const ViewedLines& lines, int& top) {
+  const int bottom = top + kPageRows;  // the line that comes in on the last row
+  if (bottom > lines.Last()) return;
   GotoXY(1, 1);
   DeleteRow();
   GotoXY(1, kPageRows);
-  WriteText(bottom->text.substr(0, kShownWidth - 1));  // the last column would scroll the window
-  top = top->next;
+  WriteText(lines.Text(bottom, kShownWidth - 1));  // the last column would scroll the window
+  ++top;
 }
 
-void ShowFirstPage(LineNode* first) {
+// The page as it opens: a line end before each line, so that with fewer than
+// 22 lines the first row stays empty.
+void ShowFirstPage(const ViewedLines& lines) {
   GotoXY(1, 1);
-  LineNode* node = first;
-  for (int i = 0; i < kPageRows && node != nullptr; ++i, node = node->next) {
+  for (int line = 1; line <= kPageRows && line <= lines.Last(); ++line) {
     WriteLineEnd();
-    WriteText(node->text);
+    WriteText(lines.Text(line, kShownWidth));
+  }
+}
+
+// Lines top to top + 21 on the window's rows.
+void ShowPageFrom(const ViewedLines& lines, int top) {
+  ClearWindow();
+  for (int row = 1; row <= kPageRows && top + row - 1 <= lines.Last(); ++row) {
+    GotoXY(1, row);
+    WriteText(lines.Text(top + row - 1, row == kPageRows ? kShownWidth - 1 : kShownWidth));
   }
 }
 
@@ -149,24 +182,20 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
   SetColors(background, textColour);
   DrawFrame(1, 1, 80, 24, " Prezerač súboru "_cp + fileName, " Pohyb-šípkami,PgDn,PgUp ESC-Koniec ENTER-Tlač"_cp,
             background);
-  TextLineReader file;
-  if (!file.Open(fileName)) {
+  ViewedLines lines;
+  if (!lines.Open(fileName)) {
     ShowMessage("Súbor pre fax prázdny resp. nexistuje."_cp, message_mode::kWaitKey);
     return;
   }
-  LineNode* head = NewLineNode(ShortString());
-  LineNode* last = head;
-  LineNode* first = nullptr;
-  do {
-    last = AppendLineNode(last, file.ReadLine().substr(0, kShownWidth));
-    if (first == nullptr) first = last;
-  } while (!file.AtEnd());
-  file.Close();
+  if (lines.ShortOfMemory()) {
+    ShowMessage("Málo pamäte tak sa nečuduj, ze nevidíš celú zostavu. "_cp, message_mode::kStand);
+    MessageBeepOn = false;
+  }
 
   // A message (the shortage, the printing) leaves a black background behind.
   SetColors(background, textColour);
-  ShowFirstPage(first);
-  LineNode* top = first;
+  ShowFirstPage(lines);
+  int top = 1;
   for (;;) {
     SetColors(background, textColour);
     SetWindow(2, 2, 78, 23);
@@ -176,18 +205,28 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
     if (key == kKeyEnter) PrintFile(fileName, leftMargin, printerName);
     if (key != 0) continue;
     switch (ReadKeyCode()) {
-      case kScanUp: ScrollUp(top); break;
-      case kScanDown: ScrollDown(top); break;
+      case kScanUp: ScrollUp(lines, top); break;
+      case kScanDown: ScrollDown(lines, top); break;
+      // A page is the window's 22 rows, so every line stands on the screen once.
       case kScanPgUp:
-        for (int i = 0; i < kPageStep; ++i) ScrollUp(top);
+        for (int i = 0; i < kPageRows; ++i) ScrollUp(lines, top);
         break;
       case kScanPgDn:
-        for (int i = 0; i < kPageStep; ++i) ScrollDown(top);
+        for (int i = 0; i < kPageRows; ++i) ScrollDown(lines, top);
+        break;
+      case kScanHome:  // the page as it opened, in the frame's window
+        top = 1;
+        SetWindow(2, 2, 79, 23);
+        ClearWindow();
+        ShowFirstPage(lines);
+        break;
+      case kScanEnd:
+        top = std::max(top, lines.Last() - (kPageRows - 1));
+        ShowPageFrom(lines, top);
         break;
       default: break;
     }
   }
-  for (LineNode* node = first; node != nullptr;) node = RemoveLineNode(node);
   ShowMessage(ShortString(), message_mode::kClear);
 }
 
@@ -199,9 +238,7 @@ std::unique_ptr<PrinterChannel> OpenPrinterChannel(const ShortString& printerNam
     std::optional<std::filesystem::path> path = ResolveDosName(printerName);
     return OpenPrinterOutputFile(path.value_or(std::filesystem::path()));
   }
-  PrinterTarget target = PrinterDevice();
-  if (target.kind == PrinterTarget::Kind::File) return OpenPrinterDevice(target.file);
-  return OpenPrintCommand(target.command);
+  return OpenPrinter(PrinterDevice());
 }
 
 void SetPrinterChannelFactoryForTesting(PrinterChannelFactory factory) { printerFactory = std::move(factory); }
