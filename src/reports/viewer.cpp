@@ -1,6 +1,5 @@
 #include "reports/viewer.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -94,9 +93,10 @@ void PrintFile(const ShortString& fileName, int leftMargin, const ShortString& p
 class ViewedLines {
  public:
   bool Open(const ShortString& fileName) {
-    // Each line costs its index entry; two entries' worth must stay free.
+    // Each line costs its index entry, the head's empty line one too, and
+    // two entries' worth must stay free before a line is taken.
     std::size_t free = FreeMemory() / TextLineIndex::kBytesPerLine;
-    std::size_t room = free > 3 ? free - 3 : 1;  // the head's entry, and the two kept free
+    std::size_t room = free > 3 ? free - 2 : 1;
     return index_.Open(fileName, room);
   }
   bool ShortOfMemory() const { return index_.Truncated(); }
@@ -220,9 +220,11 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
         ClearWindow();
         ShowFirstPage(lines);
         break;
-      case kScanEnd:
-        top = std::max(top, lines.Last() - (kPageRows - 1));
-        ShowPageFrom(lines, top);
+      case kScanEnd:  // as far as Down goes
+        if (lines.Last() - (kPageRows - 1) > top) {
+          top = lines.Last() - (kPageRows - 1);
+          ShowPageFrom(lines, top);
+        }
         break;
       default: break;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/text_line_index.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
@@ -93,15 +94,70 @@ TEST_F(ViewerTest, TenLinesStandOnRowsTwoToElevenAndOnlyUpMovesOnce) {
             std::string::npos);
 }
 
-TEST_F(ViewerTest, FiftyLinesPageByTwentyThreeAndStopAtTheLastLine) {
-  WriteFile(dir.work() / "report.txt", NumberedLines(50));
-  ScriptedTerminal& t = View("\"P\" \"Q\" \"H\" \"I\" PgDn PgDn PgUp Esc");
-  ASSERT_EQ(t.screensAtKeys().size(), 8u);
-  EXPECT_EQ(WindowRows(t.screensAtKeys()[0]), RowsOfLines(1, 22));
-  EXPECT_EQ(WindowRows(t.screensAtKeys()[4]), RowsOfLines(1, 22)) << "plain P, Q, H, I do nothing";
-  EXPECT_EQ(WindowRows(t.screensAtKeys()[5]), RowsOfLines(24, 45));
-  EXPECT_EQ(WindowRows(t.screensAtKeys()[6]), RowsOfLines(29, 50));
-  EXPECT_EQ(WindowRows(t.screensAtKeys()[7]), RowsOfLines(6, 27));
+// What the window holds: `blank` empty rows, then lines from..to, then empty rows.
+std::vector<std::string> Window(int blank, int from, int to) {
+  std::vector<std::string> rows(static_cast<std::size_t>(blank), "");
+  for (int i = from; i <= to; ++i) rows.push_back(Numbered(i));
+  rows.resize(22);
+  return rows;
+}
+
+struct ViewerKeyCase {
+  int lines;
+  const char* keys;
+  std::vector<std::string> window;  // after the keys
+};
+
+// A page key moves the window's 22 rows, so that after PgDn the line below
+// the last one shown stands on the first row and no line is ever passed
+// over (on 50 lines: 23 to 44, then 29 to 50, where the last line reaches
+// the bottom row; PgUp from there shows 7 to 28). Home shows the page as it
+// opened, End puts the file's last line on the bottom row.
+const ViewerKeyCase kViewerKeyCases[] = {
+    {50, "", Window(0, 1, 22)},
+    {50, "\"P\" \"Q\" \"H\" \"I\" \"G\" \"O\"", Window(0, 1, 22)},  // plain letters with the keys' codes
+    {50, "Down", Window(0, 2, 23)},
+    {50, "PgDn", Window(0, 23, 44)},
+    {50, "PgDn PgDn", Window(0, 29, 50)},
+    {50, "PgDn PgDn PgDn", Window(0, 29, 50)},
+    {50, "PgDn PgDn PgUp", Window(0, 7, 28)},
+    {50, "PgDn PgUp", Window(0, 1, 22)},
+    {50, "PgDn PgUp PgUp", Window(1, 1, 21)},  // the head's empty line is the last above
+    {50, "Up", Window(1, 1, 21)},
+    {50, "PgUp", Window(1, 1, 21)},
+    {50, "End", Window(0, 29, 50)},
+    {50, "End Down", Window(0, 29, 50)},
+    {50, "End Up", Window(0, 28, 49)},
+    {50, "End Home", Window(0, 1, 22)},
+    {50, "Up Home", Window(0, 1, 22)},
+    {50, "Up End", Window(0, 29, 50)},
+    {2, "", Window(1, 1, 2)},  // fewer lines than rows: the first row stays empty
+    {2, "Down", Window(1, 1, 2)},
+    {2, "PgDn", Window(1, 1, 2)},
+    {2, "End", Window(1, 1, 2)},
+    {2, "Up", Window(2, 1, 2)},
+    {2, "Up Up", Window(2, 1, 2)},
+    {2, "Up Home", Window(1, 1, 2)},
+    {2, "Up End", Window(2, 1, 2)},
+};
+
+TEST_F(ViewerTest, KeysMoveTheWindowOverTheLines) {
+  for (const ViewerKeyCase& c : kViewerKeyCases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, keys: " + c.keys);
+    WriteFile(dir.work() / "report.txt", NumberedLines(c.lines));
+    ScriptedTerminal& t = View(std::string(c.keys) + " Esc");
+    ASSERT_FALSE(t.screensAtKeys().empty());
+    EXPECT_EQ(WindowRows(t.screensAtKeys().back()), c.window);
+  }
+}
+
+// A line that comes in at the bottom row is cut one column short, as Down
+// writes it, so the window never scrolls by itself.
+TEST_F(ViewerTest, EndCutsTheBottomLineLikeDown) {
+  WriteFile(dir.work() / "report.txt", NumberedLines(30) + std::string(100, 'x') + "\r\n");
+  ScriptedTerminal& t = View("End Esc");
+  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys().back(), 23, 2, 79)), std::string(76, 'x'));
+  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys().back(), 2, 2, 79)), Numbered(10));
 }
 
 TEST_F(ViewerTest, LongLineIsCutOnScreenAndPrintedWhole) {
@@ -141,8 +197,8 @@ TEST_F(ViewerTest, MissingFileGivesTheMessageAndLeavesTheKeyWaiting) {
 TEST_F(ViewerTest, ShortMemoryKeepsTheFirstLinesButPrintsTheWholeFile) {
   WriteFile(dir.work() / "report.txt", NumberedLines(30));
   PrintToFile("lpt1.out");
-  // The head and five lines fit; the sixth would leave less than two nodes free.
-  SetMemoryBudget(6 * kLineNodeSize + kLineNodeReserve - 1);
+  // The head and five lines fit; the sixth would leave less than two lines' room free.
+  SetMemoryBudget(8 * TextLineIndex::kBytesPerLine - 1);
   MessageBeepOn = true;
   ScriptedTerminal& t = View("PgDn Enter Esc", 0);
 
@@ -178,7 +234,7 @@ TEST_F(ViewerTest, RowsKeepTheViewersColoursAfterAMessage) {
   EXPECT_EQ(rowColours(terminal().screensAtKeys()[2], 23), viewerRow) << "a line that comes in at the bottom";
   EXPECT_EQ(rowColours(terminal().screensAtKeys()[3], 2), viewerRow) << "a line that comes in at the top";
 
-  SetMemoryBudget(6 * kLineNodeSize + kLineNodeReserve - 1);
+  SetMemoryBudget(8 * TextLineIndex::kBytesPerLine - 1);
   FreshTerminal();
   PushKeys("Esc");
   ViewFile("report.txt"_cp, 0, 14, 1, "LPT1"_cp);
