@@ -182,7 +182,7 @@ class CommandPrinter final : public PrinterChannel {
 
  private:
   ShortString ReasonOf(const ProcessResult& result, const std::string& output) const {
-    const ShortString name = Shown(argv_.empty() ? std::string() : argv_[0]);
+    const ShortString name = Shown(argv_.empty() ? std::string() : std::filesystem::path(argv_[0]).filename().string());
     if (!fromMap_) return "v lamelio.map chýba riadok LPT1"_cp;
     if (result.startError == dos_error::kFileNotFound) return "nenájdený príkaz "_cp + name;
     if (result.startError != 0) return "príkaz "_cp + name + " sa nedá spustiť"_cp;

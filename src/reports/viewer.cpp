@@ -66,7 +66,8 @@ bool PrinterRetryWanted(const ShortString& reason) {
 void PrintFile(const ShortString& fileName, int leftMargin, const ShortString& printerName) {
   ShowMessage("Tlačím súbor "_cp + fileName + " . Chvíľu počkaj ."_cp, message_mode::kStand);
   TextLineReader file;
-  if (!file.Open(fileName)) {
+  if (!file.Open(fileName)) {  // removed since it was shown
+    ShowMessage(ShortString(), message_mode::kClear);
     ShowMessage("Súbor pre fax prázdny resp. nexistuje."_cp, message_mode::kWaitKey);
     return;
   }

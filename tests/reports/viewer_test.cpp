@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -378,6 +381,120 @@ TEST_F(ViewerTest, PrintingIntoAFileThatIsThereAppends) {
   WriteFile(dir.work() / "lpt1.out", "earlier\r\n");
   View("Enter Esc", 0);
   EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), "earlier\r\nriadok 1\r\n");
+}
+
+
+// ---- why printing failed ----
+
+// A printer command of the test's own: a script in the working folder.
+std::string Script(const std::filesystem::path& folder, const std::string& name, const std::string& body) {
+  std::filesystem::path path = folder / name;
+  WriteFile(path, "#!/bin/sh\n" + body + "\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path.string();
+}
+
+// An environment variable set for one test and put back after it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct FailingPrinterCase {
+  const char* what;
+  std::string map;     // lamelio.map; SCRIPT stands for the folder of the test's scripts
+  std::string reason;  // on the message line, UTF-8
+  std::string logged;  // also in lamelio.log
+};
+
+TEST_F(ViewerTest, PrinterMessageSaysWhyAndTheLogKeepsTheWholeText) {
+  const std::filesystem::path bin = dir.work() / "bin";
+  std::filesystem::create_directory(bin);
+  Script(bin, "stderr", "cat >/dev/null; echo 'lp: Error - out of paper' >&2; echo 'second line' >&2; exit 1");
+  Script(bin, "stdout", "cat >/dev/null; echo; echo '  printer jammed'; exit 3");
+  Script(bin, "silent", "exit 4");
+  Script(bin, "hangs", "exec sleep 30");
+  // A spooler that is not there: CUPS's client asked of a socket no scheduler listens on.
+  ScopedEnvironment noScheduler("CUPS_SERVER", (dir.work() / "no-cups.sock").string());
+  SetPrintCommandIdleLimitForTesting(std::chrono::milliseconds(200));
+  const std::string b = bin.string() + "/";
+  const FailingPrinterCase cases[] = {
+      {"no printer line", "A: = disketa\n", "v lamelio.map chýba riadok LPT1", "No default destination"},
+      {"not found", "LPT1 = command " + b + "no-such-lp\n", "nenájdený príkaz no-such-lp", "DOS error 2"},
+      {"first error line", "LPT1 = command " + b + "stderr\n", "lp: Error - out of paper", "second line"},
+      {"error on stdout", "LPT1 = command " + b + "stdout\n", "printer jammed", "exit code 3"},
+      {"no text", "LPT1 = command " + b + "silent\n", "príkaz silent skončil s chybou 4", "exit code 4"},
+      {"hangs", "LPT1 = command " + b + "hangs\n", "príkaz hangs neodpovedá", "without progress"},
+      {"spooler down", "LPT1 = command lp -d kancelaria\n", "nebeží tlačový systém (CUPS)", "lp -d kancelaria"},
+      {"unknown set", "LPT1 = file lpt1.out\nLPT1 charset = NO-SUCH-SET\n", "neznáma znaková sada NO-SUCH-SET", ""},
+      {"no device", "LPT1 = file /dev/no-such-lp0\n", "chýba /dev/no-such-lp0", "No such file"},
+  };
+  WriteFile(dir.work() / "lpt1.out", "");
+  for (const FailingPrinterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir.work() / "lamelio.log");
+    WriteFile(dir.work() / "report.txt", NumberedLines(3));
+    WriteFile(dir.work() / "lamelio.map", c.map);
+    ScriptedTerminal& t = View("Enter Enter Esc Esc");
+    ASSERT_EQ(t.messagesAtWaits().size(), 2u) << "the message, ENTER tries again, ESC stops";
+    std::string expected = " Tlač: " + c.reason + " ENTER-znova ESC-koniec";
+    EXPECT_EQ(t.messagesAtWaits()[0], expected);
+    EXPECT_LE(cp852::FromUtf8(expected).size(), 79u) << "it fits on the message line";
+    EXPECT_EQ(t.keysLeft(), 0u) << "the viewer stays open after Esc at the message";
+    const std::string log = ReadFile(dir.work() / "lamelio.log");
+    EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+  EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), "") << "nothing reaches a printer whose character set is unknown";
+}
+
+// A reason longer than the message line leaves room is cut, the keys stay.
+TEST_F(ViewerTest, LongReasonIsCutAndTheKeysStay) {
+  const std::string command = Script(dir.work(), "long", "echo " + std::string(120, 'e') + " >&2; exit 1");
+  WriteFile(dir.work() / "report.txt", NumberedLines(1));
+  PrintThroughCommand(command);
+  ScriptedTerminal& t = View("Enter Esc Esc");
+  ASSERT_EQ(t.messagesAtWaits().size(), 1u);
+  EXPECT_EQ(t.messagesAtWaits()[0], " Tlač: " + std::string(49, 'e') + " ENTER-znova ESC-koniec");
+}
+
+// The file is read again for printing: removed after it was shown, it gives
+// the viewer's message for a missing file, nothing is printed, and the
+// viewer still shows the lines it has.
+class PrinterThatRemovesTheFile final : public PrinterChannel {
+ public:
+  explicit PrinterThatRemovesTheFile(std::vector<std::string>& printed) : printed_(printed) {}
+  bool WriteLine(std::string_view bytes) override {
+    printed_.emplace_back(bytes);
+    return true;
+  }
+  bool Finish() override { return std::filesystem::remove("report.txt"); }
+
+ private:
+  std::vector<std::string>& printed_;
+};
+
+TEST_F(ViewerTest, FileRemovedAfterViewingIsNotPrintedAgain) {
+  WriteFile(dir.work() / "report.txt", NumberedLines(3));
+  std::vector<std::string> printed;
+  SetPrinterChannelFactoryForTesting(
+      [&printed](const ShortString&) { return std::make_unique<PrinterThatRemovesTheFile>(printed); });
+  ScriptedTerminal& t = View("Enter Enter Down Esc", 0);
+  EXPECT_EQ(printed, (std::vector<std::string>{"riadok 1", "riadok 2", "riadok 3"})) << "printed once only";
+  ASSERT_EQ(t.messagesAtWaits().size(), 1u);
+  EXPECT_EQ(t.messagesAtWaits()[0], " Súbor pre fax prázdny resp. nexistuje.");
+  EXPECT_EQ(WindowRows(t.screensAtKeys().back()), Window(1, 1, 3));
 }
 
 }  // namespace
