@@ -1,7 +1,10 @@
 #include "platform/printer_charset.h"
 
+#include <locale.h>
+
 #include <bit>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -23,6 +26,26 @@ char PlainBoxCharacter(char32_t c) {
     default: return '+';
   }
 }
+
+// iconv's transliteration follows the character type of the locale in use;
+// C.UTF-8 gives it the same table however the program was started.
+class TransliterationLocale {
+ public:
+  TransliterationLocale() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (locale_ != static_cast<locale_t>(0)) previous_ = uselocale(locale_);
+  }
+  ~TransliterationLocale() {
+    if (locale_ == static_cast<locale_t>(0)) return;
+    uselocale(previous_);
+    freelocale(locale_);
+  }
+  TransliterationLocale(const TransliterationLocale&) = delete;
+  TransliterationLocale& operator=(const TransliterationLocale&) = delete;
+
+ private:
+  locale_t locale_;
+  locale_t previous_ = static_cast<locale_t>(0);
+};
 
 bool IsBoxDrawing(char32_t c) { return c >= 0x2500 && c <= 0x257F; }
 
@@ -102,7 +125,10 @@ void PrinterCharset::AppendMissing(char32_t c, std::string& out) {
   const char* in = reinterpret_cast<const char*>(&c);
   std::size_t inLeft = sizeof c;
   std::size_t before = out.size();
-  if (Run(toPrinterTranslit_, in, inLeft, out) && out.size() > before) return;
+  {
+    TransliterationLocale locale;
+    if (Run(toPrinterTranslit_, in, inLeft, out) && out.size() > before) return;
+  }
   out.resize(before);
   const char32_t question = U'?';
   in = reinterpret_cast<const char*>(&question);

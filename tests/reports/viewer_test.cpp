@@ -497,4 +497,56 @@ TEST_F(ViewerTest, FileRemovedAfterViewingIsNotPrintedAgain) {
   EXPECT_EQ(WindowRows(t.screensAtKeys().back()), Window(1, 1, 3));
 }
 
+
+// ---- the printer's character set ----
+
+// iconv's own command converting the same bytes: the independent answer.
+std::string IconvOf(const std::filesystem::path& folder, const std::string& cp852Bytes, const std::string& charset) {
+  WriteFile(folder / "iconv.in", cp852Bytes);
+  std::string command = "iconv -f CP852 -t " + charset + " '" + (folder / "iconv.in").string() + "' > '" +
+                        (folder / "iconv.out").string() + "'";
+  if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+  return ReadFile(folder / "iconv.out");
+}
+
+TEST_F(ViewerTest, PrinterCharacterSetConvertsTheLettersAndKeepsTheControls) {
+  const std::string letters = cp852::FromUtf8("č ď ľ ň ô ŕ š ť ž á é í ó ú ý Č Š Ž\r\n\fstrana 2\r\n");
+  const std::string box = cp852::FromUtf8("┌──┬──┐\r\n│ šírka│\r\n╚══╝\r\n");
+  const std::string printedLetters = cp852::FromUtf8("  č ď ľ ň ô ŕ š ť ž á é í ó ú ý Č Š Ž\r\n  \fstrana 2\r\n");
+  const std::string printedBox = cp852::FromUtf8("  ┌──┬──┐\r\n  │ šírka│\r\n  ╚══╝\r\n");
+  struct Case {
+    const char* charset;
+    std::string expected;  // the job as the printer gets it
+  };
+  const Case cases[] = {
+      {"UTF-8", IconvOf(dir.work(), printedLetters + printedBox, "UTF-8")},
+      // ISO 8859-2 has the letters but no box drawing: the nearest plain characters.
+      {"ISO-8859-2", IconvOf(dir.work(), printedLetters, "ISO-8859-2") + "  +--+--+\r\n  | " +
+                         IconvOf(dir.work(), cp852::FromUtf8("šírka"), "ISO-8859-2") + "|\r\n  +--+\r\n"},
+      {"CP852", printedLetters + printedBox},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    WriteFile(dir.work() / "report.txt", letters + box);
+    WriteFile(dir.work() / "lpt1.out", "");
+    WriteFile(dir.work() / "lamelio.map", "LPT1 = file lpt1.out\nLPT1 charset = " + std::string(c.charset) + "\n");
+    View("Enter Esc", 2);
+    EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), c.expected);
+  }
+}
+
+// Without a character set the bytes go raw, in code page 852; a print
+// command gets the converted job too.
+TEST_F(ViewerTest, PrintCommandGetsTheJobInTheCharacterSet) {
+  const std::string text = cp852::FromUtf8("Žilina ─ │\r\n");
+  WriteFile(dir.work() / "report.txt", text);
+  PrintThroughCommand("tee " + (dir.work() / "job.out").string());
+  View("Enter Esc", 0);
+  EXPECT_EQ(ReadFile(dir.work() / "job.out"), text);
+  WriteFile(dir.work() / "lamelio.map",
+            "LPT1 = command tee " + (dir.work() / "job.out").string() + "\nLPT1 charset = ASCII\n");
+  View("Enter Esc", 0);
+  EXPECT_EQ(ReadFile(dir.work() / "job.out"), "Zilina - |\r\n") << "transliterated where iconv can";
+}
+
 }  // namespace
