@@ -35,15 +35,15 @@ std::filesystem::path MakePlan() {
   std::filesystem::path file = dir / "zostava.txt";
   if (std::filesystem::exists(file)) return file;
   std::ofstream out(file, std::ios::binary);
-  const std::string body = cp852::FromUtf8("Zákazník Jozef Sýkora     Ulica Vysokoškolákov 59   mesto Žilina  doplatok ");
+  const std::string body =
+      cp852::FromUtf8("Zákazník Jozef Sýkora     Ulica Vysokoškolákov 59   mesto Žilina  doplatok ");
   for (int i = 1; i <= kLines; ++i) {
     std::string line;
     if (i % kPageLines == 1)
-      line = cp852::FromUtf8("Plán montáží. Zo dňa Utorok  14/3/1995           strana:") + std::to_string(i / kPageLines + 1);
-    else if (i % kPageLines == 0)
-      line = "\f";
-    else
-      line = body + (i % 7 < 4 ? "  " : " ") + std::to_string(i % 10);
+      line = cp852::FromUtf8("Plán montáží. Zo dňa Utorok  14/3/1995           strana:") +
+             std::to_string(i / kPageLines + 1);
+    else if (i % kPageLines == 0) line = "\f";
+    else line = body + (i % 7 < 4 ? "  " : " ") + std::to_string(i % 10);
     out << line << "\r\n";
   }
   return file;

@@ -43,7 +43,7 @@ bool TextLineIndex::Open(const ShortString& dosName, std::size_t maxLines) {
 // tell a CR LF from a CR alone.
 bool TextLineIndex::Scan(std::size_t maxLines) {
   std::vector<char> block(kBlockSize);
-  std::uint64_t base = 0;     // file offset of block[0]
+  std::uint64_t base = 0;       // file offset of block[0]
   bool carriageReturn = false;  // the previous block ended in CR
   starts_.assign(1, 0);
   std::uint64_t cutAt = 0;  // where the first line left out starts

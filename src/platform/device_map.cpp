@@ -117,12 +117,13 @@ void ParseLine(DeviceMap& map, std::string_view line, int number) {
   auto problem = [&](const std::string& what) { NoteProblem(map, number, what); };
   std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return problem("expected NAME = VALUE");
-  std::vector<std::string> nameWords = SplitOnBlanks(Upper(line.substr(0, equals)));
-  std::string name = nameWords.size() == 1 ? nameWords[0] : Upper(Trim(line.substr(0, equals)));
+  std::string name = Upper(Trim(line.substr(0, equals)));
   std::string_view value = Trim(line.substr(equals + 1));
-  if (nameWords == std::vector<std::string>{"LPT1", "CHARSET"}) {
+  if (SplitOnBlanks(name) == std::vector<std::string>{"LPT1", "CHARSET"}) {
     if (value.empty()) return problem("LPT1 charset wants a character set name");
-    if (!PrinterCharset::Open(std::string(value))) problem("LPT1 charset: iconv does not know \"" + std::string(value.substr(0, 40)) + "\"");
+    // Kept all the same: printing then names the set it does not know.
+    if (!PrinterCharset::Open(std::string(value)))
+      problem("LPT1 charset: iconv does not know \"" + std::string(value.substr(0, 40)) + "\"");
     map.printer.charset = std::string(value);
     return;
   }

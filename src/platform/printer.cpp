@@ -60,8 +60,8 @@ class DevicePrinter final : public PrinterChannel {
   bool WriteLine(std::string_view bytes) override {
     if (!encoder_.Usable()) return Fail(encoder_.UnknownReason(), "");
     if (fd_ < 0 && !path_.empty())
-      fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | (missing_ == Missing::IsMade ? O_CREAT : 0),
-                 0666);
+      fd_ = open(path_.c_str(),
+                 O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | (missing_ == Missing::IsMade ? O_CREAT : 0), 0666);
     if (fd_ < 0) {
       bool absent = errno == ENOENT || errno == ENXIO || errno == ENODEV;
       return Fail((absent ? "chýba "_cp : "nedá sa otvoriť "_cp) + Shown(path_.string()), std::strerror(errno));

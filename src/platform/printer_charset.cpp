@@ -2,6 +2,8 @@
 
 #include <locale.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <clocale>
@@ -16,15 +18,16 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 // UTF-32 in the machine's own byte order, so a character is one char32_t.
 constexpr const char* kUtf32 = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
 
+// The box-drawing lines that run across and down; every other box-drawing
+// character is a corner, a tee or a cross.
+constexpr std::array<char32_t, 9> kAcross = {0x2500, 0x2501, 0x2504, 0x2505, 0x2508, 0x2509, 0x254C, 0x254D, 0x2550};
+constexpr std::array<char32_t, 9> kDown = {0x2502, 0x2503, 0x2506, 0x2507, 0x250A, 0x250B, 0x254E, 0x254F, 0x2551};
+
 // The plain character nearest to a box-drawing one.
 char PlainBoxCharacter(char32_t c) {
-  switch (c) {
-    case 0x2500: case 0x2501: case 0x2504: case 0x2505: case 0x2508: case 0x2509: case 0x254C: case 0x254D:
-    case 0x2550: return '-';
-    case 0x2502: case 0x2503: case 0x2506: case 0x2507: case 0x250A: case 0x250B: case 0x254E: case 0x254F:
-    case 0x2551: return '|';
-    default: return '+';
-  }
+  if (std::ranges::find(kAcross, c) != kAcross.end()) return '-';
+  if (std::ranges::find(kDown, c) != kDown.end()) return '|';
+  return '+';
 }
 
 // iconv's transliteration follows the character type of the locale in use;

@@ -90,8 +90,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view 
 }
 
 ProcessResult RunProcessOnFiles(const std::vector<std::string>& argv, int inputFd, int outputFd,
-                                std::chrono::milliseconds idleLimit,
-                                const std::vector<std::string>& extraEnvironment) {
+                                std::chrono::milliseconds idleLimit, const std::vector<std::string>& extraEnvironment) {
   ChildMayChangeFiles aroundTheChild;
   ProcessResult result;
   if (argv.empty() || argv[0].empty()) {
@@ -144,8 +143,7 @@ ProcessResult RunProcessOnFiles(const std::vector<std::string>& argv, int inputF
       lastProgress = Clock::now();
     } else if (Clock::now() - lastProgress > idleLimit) {
       kill(-pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
       result.timedOut = true;
       break;
     }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "formats/text_line_index.h"
 #include "platform/console.h"
@@ -17,12 +18,11 @@
 #include "platform/key_codes.h"
 #include "platform/memory.h"
 #include "platform/printer.h"
-#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace {
 
-constexpr int kPageRows = 22;   // rows of the viewer's window
+constexpr int kPageRows = 22;  // rows of the viewer's window
 constexpr std::size_t kShownWidth = 77;
 constexpr std::size_t kStoredWidth = 80;
 
@@ -53,11 +53,11 @@ bool IsPrinterDeviceName(const ShortString& name) {
 // The printer message, naming the reason where the printer gave one; true
 // when the user wants the same thing tried again.
 bool PrinterRetryWanted(const ShortString& reason) {
-  constexpr std::size_t kReasonWidth = 49;  // what the message line leaves beside the keys
+  constexpr std::size_t kReasonWidth = 49;           // what the message line leaves beside the keys
+  ShowMessage(ShortString(), message_mode::kClear);  // no end of the printing message stays beside it
   if (reason.empty())
     ShowMessage("Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
-  else
-    ShowMessage("Tlač: "_cp + reason.substr(0, kReasonWidth) + " ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
+  else ShowMessage("Tlač: "_cp + reason.substr(0, kReasonWidth) + " ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
   std::uint8_t key = ReadKeyCode();
   if (key == 0) ReadKeyCode();  // the scan code belongs to the same key
   return key != kKeyEsc;

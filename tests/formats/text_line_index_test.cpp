@@ -37,9 +37,22 @@ std::string AcrossTheBlock(const std::string& ending) {
 TEST(TextLineIndex, FindsTheLinesTheLineReaderReads) {
   ScratchFolder dir;
   const std::vector<std::string> files = {
-      "",           "a",           "a\r\n",         "a\r\nb",      "a\rb\r",     "a\nb\n",
-      "\r\n\r\n",   "a\r\n\r\nb",  "a\n\rb",        "\x1a",        "a\r\n\x1a",  "a\r\nb\x1a\r\nc",
-      "ab\x1a\x1a", AcrossTheBlock("\r\n"), AcrossTheBlock("\r"), AcrossTheBlock("\r\r"),
+      "",
+      "a",
+      "a\r\n",
+      "a\r\nb",
+      "a\rb\r",
+      "a\nb\n",
+      "\r\n\r\n",
+      "a\r\n\r\nb",
+      "a\n\rb",
+      "\x1a",
+      "a\r\n\x1a",
+      "a\r\nb\x1a\r\nc",
+      "ab\x1a\x1a",
+      AcrossTheBlock("\r\n"),
+      AcrossTheBlock("\r"),
+      AcrossTheBlock("\r\r"),
       std::string(300, 'x') + "\r\nlong",
   };
   for (const std::string& text : files) {

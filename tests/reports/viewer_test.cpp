@@ -180,6 +180,17 @@ TEST_F(ViewerTest, LongLineIsCutOnScreenAndPrintedWhole) {
   EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), expected);
 }
 
+// A line past 255 characters is printed with its first 255, as the line
+// reader keeps them; a last line without its line end is a line all the same.
+TEST_F(ViewerTest, OverlongLineAndAMissingLastLineEnd) {
+  WriteFile(dir.work() / "report.txt", std::string(300, 'x') + "\r\nkoniec");
+  PrintToFile("lpt1.out");
+  ScriptedTerminal& t = View("Enter Esc", 1);
+  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys()[0], 3, 2, 79)), std::string(77, 'x'));
+  EXPECT_EQ(TrimRight(ScreenRowText(t.screensAtKeys()[0], 4, 2, 79)), "koniec");
+  EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), " " + std::string(255, 'x') + "\r\n koniec\r\n");
+}
+
 TEST_F(ViewerTest, EmptyFileShowsAndPrintsOneEmptyLine) {
   WriteFile(dir.work() / "report.txt", "");
   PrintToFile("lpt1.out");
@@ -383,7 +394,6 @@ TEST_F(ViewerTest, PrintingIntoAFileThatIsThereAppends) {
   EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), "earlier\r\nriadok 1\r\n");
 }
 
-
 // ---- why printing failed ----
 
 // A printer command of the test's own: a script in the working folder.
@@ -496,7 +506,6 @@ TEST_F(ViewerTest, FileRemovedAfterViewingIsNotPrintedAgain) {
   EXPECT_EQ(t.messagesAtWaits()[0], " Súbor pre fax prázdny resp. nexistuje.");
   EXPECT_EQ(WindowRows(t.screensAtKeys().back()), Window(1, 1, 3));
 }
-
 
 // ---- the printer's character set ----
 

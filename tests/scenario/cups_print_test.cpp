@@ -85,8 +85,8 @@ TEST(PrintingThroughCups, ReportFaxSheetAndWagesArriveWholeInTheirCharacterSet) 
   ScopedCupsServer server(cups.Socket());
 
   Scenario scenario;
-  std::string build = "'" + std::string(LAMELIO_SOURCE_DIR) + "/tools/make-demo.sh' '" + scenario.dir().string() +
-                      "' >/dev/null";
+  std::string build =
+      "'" + std::string(LAMELIO_SOURCE_DIR) + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
   ASSERT_EQ(std::system(build.c_str()), 0);
   // Every Slovak letter the firm writes, painted on the plan's form.
   const std::string letters = "č ď ľ ň ô ŕ š ť ž á é í ó ú ý Č Š Ž";
@@ -125,7 +125,8 @@ TEST(PrintingThroughCups, ReportFaxSheetAndWagesArriveWholeInTheirCharacterSet) 
     EXPECT_EQ(std::count(job.begin(), job.end(), '\f'), std::count(viewed.begin(), viewed.end(), '\f'));
     EXPECT_EQ(std::count(job.begin(), job.end(), '\n'), std::count(viewed.begin(), viewed.end(), '\n'));
   }
-  const std::string plan = Iconv(scenario.dir(), Margined(Read(scenario.dir() / "zostavy/z950314.txt")), "CP852", "UTF-8");
+  const std::string plan =
+      Iconv(scenario.dir(), Margined(Read(scenario.dir() / "zostavy/z950314.txt")), "CP852", "UTF-8");
   EXPECT_NE(plan.find("\r\n      Písmená  " + letters + " "), std::string::npos) << "every letter on the plan's pages";
 }
 

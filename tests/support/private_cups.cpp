@@ -57,7 +57,8 @@ PrivateCups::PrivateCups() {
   if (getuid() != 0) skipReason_ = "the scheduler is started as root, and this is not root";
   else if (!fs::exists("/usr/sbin/cupsd")) skipReason_ = "no cupsd (Debian's cups-daemon)";
   else if (!fs::exists("/usr/lib/cups/filter/gziptoany")) skipReason_ = "no gziptoany (Debian's cups-core-drivers)";
-  else if (!fs::exists("/usr/sbin/lpadmin") || !fs::exists("/usr/bin/lp")) skipReason_ = "no lp and lpadmin (cups-client)";
+  else if (!fs::exists("/usr/sbin/lpadmin") || !fs::exists("/usr/bin/lp"))
+    skipReason_ = "no lp and lpadmin (cups-client)";
   else if (getpwnam("lp") == nullptr) skipReason_ = "no user lp for the jobs";
   if (skipReason_.empty() && !Start() && skipReason_.empty()) skipReason_ = "the scheduler did not start";
 }
@@ -66,8 +67,8 @@ bool PrivateCups::Start() {
   char pattern[] = "/tmp/lamelio-cups-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return false;
   root_ = pattern;
-  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
   for (const char* sub : {"conf", "spool", "spool/tmp", "cache", "state", "log", "out"})
     fs::create_directories(root_ / sub);
   // The jobs run as lp: the device's folder must be theirs to write.
@@ -76,10 +77,9 @@ bool PrivateCups::Start() {
   }
   const std::string r = root_.string();
   Write(root_ / "conf/cups-files.conf", "FileDevice Yes\nServerRoot " + r + "/conf\nRequestRoot " + r +
-                                            "/spool\nTempDir " + r + "/spool/tmp\nCacheDir " + r +
-                                            "/cache\nStateDir " + r + "/state\nAccessLog " + r +
-                                            "/log/access_log\nErrorLog " + r + "/log/error_log\nPageLog " + r +
-                                            "/log/page_log\nSystemGroup root\n");
+                                            "/spool\nTempDir " + r + "/spool/tmp\nCacheDir " + r + "/cache\nStateDir " +
+                                            r + "/state\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
+                                            "/log/error_log\nPageLog " + r + "/log/page_log\nSystemGroup root\n");
   Write(root_ / "conf/cupsd.conf", "Listen " + Socket().string() +
                                        "\nLogLevel warn\nWebInterface No\nBrowsing No\n"
                                        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
