@@ -26,12 +26,19 @@ constexpr int kPageLines = 60;
 
 // The plan's shape: 60-line pages, each begun by a header and ended by a
 // form feed, lines of 76 characters with Slovak letters.
+// The benchmark's folder, removed when the run ends.
+struct BenchFolder {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / ("viewer_bench." + std::to_string(getpid()));
+  BenchFolder() { std::filesystem::create_directories(path); }
+  ~BenchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 std::filesystem::path MakePlan() {
-  static const std::filesystem::path dir = [] {
-    std::filesystem::path d = std::filesystem::temp_directory_path() / ("viewer_bench." + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  static const BenchFolder folder;
+  const std::filesystem::path& dir = folder.path;
   std::filesystem::path file = dir / "zostava.txt";
   if (std::filesystem::exists(file)) return file;
   std::ofstream out(file, std::ios::binary);
