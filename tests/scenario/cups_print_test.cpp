@@ -130,4 +130,33 @@ TEST(PrintingThroughCups, ReportFaxSheetAndWagesArriveWholeInTheirCharacterSet) 
   EXPECT_NE(plan.find("\r\n      Písmená  " + letters + " "), std::string::npos) << "every letter on the plan's pages";
 }
 
+// What the spooler says reaches the message line: lp's own first error line
+// for a queue it does not have, and a scheduler that is not running by name.
+TEST(PrintingThroughCups, AMissingQueueAndAStoppedSchedulerAreNamed) {
+  PrivateCups cups;
+  if (!cups.SkipReason().empty()) GTEST_SKIP() << cups.SkipReason();
+  ScopedCupsServer server(cups.Socket());
+  Scenario scenario;
+  std::string build =
+      "'" + std::string(LAMELIO_SOURCE_DIR) + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
+  ASSERT_EQ(std::system(build.c_str()), 0);
+  scenario.WriteFile("lamelio.map", "LPT1 = command lp -d kancelaria\n");
+  const char* keys = "F5 F3 idle Enter snap Esc Esc Esc Esc \"a\"";
+
+  ScenarioRun run = scenario.Run(keys, {"--date", "1995-03-14"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][24].find("Tlač: lp: Error - The printer or class does not exist. ENTER-znova ESC-koniec"),
+            std::string::npos)
+      << run.snaps[0][24];
+  EXPECT_NE(Read(scenario.dir() / "lamelio.log").find("lp -d kancelaria"), std::string::npos);
+
+  cups.Stop();
+  run = scenario.Run(keys, {"--date", "1995-03-14"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_NE(run.snaps[0][24].find("Tlač: nebeží tlačový systém (CUPS) ENTER-znova ESC-koniec"), std::string::npos)
+      << run.snaps[0][24];
+}
+
 }  // namespace

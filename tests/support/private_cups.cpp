@@ -119,12 +119,16 @@ std::string PrivateCups::TakeJob() {
   return bytes;
 }
 
+void PrivateCups::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
 PrivateCups::~PrivateCups() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
+  Stop();
   if (!root_.empty()) {
     std::error_code ec;
     fs::remove_all(root_, ec);

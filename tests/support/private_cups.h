@@ -25,6 +25,8 @@ class PrivateCups {
   // Waits until the queue has printed every job, then returns and removes
   // what its device received; empty when nothing came within a generous while.
   std::string TakeJob();
+  // Stops the scheduler now (the folder stays until the object goes).
+  void Stop();
 
  private:
   bool Start();
