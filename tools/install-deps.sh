@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the program need,
-# with --tests also those that only the tests and benchmarks need; only when
-# some are missing, through sudo when not run as root.
-#   tools/install-deps.sh [--tests] [--list]   (--list: print the packages, install nothing)
+# with --tests also those that only the tests need, with --bench those of the
+# benchmarks and their commands, with --fuzz the fuzz build's compiler; only
+# when some are missing, through sudo when not run as root.
+#   tools/install-deps.sh [--tests] [--bench] [--fuzz] [--list]   (--list: print the packages, install nothing)
 set -euo pipefail
 
 program=(
@@ -24,6 +25,15 @@ tests=(
 tests_bare=(
   cups-daemon cups-core-drivers          # a private CUPS scheduler and its pass-through filter
 )
+bench=(
+  libbenchmark-dev                       # Google Benchmark
+  hyperfine                              # timing whole program runs
+  python3-dbf                            # the benchmarks' python3-dbf comparisons
+)
+fuzz=(
+  clang                                  # libFuzzer needs clang
+  libgtest-dev googletest                # the fuzz build links the test support
+)
 
 packages=("${program[@]}")
 bare=()
@@ -31,8 +41,10 @@ list=false
 for arg in "$@"; do
   case "$arg" in
     --tests) packages+=("${tests[@]}"); bare+=("${tests_bare[@]}") ;;
+    --bench) packages+=("${bench[@]}") ;;
+    --fuzz) packages+=("${fuzz[@]}") ;;
     --list) list=true ;;
-    *) echo "usage: $0 [--tests] [--list]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--tests] [--bench] [--fuzz] [--list]" >&2; exit 2 ;;
   esac
 done
 if $list; then
