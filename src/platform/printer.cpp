@@ -100,7 +100,10 @@ class DevicePrinter final : public PrinterChannel {
 // A file of the program's own that nobody else sees (no name), closed with it.
 struct AnonymousFile {
   std::FILE* file = std::tmpfile();
-  AnonymousFile() = default;
+  // Only the child it is handed to gets it, as its standard input or output.
+  AnonymousFile() {
+    if (file != nullptr) fcntl(fileno(file), F_SETFD, FD_CLOEXEC);
+  }
   AnonymousFile(const AnonymousFile&) = delete;
   AnonymousFile& operator=(const AnonymousFile&) = delete;
   ~AnonymousFile() {
