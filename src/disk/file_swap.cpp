@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/fatal.h"
+#include "platform/replace_file.h"
 
 namespace fs = std::filesystem;
 
@@ -18,45 +19,16 @@ void (*DiskWorkStep)() = nullptr;
 
 namespace {
 
-// The journal is written here first and renamed into place, so that it is
-// always either the old or the new one, whole.
-constexpr const char* kJournalDraft = "vymena.$$1";
 constexpr std::string_view kHeader = "lamelio file swap\n";
 constexpr std::string_view kPrepared = "prepared\n";
 constexpr std::string_view kCommitted = "committed\n";
 constexpr std::string_view kTrailer = "end\n";
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Puts what was written to the file (or a folder's entries) on disk.
-bool SyncPath(const fs::path& path, bool folder) {
-  int fd = open(path.empty() ? "." : path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return false;
-  int rc = fsync(fd);
-  int err = errno;
-  close(fd);
-  errno = err;
-  // Some file systems cannot sync a folder; their renames are then as safe as they get.
-  return rc == 0 || (folder && (err == EINVAL || err == EROFS));
-}
-
 bool SyncFolders(const std::vector<FileSwap>& swaps) {
   std::set<fs::path> folders = {"."};
-  for (const FileSwap& s : swaps) folders.insert(s.target.parent_path().empty() ? "." : s.target.parent_path());
+  for (const FileSwap& s : swaps) folders.insert(FolderOf(s.target));
   for (const fs::path& f : folders)
-    if (!SyncPath(f, true)) return false;
+    if (!SyncFolder(f)) return false;
   return true;
 }
 
@@ -70,29 +42,14 @@ bool WriteJournal(std::string_view state, const std::vector<FileSwap>& swaps) {
     text += '\0';
   }
   text += kTrailer;
-  int fd = open(kJournalDraft, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(kJournalDraft, kFileSwapJournal) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(kJournalDraft);
-    errno = err;
-    return false;
-  }
-  return SyncPath(".", true);
+  // Replaced whole, so that it is always either the old or the new one.
+  ReplaceFile journal(kFileSwapJournal);
+  return journal.Create() && journal.Write(text.data(), text.size()) && journal.Commit();
 }
 
 void RemoveJournal() {
   unlink(kFileSwapJournal);
-  SyncPath(".", true);
+  SyncFolder(".");
 }
 
 // Renames every temporary that is still there over its target.
@@ -148,7 +105,7 @@ Journal ReadJournal(const std::string& text) {
 }  // namespace
 
 bool CompletePendingFileSwap() {
-  unlink(kJournalDraft);
+  SweepTemporaries(".", kFileSwapJournal);
   std::ifstream in(kFileSwapJournal, std::ios::binary);
   if (!in) return true;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -168,7 +125,7 @@ bool PrepareFileSwap(const std::vector<FileSwap>& swaps) {
 
 bool CommitFileSwap(const std::vector<FileSwap>& swaps) {
   bool ok = true;
-  for (const FileSwap& s : swaps) ok = ok && SyncPath(s.temporary, false);
+  for (const FileSwap& s : swaps) ok = ok && SyncFile(s.temporary);
   ok = ok && WriteJournal(kCommitted, swaps);
   if (!ok) {
     int err = errno;

@@ -332,12 +332,10 @@ std::int32_t ReadCounterFile(const ShortString& name) {
 }
 
 bool WriteCounterFile(const ShortString& name, std::int16_t value) {
-  ReportFile work(WorkFileName(name));
-  bool ok = work.Rewrite();
-  work.WriteLine(LongToText(value, 1));
-  ok = work.Close() && ok && MoveWorkFileIntoPlace(name);
-  if (!ok) RemoveDosFile(WorkFileName(name));
-  return ok;
+  ReportFile counter(name);
+  bool ok = counter.Replace();
+  counter.WriteLine(LongToText(value, 1));
+  return ok && counter.Commit();
 }
 
 std::int32_t SelectFaxItems(std::int16_t faxNumber, const ShortString& baseName) {

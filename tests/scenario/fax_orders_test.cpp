@@ -242,9 +242,9 @@ TEST_F(FaxOrders, AMissingSheetFolderMakesNoSheetAndLeavesTheCounterButTheNumber
   EXPECT_EQ(Counter(), "5\r\n");
 }
 
-// A work file that cannot be written (here: a folder stands in its place).
+// A work file or the sheet that cannot be written (here: a folder stands in its place).
 TEST_F(FaxOrders, AWorkFileThatCannotBeWrittenMakesNoSheetAndLeavesTheCounter) {
-  for (const char* blocked : {"f950306.$$$", "f950306.$$1", "f950306.$$2", "faxy/f950306.$$$"}) {
+  for (const char* blocked : {"f950306.$$$", "f950306.$$1", "f950306.$$2", "faxy/f950306.txt"}) {
     Fresh();
     Install(kThreeUnordered, "4");
     std::filesystem::create_directories(scenario_->dir() / blocked / "inside");
@@ -255,7 +255,7 @@ TEST_F(FaxOrders, AWorkFileThatCannotBeWrittenMakesNoSheetAndLeavesTheCounter) {
         << blocked << ": " << run.snaps[0][24];
     EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n") << blocked;
     EXPECT_EQ(Counter(), "4\r\n") << blocked;
-    EXPECT_FALSE(SheetExists()) << blocked;
+    EXPECT_FALSE(std::filesystem::is_regular_file(scenario_->dir() / "faxy" / "f950306.txt")) << blocked;
     std::filesystem::remove_all(scenario_->dir() / blocked);
     ExpectNoWorkFiles();
   }
