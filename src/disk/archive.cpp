@@ -150,7 +150,7 @@ void Restore() {
   const auto blindsBefore = VersionOf("zaluzie.dat"_cp), ordersBefore = VersionOf(orders);
   RunShellCommand("archiv.exe -o >nul"_cp);
   // An unpacking cut off between its files is completed before anything reads them.
-  if (!CompletePendingFileSwap()) RuntimeError(DosErrorFromErrno(errno));
+  CompletePendingFileSwapOrReport();
   // The unpacking replaces every file it restores; a damaged archive replaces none.
   if (copied && VersionOf("zaluzie.dat"_cp) == blindsBefore && VersionOf(orders) == ordersBefore) {
     Say("Archiv sa neda rozbalit, subory ostali bez zmeny."_cp);

@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 
+#include "platform/cp852.h"
 #include "platform/fatal.h"
 #include "platform/replace_file.h"
+#include "ui/window.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +28,45 @@ constexpr std::string_view kPrepared = "prepared\n";
 constexpr std::string_view kCommitted = "committed\n";
 constexpr std::string_view kTrailer = "end\n";
 
+// A component of a name that stays where it is: no "..", no root, no
+// separator of either kind, no control byte.
+bool IsPlainComponent(const std::string& part) {
+  if (part.empty() || part == "." || part == "..") return false;
+  for (unsigned char c : part)
+    if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return false;
+  return true;
+}
+
+// The work names of the system: hidden, or ending in .$$$, .$$1 or .$$2.
+bool IsWorkName(const std::string& name) {
+  if (name.front() == '.') return true;
+  if (name.size() < 5) return false;
+  const std::string end = name.substr(name.size() - 4);
+  return end == ".$$$" || end == ".$$1" || end == ".$$2";
+}
+
+// A name relative to the working folder, made of plain components, whose
+// folder (when it has one) really lies inside the working folder.
+bool IsInsideWorkingFolder(const fs::path& name) {
+  if (name.empty() || !name.is_relative()) return false;
+  for (const fs::path& part : name)
+    if (!IsPlainComponent(part.string())) return false;
+  if (name.parent_path().empty()) return true;
+  std::error_code ec;
+  const fs::path here = fs::canonical(fs::current_path(), ec), folder = fs::canonical(name.parent_path(), ec);
+  if (ec) return false;
+  const fs::path inside = folder.lexically_relative(here);
+  return !inside.empty() && *inside.begin() != "..";
+}
+
+// What a journal may ask for: a work file of the working folder renamed
+// over another file beside it.
+bool TrustedSwap(const FileSwap& s) {
+  return IsInsideWorkingFolder(s.temporary) && IsInsideWorkingFolder(s.target) &&
+         s.temporary.parent_path() == s.target.parent_path() && s.temporary != s.target &&
+         IsWorkName(s.temporary.filename().string());
+}
+
 bool SyncFolders(const std::vector<FileSwap>& swaps) {
   std::set<fs::path> folders = {"."};
   for (const FileSwap& s : swaps) folders.insert(FolderOf(s.target));
@@ -32,13 +75,28 @@ bool SyncFolders(const std::vector<FileSwap>& swaps) {
   return true;
 }
 
+// The name of a file of the working folder as the journal keeps it:
+// relative to the folder; nothing for a name outside it.
+std::optional<fs::path> JournalName(const fs::path& path) {
+  if (path.is_relative()) return path;
+  std::error_code ec;
+  const fs::path relative = path.lexically_relative(fs::canonical(fs::current_path(), ec));
+  if (ec || relative.empty()) return std::nullopt;
+  return relative;
+}
+
 bool WriteJournal(std::string_view state, const std::vector<FileSwap>& swaps) {
   std::string text(kHeader);
   text += state;
   for (const FileSwap& s : swaps) {
-    text += s.temporary.string();
+    std::optional<fs::path> temporary = JournalName(s.temporary), target = JournalName(s.target);
+    if (!temporary || !target || !TrustedSwap({*temporary, *target})) {
+      errno = EINVAL;
+      return false;
+    }
+    text += temporary->string();
     text += '\0';
-    text += s.target.string();
+    text += target->string();
     text += '\0';
   }
   text += kTrailer;
@@ -104,23 +162,41 @@ Journal ReadJournal(const std::string& text) {
 
 }  // namespace
 
-bool CompletePendingFileSwap() {
+PendingSwap CompletePendingFileSwap() {
   SweepTemporaries(".", kFileSwapJournal);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(kFileSwapJournal, ec))) return PendingSwap::kNone;
+  // The journal is replaced whole: one that cannot be read, or that names
+  // anything but the program's own files, was not written by the program.
   std::ifstream in(kFileSwapJournal, std::ios::binary);
-  if (!in) return true;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Journal journal = in.bad() || !fs::is_regular_file(kFileSwapJournal, ec) ? Journal{} : ReadJournal(text);
   in.close();
-  Journal journal = ReadJournal(text);
-  if (journal.sound && journal.committed) return FinishSwaps(journal.swaps);
-  // A journal that is not whole was never committed: nothing was renamed.
-  RemoveTemporaries(journal.swaps);
-  RemoveJournal();
-  return true;
+  if (!journal.sound || !std::all_of(journal.swaps.begin(), journal.swaps.end(), TrustedSwap))
+    return PendingSwap::kUntrusted;
+  if (!journal.committed) {
+    AbandonFileSwap(journal.swaps);
+    return PendingSwap::kDone;
+  }
+  return FinishSwaps(journal.swaps) ? PendingSwap::kDone : PendingSwap::kFailed;
+}
+
+void CompletePendingFileSwapOrReport() {
+  switch (CompletePendingFileSwap()) {
+    case PendingSwap::kFailed: RuntimeError(DosErrorFromErrno(errno));
+    case PendingSwap::kUntrusted:
+      ShowMessage("Subor vymena.$$2 je neplatny, subory ostali bez zmeny."_cp, message_mode::kWaitKey);
+      return;
+    default: return;
+  }
 }
 
 bool PrepareFileSwap(const std::vector<FileSwap>& swaps) {
-  if (!CompletePendingFileSwap()) return false;
-  return WriteJournal(kPrepared, swaps);
+  switch (CompletePendingFileSwap()) {
+    case PendingSwap::kFailed: return false;
+    case PendingSwap::kUntrusted: errno = EEXIST; return false;
+    default: return WriteJournal(kPrepared, swaps);
+  }
 }
 
 bool CommitFileSwap(const std::vector<FileSwap>& swaps) {
