@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "formats/convert.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
-#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace {

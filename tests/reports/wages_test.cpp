@@ -42,7 +42,8 @@ std::string Amounts(const std::string& amount, const std::string& orders) {
 }
 std::string Person(const std::string& name, const std::string& amount, const std::string& orders) {
   std::string stored = FromUtf8(name);
-  return FromUtf8(" ") + stored + std::string(33 - stored.size(), ' ') + " " + FromUtf8(Amounts(amount, orders)) + "\r\n";
+  return FromUtf8(" ") + stored + std::string(33 - stored.size(), ' ') + " " + FromUtf8(Amounts(amount, orders)) +
+         "\r\n";
 }
 std::string Total(const std::string& amount, const std::string& orders) {
   // 68 characters like the person lines, the amounts in their columns.

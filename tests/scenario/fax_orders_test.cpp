@@ -151,7 +151,8 @@ TEST_F(FaxOrders, ANewNumberFollowsTheOrdersWhenTheCounterHoldsNone) {
     int number;
     bool unreadable;
   } cases[] = {
-      {"", 5, true}, {"x", 5, true}, {nullptr, 5, false}, {"0", 5, false}, {"2", 3, false}, {"4", 5, false}, {"9", 10, false},
+      {"", 5, true},   {"x", 5, true},  {nullptr, 5, false}, {"0", 5, false},
+      {"2", 3, false}, {"4", 5, false}, {"9", 10, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("fax.dat: ") + (c.counter ? c.counter : "none"));
