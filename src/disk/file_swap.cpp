@@ -195,8 +195,16 @@ bool PrepareFileSwap(const std::vector<FileSwap>& swaps) {
   switch (CompletePendingFileSwap()) {
     case PendingSwap::kFailed: return false;
     case PendingSwap::kUntrusted: errno = EEXIST; return false;
-    default: return WriteJournal(kPrepared, swaps);
+    default: break;
   }
+  // A write-protected file keeps its contents, as in a write-protected folder.
+  for (const FileSwap& s : swaps) {
+    if (IsWriteProtected(s.target)) {
+      errno = EACCES;
+      return false;
+    }
+  }
+  return WriteJournal(kPrepared, swaps);
 }
 
 bool CommitFileSwap(const std::vector<FileSwap>& swaps) {

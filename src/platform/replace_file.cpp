@@ -130,6 +130,10 @@ ReplaceFile::ReplaceFile(fs::path target, Options options)
 
 bool ReplaceFile::Create() {
   Abandon();
+  if (IsWriteProtected(target_)) {
+    errno = EACCES;
+    return false;
+  }
   SweepTemporaries(folder_, options_.tag);
   if (!options_.namedOnly) {
     fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, options_.mode);

@@ -36,7 +36,8 @@ class ReplaceFile {
   ReplaceFile(const ReplaceFile&) = delete;
   ReplaceFile& operator=(const ReplaceFile&) = delete;
 
-  // Sweeps the folder, then creates the temporary. False with errno set.
+  // Sweeps the folder, then creates the temporary. False with errno set; a
+  // write-protected target (EACCES) is never replaced, also not by root.
   bool Create();
   int fd() const { return fd_; }
   // Writes all the bytes at the temporary's offset; false with errno set

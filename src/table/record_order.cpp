@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/convert.h"
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
@@ -18,7 +19,6 @@
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/table.h"
-#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
@@ -161,7 +161,6 @@ void Fault(const char* where) {
 // to a temporary of the same folder and renamed over the file.
 bool ReplaceWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   // A file that may not be written keeps its contents.
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
   ReplaceFile file(path);
   if (!file.Create()) return false;
   const std::size_t half = bytes.size() / 2;

@@ -123,6 +123,43 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
   }
 }
 
+// A write-protected fax.dat or blinds file is reported like a write-protected
+// folder and stays as it is: its bytes and its protection (the tests run as
+// root, whom the system lets write anything, so the program must look at
+// the file's permissions itself).
+TEST(FirmDayWriteProtected, AWriteProtectedFileIsReportedAndLeftAsItIs) {
+  const struct {
+    const char* file;
+    const char* step;
+  } cases[] = {
+      {"fax.dat", "a new FAX"},
+      {"zaluzie.dat", "the blinds file redefined"},
+      {"zaluzie.dat", "restore from drive A:"},
+  };
+  const std::vector<Step> day = TheDay();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ", " + c.step);
+    Scenario scenario;
+    CopyDemo(scenario.dir());
+    std::size_t index = 0;
+    while (day[index].name != c.step) {
+      ASSERT_EQ(scenario.Run(day[index].keys, {"--date", kDate}).exitCode, 0) << day[index].name;
+      ASSERT_LT(++index, day.size());
+    }
+    const fs::path file = scenario.dir() / c.file;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto files = FilesIn(scenario.dir());
+    ScenarioRun run =
+        scenario.Run(SnappedAfterEachKey(day[index].keys + " Esc \"a\" Esc \"a\" Esc \"a\""), {"--date", kDate});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.screenFile;
+    EXPECT_TRUE(ShowsAFailure(run.snaps)) << run.screenFile;
+    EXPECT_EQ(FilesIn(scenario.dir()).at(c.file), files.at(c.file));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(Consistency(scenario.dir()), "");
+  }
+}
+
 std::string Name(const ::testing::TestParamInfo<std::tuple<Fault, std::size_t>>& info) {
   const std::vector<Step> day = TheDay();
   std::string name = std::get<0>(info.param) == Fault::kFullDisk ? "FullDisk_" : "ReadOnly_";
