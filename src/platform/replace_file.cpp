@@ -150,7 +150,8 @@ bool ReplaceFile::Write(const void* data, std::size_t size) {
 // A fresh ".TAG-PID-N" beside the target, by its number within the process.
 bool ReplaceFile::NameFree(std::string& name) {
   static unsigned serial = 0;
-  name = (folder_ / (Prefix(options_.tag) + std::to_string(getpid()) + "-" + std::to_string(serial++))).string();
+  name = (target_.parent_path() / (Prefix(options_.tag) + std::to_string(getpid()) + "-" + std::to_string(serial++)))
+             .string();
   if (name.size() >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return false;
@@ -215,16 +216,6 @@ bool ReplaceFile::CopyToNamed() {
   close(unnamed);
   errno = err;
   return ok;
-}
-
-bool ReplaceFile::Keep() {
-  if (fd_ < 0 || fsync(fd_) != 0 || !GiveName()) return false;
-  int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0) return false;
-  EndingSignalsHeld held;
-  Forget();
-  return true;
 }
 
 bool ReplaceFile::Commit() {

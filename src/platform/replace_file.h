@@ -54,10 +54,6 @@ class ReplaceFile {
   // False with errno set; the target is then as it was, unless only the
   // folder's sync failed.
   bool Commit();
-  // Syncs and closes the named temporary but leaves it where it is, for a
-  // caller that renames it itself (the several-file journal). False with
-  // errno set.
-  bool Keep();
   // Removes whatever there is of the temporary; errno is kept.
   void Abandon();
 

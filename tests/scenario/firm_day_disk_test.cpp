@@ -160,6 +160,40 @@ TEST(FirmDayWriteProtected, AWriteProtectedFileIsReportedAndLeftAsItIs) {
   }
 }
 
+// The day up to its new FAX on ext4, then a power cut: every output it made
+// (reports, wage statements, the FAX sheet, fax.dat) comes back as it was,
+// none empty or cut off. (Tables written in place are not replaced files;
+// the cut may take their last writes.)
+TEST(FirmDayPowerCut, EveryOutputMadeComesBackWhole) {
+  const std::vector<Step> day = TheDay();
+  Scenario scenario;
+  Ext4Image disk(scenario.dir());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  CopyDemo(scenario.dir());
+  for (const Step& step : day) {
+    ASSERT_EQ(scenario.Run(step.keys, {"--date", kDate}).exitCode, 0) << step.name;
+    if (step.name == "a new FAX") break;
+  }
+  auto outputs = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& [name, bytes] : FilesIn(scenario.dir()))
+      if (name == "fax.dat" || name.rfind("faxy/", 0) == 0 || name.rfind("mzdy/", 0) == 0 ||
+          name.rfind("zostavy/", 0) == 0)
+        files[name] = bytes;
+    return files;
+  };
+  const auto made = outputs();
+  ASSERT_GE(made.size(), 5u);  // fax.dat, the sheet, the day's report, statement and combined statement
+  ASSERT_TRUE(disk.PowerCut());
+  const auto after = outputs();
+  for (const auto& [name, bytes] : made) {
+    const auto it = after.find(name);
+    EXPECT_TRUE(it != after.end() && it->second == bytes)
+        << name << ": " << (it == after.end() ? "gone" : std::to_string(it->second.size()) + " bytes") << " of "
+        << bytes.size();
+  }
+}
+
 std::string Name(const ::testing::TestParamInfo<std::tuple<Fault, std::size_t>>& info) {
   const std::vector<Step> day = TheDay();
   std::string name = std::get<0>(info.param) == Fault::kFullDisk ? "FullDisk_" : "ReadOnly_";
