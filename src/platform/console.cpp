@@ -54,6 +54,8 @@ bool KeyWaiting() {
   return activeTerminal->keyWaiting();
 }
 
+int EndRequested() { return activeTerminal->endRequested(); }
+
 void WaitUntilKeyWaiting() {
   if (pendingScanCode) return;
   activeTerminal->awaitKey(ConsoleScreen);
