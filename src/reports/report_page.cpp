@@ -22,8 +22,15 @@ bool ReportFile::Open(const char* mode) {
   stream_ = std::fopen(path->c_str(), mode);
   failed_ = false;
   if (stream_ == nullptr) return false;
-  std::setvbuf(stream_, nullptr, _IOFBF, kBufferSize);
+  GiveBuffer();
   return true;
+}
+
+// The C library takes a size only with a buffer of the caller's; without
+// one it keeps the block size of the file system (4 KiB).
+void ReportFile::GiveBuffer() {
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  std::setvbuf(stream_, buffer_.get(), _IOFBF, kBufferSize);
 }
 
 bool ReportFile::Rewrite() { return Open("wb"); }
@@ -42,7 +49,7 @@ bool ReportFile::Replace() {
   }
   failed_ = false;
   if (stream_ == nullptr) return false;
-  std::setvbuf(stream_, nullptr, _IOFBF, kBufferSize);
+  GiveBuffer();
   return true;
 }
 

@@ -50,11 +50,13 @@ class ReportFile {
 
  private:
   bool Open(const char* mode);
+  void GiveBuffer();
   bool CloseStream();
   ShortString name_;
   std::FILE* stream_ = nullptr;
   bool failed_ = false;
   std::unique_ptr<ReplaceFile> replacement_;
+  std::unique_ptr<char[]> buffer_;  // the stream's, while one is open
 };
 
 // Begins a page of the report: opens the file for appending unless it is
