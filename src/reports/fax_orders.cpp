@@ -59,12 +59,7 @@ struct OrderFields {
 
 // Reads the order shown at the position; false when the position shows no
 // record of the file (FieldValues then hold the previous order).
-bool ReadOrderAt(std::uint16_t position) {
-  ReadRecordAt(Settings.ZALU_FOR, position);
-  std::uint32_t record = CurrentTable.CurrentRecordNumber;
-  return record != 0 &&
-         CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * record <= CurrentTable.TableFileSize;
-}
+bool ReadOrderAt(std::uint16_t position) { return ReadRecordAt(Settings.ZALU_FOR, position); }
 
 // Gives every order of the current record order whose FAX reads as 0 the
 // number, right-aligned in the field. False when a write failed: the disk

@@ -25,15 +25,9 @@ const ShortString kTableFull = "Tabulka uz ma 65535 viet, dalsia veta sa nezapis
 RecordCache& Cache() { return CurrentTable.Cache; }
 
 // File offset of record r's deletion flag (r from 1).
-std::uint64_t RecordOffset(std::uint64_t r) {
-  return CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * (r - 1);
-}
+std::uint64_t RecordOffset(std::uint64_t r) { return TableLayout().RecordOffset(r); }
 
-std::size_t FieldBytes() {
-  std::size_t total = 0;
-  for (int f = 1; f <= CurrentTable.FieldCount; ++f) total += CurrentTable.Descriptors[f].Length();
-  return total;
-}
+std::size_t FieldBytes() { return dbf::FieldBytes(CurrentTable.Descriptors, CurrentTable.FieldCount); }
 
 bool WindowHolds(std::uint64_t from, std::uint64_t count) {
   return from >= Cache().CacheStart && from + count <= Cache().CacheEnd;
@@ -63,11 +57,10 @@ bool WriteBlanks(const ShortString& file, std::uint64_t from, std::uint64_t to) 
   return true;
 }
 
-// Header bytes 4-5.
 bool WriteHeaderRecordCount(const ShortString& name, std::uint16_t n) {
   std::uint8_t count[2];
   EncodeUint16(n, count);
-  if (!WriteTableBytes(name + ".dbf"_cp, count, 2, 4)) return false;
+  if (!WriteTableBytes(name + ".dbf"_cp, count, 2, dbf::header_at::kRecordCount)) return false;
   table_engine::SetHeaderCountOnDisk(n);
   return true;
 }
@@ -89,7 +82,7 @@ bool SetTableLength(const ShortString& name, std::uint64_t length) {
 }
 
 std::uint8_t ReadFileByte(const ShortString& file, std::uint64_t offset) {
-  std::uint8_t byte = 0x1A;
+  std::uint8_t byte = dbf::kEndOfFile;
   int fd = table_io::OpenDosFile(file, O_RDONLY);
   if (fd < 0) return byte;
   if (table_io::ReadAt(fd, &byte, 1, offset) < 0) table_io::EndWithOsError();
@@ -200,7 +193,7 @@ bool WindowServes(std::uint64_t start) {
 }  // namespace
 
 bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
-  std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
+  std::uint64_t start = TableLayout().FieldsOffset(std::uint64_t{k} + 1);
   bool loaded = true;
   if (start + CurrentTable.RecordLength > Cache().CacheEnd)
     loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
@@ -213,7 +206,7 @@ bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
 void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<std::uint16_t> recordsBefore) {
   table_engine::WriteCall call;
   if (table_engine::WritesStopped()) return;
-  std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
+  std::uint64_t start = TableLayout().FieldsOffset(std::uint64_t{k} + 1);
   // A window that does not hold the record is loaded at it first; a record
   // that cannot be brought into the window cannot be written.
   if ((recordsBefore && !PlaceAppendedRecord(file, std::uint64_t{k} + 1, *recordsBefore)) ||
@@ -236,16 +229,24 @@ void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<s
   if (changed) FlushWindow(file);
 }
 
-void ReadRecordAt(const ShortString& name, std::uint16_t position) {
+bool ReadRecordAt(const ShortString& name, std::uint16_t position) {
   CurrentTable.CurrentPosition = position;
   std::uint16_t r = RecordNumberAt(name, position);
   CurrentTable.CurrentRecordNumber = r;
-  if (r == 0) return;
-  if (RecordOffset(std::uint64_t{r} + 1) > CurrentTable.TableFileSize) return;
+  if (r == 0 || !TableFileHolds(r)) return false;
   // A record in the window is served without building the file's name.
-  std::uint64_t start = RecordOffset(r) + 1;
-  if (WindowServes(start) && WindowHolds(start, FieldBytes())) CopyFieldsFromWindow(start);
-  else LoadRecordFields(name + ".dbf"_cp, r - 1u);
+  std::uint64_t start = TableLayout().FieldsOffset(r);
+  if (WindowServes(start) && WindowHolds(start, FieldBytes())) {
+    CopyFieldsFromWindow(start);
+    return true;
+  }
+  return LoadRecordFields(name + ".dbf"_cp, r - 1u);
+}
+
+void PatchFieldInCopy(std::vector<std::uint8_t>& tableFile, std::uint16_t r, int field, const ShortString& text) {
+  const std::uint64_t at = TableLayout().RecordOffset(r) + TableFieldOffset(field);
+  if (r == 0 || at + text.size() > tableFile.size()) return;
+  std::copy_n(text.data(), text.size(), tableFile.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 bool TableCanTakeAnotherRecord() {
@@ -294,7 +295,7 @@ void RollBack(const ShortString& name, const AppendUndo& undo) {
     table_io::WriteAt(fd, undo.saved.data(), undo.saved.size(), undo.savedAt);
     std::uint8_t count[2];
     EncodeUint16(undo.headerCount, count);
-    table_io::WriteAt(fd, count, 2, 4);
+    table_io::WriteAt(fd, count, 2, dbf::header_at::kRecordCount);
     close(fd);
   }
   CurrentTable.LastRecordNumber = undo.lastRecordNumber;
@@ -345,7 +346,7 @@ void WriteRecordAt(const ShortString& name, std::uint16_t position) {
     if (!TableCanTakeAnotherRecord()) return;
     r = static_cast<std::uint16_t>(before + 1);
   }
-  if (r > before || RecordOffset(std::uint64_t{r} + 1) > CurrentTable.TableFileSize) {
+  if (r > before || !TableFileHolds(r)) {
     AppendRecord(name, position, r, newEntry);
     return;
   }

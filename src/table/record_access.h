@@ -4,15 +4,20 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/short_string.h"
 
-// Fills FieldValues with the record shown at the position; a position
-// without a record, or a record the file does not hold, leaves them as they were.
-void ReadRecordAt(const ShortString& name, std::uint16_t position);
+// Fills FieldValues with the record shown at the position. False when
+// nothing was read: a position without a record, or a record the file does
+// not hold whole, leaves them as they were (the previous record's values).
+bool ReadRecordAt(const ShortString& name, std::uint16_t position);
 // Writes FieldValues as the record shown at the position, appending a new
 // record when the position shows none.
 void WriteRecordAt(const ShortString& name, std::uint16_t position);
+// Puts text over field `field` (from 1) of record r in a copy of the open
+// table's file read whole; bytes the copy does not hold are left alone.
+void PatchFieldInCopy(std::vector<std::uint8_t>& tableFile, std::uint16_t r, int field, const ShortString& text);
 // Whether an append can still be written (the table holds fewer than 65535
 // records); when not, the message line says so and waits for a key.
 bool TableCanTakeAnotherRecord();
