@@ -12,19 +12,20 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/shared_texts.h"
+#include "platform/shell_command.h"
+#include "reports/report_page.h"
 #include "reports/viewer.h"
 #include "table/file_io.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "formats/convert.h"
 #include "ui/line_editor.h"
-#include "reports/report_page.h"
-#include "platform/shell_command.h"
 #include "ui/window.h"
 
 namespace {
@@ -32,9 +33,7 @@ namespace {
 constexpr std::int16_t kMostPiecesOnALine = 999;
 const ShortString kCounterFile = "fax.dat"_cp;
 
-void ShowDiskError() {
-  ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
-}
+void ShowDiskError() { ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey); }
 
 void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name); }
 
@@ -74,8 +73,7 @@ bool NumberUnorderedOrders(std::int16_t number) {
     auto at = static_cast<std::uint16_t>(position);
     if (!ReadOrderAt(at) || fields.FaxNumber() != 0) continue;
     FieldValues[fax] = value;
-    WriteRecordAt(Settings.ZALU_FOR, at);
-    if (RecordWriteFailed()) return false;
+    if (!WriteRecordAt(Settings.ZALU_FOR, at)) return false;
   }
   return true;
 }

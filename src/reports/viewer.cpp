@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
@@ -19,7 +20,7 @@
 #include "platform/key_codes.h"
 #include "platform/memory.h"
 #include "platform/process.h"
-#include "formats/convert.h"
+#include "platform/shared_texts.h"
 #include "ui/window.h"
 
 namespace {
@@ -121,7 +122,7 @@ bool IsPrinterDeviceName(const ShortString& name) {
 
 // The printer message; true when the user wants the same thing tried again.
 bool PrinterRetryWanted() {
-  ShowMessage("Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
+  ShowMessage(shared_text::kPrinterError, message_mode::kWaitKey);
   std::uint8_t key = ReadKeyCode();
   if (key == 0) ReadKeyCode();  // the scan code belongs to the same key
   return key != kKeyEsc;

@@ -11,11 +11,11 @@
 
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
+#include "platform/reporter.h"
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/record_order.h"
 #include "table/table.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -156,20 +156,20 @@ bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
   if (static_cast<std::size_t>(got) < wanted) {
     // The window keeps only what the file gave, so that nothing stale is written back.
     c.CacheEnd = c.CacheStart + static_cast<std::uint32_t>(got);
-    ShowMessage(kPhysicalError, message_mode::kWaitKey);
+    Report(kPhysicalError, message_mode::kWaitKey);
   }
   return true;
 }
 
-void FlushCacheWindow(const ShortString& file) {
+bool FlushCacheWindow(const ShortString& file) {
   table_engine::WriteCall call;
-  if (!table_engine::WritesStopped()) FlushWindow(file);
+  return !table_engine::WritesStopped() && FlushWindow(file);
 }
 
-void ResizeTableFile(const ShortString& name, std::uint16_t n) {
+bool ResizeTableFile(const ShortString& name, std::uint16_t n) {
   table_engine::WriteCall call;
-  if (table_engine::WritesStopped()) return;
-  if (WriteHeaderRecordCount(name, n)) SetTableLength(name, RecordOffset(std::uint64_t{n} + 1));
+  return !table_engine::WritesStopped() && WriteHeaderRecordCount(name, n) &&
+         SetTableLength(name, RecordOffset(std::uint64_t{n} + 1));
 }
 
 namespace {
@@ -203,9 +203,9 @@ bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
   return true;
 }
 
-void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<std::uint16_t> recordsBefore) {
+bool StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<std::uint16_t> recordsBefore) {
   table_engine::WriteCall call;
-  if (table_engine::WritesStopped()) return;
+  if (table_engine::WritesStopped()) return false;
   std::uint64_t start = TableLayout().FieldsOffset(std::uint64_t{k} + 1);
   // A window that does not hold the record is loaded at it first; a record
   // that cannot be brought into the window cannot be written.
@@ -213,7 +213,7 @@ void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<s
       (!WindowHolds(start, FieldBytes()) &&
        (!LoadCacheWindow(file, static_cast<std::uint32_t>(start)) || !WindowHolds(start, FieldBytes())))) {
     table_engine::ReportWriteFailure();
-    return;
+    return false;
   }
 
   bool changed = false;
@@ -226,7 +226,7 @@ void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<s
     }
     to += width;
   }
-  if (changed) FlushWindow(file);
+  return !changed || FlushWindow(file);
 }
 
 bool ReadRecordAt(const ShortString& name, std::uint16_t position) {
@@ -251,7 +251,7 @@ void PatchFieldInCopy(std::vector<std::uint8_t>& tableFile, std::uint16_t r, int
 
 bool TableCanTakeAnotherRecord() {
   if (CurrentTable.LastRecordNumber < 65535) return true;
-  ShowMessage(kTableFull, message_mode::kWaitKey);
+  Report(kTableFull, message_mode::kWaitKey);
   return false;
 }
 
@@ -320,37 +320,32 @@ void AppendRecord(const ShortString& name, std::uint16_t position, std::uint16_t
   CurrentTable.LastRecordNumber = count;
   const std::uint64_t end = RecordOffset(std::uint64_t{r} + 1);
   bool ok = end <= CurrentTable.TableFileSize || SetTableLength(name, end);
-  if (ok) {
-    StoreRecordFields(file, r - 1u, before);
-    ok = !RecordWriteFailed();
-  }
+  ok = ok && StoreRecordFields(file, r - 1u, before);
   ok = ok && WriteHeaderRecordCount(name, count);
-  if (ok && newEntry) {
-    SetRecordNumberAt(name, position, r);
-    ok = !RecordWriteFailed();
-  }
+  if (ok && newEntry) ok = SetRecordNumberAt(name, position, r);
   if (!ok) RollBack(name, undo);
 }
 
 }  // namespace
 
-void WriteRecordAt(const ShortString& name, std::uint16_t position) {
+bool WriteRecordAt(const ShortString& name, std::uint16_t position) {
   table_engine::WriteCall call;
   CurrentTable.CurrentPosition = position;
   std::uint16_t r = RecordNumberAt(name, position);
   CurrentTable.CurrentRecordNumber = r;
-  if (table_engine::WritesStopped()) return;
+  if (table_engine::WritesStopped()) return false;
   const std::uint16_t before = CurrentTable.LastRecordNumber;
   const bool newEntry = r == 0;
   if (newEntry) {
-    if (!TableCanTakeAnotherRecord()) return;
+    if (!TableCanTakeAnotherRecord()) return false;
     r = static_cast<std::uint16_t>(before + 1);
   }
   if (r > before || !TableFileHolds(r)) {
     AppendRecord(name, position, r, newEntry);
-    return;
+    return !RecordWriteFailed();
   }
-  StoreRecordFields(name + ".dbf"_cp, r - 1u, std::nullopt);
   // A header that claimed more records than the file holds is put right.
-  if (!RecordWriteFailed() && table_engine::HeaderCountOnDisk() != before) WriteHeaderRecordCount(name, before);
+  if (StoreRecordFields(name + ".dbf"_cp, r - 1u, std::nullopt) && table_engine::HeaderCountOnDisk() != before)
+    WriteHeaderRecordCount(name, before);
+  return !RecordWriteFailed();
 }

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "formats/convert.h"
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/file_changes.h"
+#include "platform/reporter.h"
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/table.h"
-#include "formats/convert.h"
-#include "ui/window.h"
 
 namespace fs = std::filesystem;
 
@@ -288,10 +288,10 @@ void SetHeaderCountOnDisk(std::uint16_t count) { headerCountOnDisk = count; }
 const std::vector<std::uint16_t>& OrderWords(const ShortString& name) { return CopyOf(name).words; }
 
 void BuildIdentityOrder(const ShortString& name, std::uint16_t records) {
-  ShowMessage("Vytvaram INDEXOVY subor "_cp + name + ".ind"_cp, message_mode::kStand);
+  Report("Vytvaram INDEXOVY subor "_cp + name + ".ind"_cp, message_mode::kStand);
   std::vector<std::uint16_t> words = IdentityWords(records);
   bool written = ReplaceOrderFile(name, words);
-  ShowMessage(Spaces(37), message_mode::kStand);
+  Report(Spaces(37), message_mode::kStand);
   KeepOnlyCopyOf(name);
   ForgetMemoryOrder(name);
   if (!written) {
@@ -314,9 +314,9 @@ std::uint16_t RecordNumberAt(const ShortString& name, std::uint16_t position) {
   return copy.words[position];
 }
 
-void SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uint16_t n) {
+bool SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uint16_t n) {
   table_engine::WriteCall call;
-  if (table_engine::WritesStopped()) return;
+  if (table_engine::WritesStopped()) return false;
   OrderCopy& copy = SoleCopyOf(name);
   const std::size_t oldWords = copy.words.size();
   Fault("order entry about to be written");
@@ -342,20 +342,21 @@ void SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uin
   if (!written) {
     table_engine::ReportWriteFailure();
     copies.clear();  // what reached the disk is read again next time
-    return;
+    return false;
   }
   ForgetMemoryOrder(name);
   copy.onDisk = true;
   SetRecordCountFromWords(copy.words.size());
+  return true;
 }
 
 void ClearIndexBuffer() { CurrentTable.IndexBuffer.fill(0); }
 
-void FlushIndexBuffer(const ShortString& name) {
+bool FlushIndexBuffer(const ShortString& name) {
   table_engine::WriteCall call;
   if (table_engine::WritesStopped()) {
     ClearIndexBuffer();
-    return;
+    return false;
   }
   OrderCopy& copy = SoleCopyOf(name);
   std::vector<std::uint16_t> words = copy.words;
@@ -378,12 +379,13 @@ void FlushIndexBuffer(const ShortString& name) {
     table_engine::ReportWriteFailure();
     copies.clear();
     SetRecordCountFromWords(oldWords);
-    return;
+    return false;
   }
   ForgetMemoryOrder(name);
   copy.onDisk = true;
   copy.words = std::move(words);
   SetRecordCountFromWords(copy.words.size());
+  return true;
 }
 
 void ResetRecordOrderState() {
