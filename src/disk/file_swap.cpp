@@ -11,10 +11,10 @@
 #include <system_error>
 
 #include "platform/fatal.h"
+#include "platform/fault_point.h"
 
 namespace fs = std::filesystem;
 
-void (*DiskWorkStep)() = nullptr;
 
 namespace {
 
@@ -98,13 +98,13 @@ void RemoveJournal() {
 // Renames every temporary that is still there over its target.
 bool FinishSwaps(const std::vector<FileSwap>& swaps) {
   for (const FileSwap& s : swaps) {
-    if (DiskWorkStep) DiskWorkStep();
+    FaultPoint("file swap: before a rename");
     if (rename(s.temporary.c_str(), s.target.c_str()) == 0) continue;
     // Renamed already by the run that was cut off.
     if (errno == ENOENT && access(s.temporary.c_str(), F_OK) != 0) continue;
     return false;
   }
-  if (DiskWorkStep) DiskWorkStep();
+  FaultPoint("file swap: renamed, journal still there");
   if (!SyncFolders(swaps)) return false;
   RemoveJournal();
   return true;

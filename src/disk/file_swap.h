@@ -40,8 +40,3 @@ void AbandonFileSwap(const std::vector<FileSwap>& swaps);
 // was cut off; nothing when no journal is there. False (errno set) when a
 // committed swap cannot be completed.
 bool CompletePendingFileSwap();
-
-// Called at each step of the disk operations that must survive a kill (after
-// each order of a redefinition, after each file written aside, after each
-// file put in place); tests stop the program there. Unset in the program.
-extern void (*DiskWorkStep)();

@@ -19,6 +19,7 @@
 #include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/fault_point.h"
 #include "platform/fatal.h"
 #include "table/record_access.h"
 #include "table/table.h"
@@ -33,9 +34,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kRecordSize = kBlindItemSize;
 constexpr std::size_t kFlushBytes = 64 * 1024;
 
-void Step() {
-  if (DiskWorkStep) DiskWorkStep();
-}
+// After each order and after each file written aside.
+void Step() { FaultPoint("redefinition step"); }
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
 

@@ -39,9 +39,4 @@ void ShowDiskMessage();
 bool WritesStopped();
 void ResetWriteFailures();
 
-// Called at the points where a kill would hurt most, for tests that end the
-// program there; nothing is called when unset.
-using FaultHook = void (*)(const char* where);
-extern FaultHook faultHook;
-
 }  // namespace table_engine

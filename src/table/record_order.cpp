@@ -15,6 +15,7 @@
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/fault_point.h"
 #include "platform/file_changes.h"
 #include "platform/reporter.h"
 #include "table/engine.h"
@@ -153,10 +154,6 @@ std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& words) {
   return bytes;
 }
 
-void Fault(const char* where) {
-  if (table_engine::faultHook) table_engine::faultHook(where);
-}
-
 mode_t NewFileMode() {
   mode_t mask = umask(0);
   umask(mask);
@@ -182,7 +179,7 @@ bool LinkUnnamed(int fd, const fs::path& path, std::string& temp) {
 bool WriteInTwo(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t half = bytes.size() / 2;
   bool ok = table_io::WriteAt(fd, bytes.data(), half, 0) == static_cast<long>(half);
-  Fault("order file half written");
+  FaultPoint("order file half written");
   return ok && table_io::WriteAt(fd, bytes.data() + half, bytes.size() - half, half) ==
                    static_cast<long>(bytes.size() - half);
 }
@@ -227,7 +224,7 @@ bool ReplaceFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::string temp;
   Temporary written = WriteUnnamed(folder, target, bytes, temp);
   if (written == Temporary::kUnsupported) written = WriteNamed(folder, target, bytes, temp);
-  Fault("order file written, not yet renamed");
+  FaultPoint("order file written, not yet renamed");
   bool ok = written == Temporary::kWritten && rename(temp.c_str(), target.c_str()) == 0;
   if (!ok && !temp.empty()) unlink(temp.c_str());
   return ok;
@@ -275,8 +272,6 @@ bool WriteInPlace(const ShortString& name, const std::vector<std::uint16_t>& par
 
 namespace table_engine {
 
-FaultHook faultHook = nullptr;
-
 void NoteOpenedTable(const ShortString& name, std::uint16_t headerCount) {
   openedTable = name;
   headerCountOnDisk = headerCount;
@@ -319,7 +314,7 @@ bool SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uin
   if (table_engine::WritesStopped()) return false;
   OrderCopy& copy = SoleCopyOf(name);
   const std::size_t oldWords = copy.words.size();
-  Fault("order entry about to be written");
+  FaultPoint("order entry about to be written");
   bool written;
   if (copy.onDisk) {
     // One word in place, or the zeros up to it and the word at the end:
@@ -394,7 +389,6 @@ void ResetRecordOrderState() {
   namesReported.clear();
   openedTable = ShortString();
   headerCountOnDisk = 0;
-  table_engine::faultHook = nullptr;
   table_engine::ResetWriteFailures();
   table_io::ForgetResolvedNames();
 }

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
+#include "platform/fault_point.h"
 #include "platform/memory.h"
 #include "platform/reporter.h"
 #include "reports/template_report.h"
@@ -25,6 +26,7 @@ ScriptedTerminal& ResetAllState() {
   ResetConsoleState();
   ResetMemoryBudget();
   ResetDeviceMap();
+  InstallFaultHandler(nullptr);
   ResetWindowState();
   ResetShellCommandState();
   ResetSettingsState();

@@ -12,7 +12,7 @@
 #include "platform/key_script.h"
 #include "support/reset_state.h"
 #include "support/small_disk.h"
-#include "table/engine.h"
+#include "platform/fault_point.h"
 #include "table/record_access.h"
 #include "table/record_order.h"
 #include "table_fixture.h"
@@ -237,7 +237,7 @@ void DieAt(const char* where) {
 
 void OpenAndDie(const char* point) {
   killAt = point;
-  table_engine::faultHook = DieAt;
+  InstallFaultHandler(DieAt);
   OpenTable("t"_cp);
   SetValue(1, "append");
   WriteRecordAt("t"_cp, 4);
