@@ -14,6 +14,9 @@ void NoteOpenedTable(const ShortString& name, std::uint16_t headerCount);
 bool IsOpenTable(const ShortString& name);
 std::uint16_t HeaderCountOnDisk();
 void SetHeaderCountOnDisk(std::uint16_t count);
+// True the first time it is asked after the table was opened: the first
+// write then checks the file's end (see WriteRecordAt).
+bool FirstWriteSinceOpen();
 
 // The words of the order file as they are now: read afresh after anything
 // may have changed the files, otherwise from memory.

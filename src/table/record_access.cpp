@@ -97,6 +97,26 @@ bool FlushWindow(const ShortString& file) {
   return false;
 }
 
+// Bytes past the records the header counts are what an append left when it
+// was cut off before its count reached the header (a kill, a power cut): no
+// order entry names that record and the register never showed it saved.
+// They are cut back to the counted records and the end mark, so that every
+// reader of dBASE files reads the table. A header that claims more records
+// than the file holds is put right by the write itself.
+bool CutUncountedTail(const ShortString& name) {
+  const std::uint16_t counted = table_engine::HeaderCountOnDisk();
+  if (counted != CurrentTable.LastRecordNumber) return true;
+  const ShortString file = name + ".dbf"_cp;
+  const std::uint64_t end = RecordOffset(std::uint64_t{counted} + 1), size = CurrentTable.TableFileSize;
+  if (size <= end || (size == end + 1 && ReadFileByte(file, end) == dbf::kEndOfFile)) return true;
+  const std::uint8_t mark = dbf::kEndOfFile;
+  // The mark first: a kill before the cut leaves a table every reader ends at the mark.
+  if (!WriteTableBytes(file, &mark, 1, end) || !SetTableLength(name, end + 1)) return false;
+  Cache().CacheFileEnd = CurrentTable.TableFileSize;
+  ForgetWindow();
+  return true;
+}
+
 // Brings the window over record r, new to the file, whose table had
 // recordsBefore records: every byte the file did not hold as a record
 // becomes a blank, and a byte that followed the old last record (the
@@ -334,6 +354,7 @@ bool WriteRecordAt(const ShortString& name, std::uint16_t position) {
   std::uint16_t r = RecordNumberAt(name, position);
   CurrentTable.CurrentRecordNumber = r;
   if (table_engine::WritesStopped()) return false;
+  if (table_engine::IsOpenTable(name) && table_engine::FirstWriteSinceOpen() && !CutUncountedTail(name)) return false;
   const std::uint16_t before = CurrentTable.LastRecordNumber;
   const bool newEntry = r == 0;
   if (newEntry) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/convert.h"
@@ -52,6 +53,7 @@ std::vector<ShortString> namesReported;  // the disk message was shown for their
 
 ShortString openedTable;
 std::uint16_t headerCountOnDisk = 0;
+bool writtenSinceOpen = false;
 
 ShortString OrderFileName(const ShortString& name) { return name + ".ind"_cp; }
 
@@ -275,10 +277,12 @@ namespace table_engine {
 void NoteOpenedTable(const ShortString& name, std::uint16_t headerCount) {
   openedTable = name;
   headerCountOnDisk = headerCount;
+  writtenSinceOpen = false;
 }
 bool IsOpenTable(const ShortString& name) { return !openedTable.empty() && name == openedTable; }
 std::uint16_t HeaderCountOnDisk() { return headerCountOnDisk; }
 void SetHeaderCountOnDisk(std::uint16_t count) { headerCountOnDisk = count; }
+bool FirstWriteSinceOpen() { return !std::exchange(writtenSinceOpen, true); }
 
 const std::vector<std::uint16_t>& OrderWords(const ShortString& name) { return CopyOf(name).words; }
 
@@ -389,6 +393,7 @@ void ResetRecordOrderState() {
   namesReported.clear();
   openedTable = ShortString();
   headerCountOnDisk = 0;
+  writtenSinceOpen = false;
   table_engine::ResetWriteFailures();
   table_io::ForgetResolvedNames();
 }
