@@ -373,7 +373,7 @@ std::int32_t BlindItemsEditor(const ShortString& chainStart, bool summaryOnly, d
 
   BlindFile file;
   if (!file.Open()) {
-    ShowMessage(shared_text::kDiskWriteErrorVariant, message_mode::kWaitKey);
+    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
     SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
     return head;
   }

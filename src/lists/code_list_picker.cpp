@@ -167,7 +167,7 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
   FixedRecordFile file(kCodeListEntrySize);
   if (!file.Open(fileName)) {
     // Without its file the picker cannot go on: nothing is shown or written.
-    ShowMessage(shared_text::kDiskWriteErrorVariant, message_mode::kWaitKey);
+    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
     nameText = ShortString::Repeat(80, ' ');
     return 0;
   }

@@ -8,8 +8,6 @@ namespace shared_text {
 
 // A write that did not reach the disk: a read-only file or folder, a full disk.
 inline constexpr ShortString kDiskWriteError = "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp;
-// The same message as the code lists and the blinds file spell it.
-inline constexpr ShortString kDiskWriteErrorVariant = "Chyba zápisu na disk. Pracovný disk chranený proti zápisu."_cp;
 inline constexpr ShortString kPrinterError = "Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp;
 
 }  // namespace shared_text
