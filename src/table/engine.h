@@ -25,6 +25,10 @@ const std::vector<std::uint16_t>& OrderWords(const ShortString& name);
 // or not at all. When it cannot be written the same order serves from
 // memory, and the disk message is shown the first time for that name.
 void BuildIdentityOrder(const ShortString& name, std::uint16_t records);
+// The identity order of `records` records serves from memory because
+// something else has the order file's name (a folder): why, naming it, is
+// reported once for that name, waiting for a key.
+void KeepIdentityOrderInMemory(const ShortString& name, std::uint16_t records, const ShortString& why);
 
 // Write failures. Every public operation that writes holds a WriteCall; a
 // failure is shown once per call, or once per RecordWriteRun when a run is

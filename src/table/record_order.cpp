@@ -304,6 +304,18 @@ void BuildIdentityOrder(const ShortString& name, std::uint16_t records) {
   CurrentTable.RecordCount = records;
 }
 
+void KeepIdentityOrderInMemory(const ShortString& name, std::uint16_t records, const ShortString& why) {
+  if (std::find(namesReported.begin(), namesReported.end(), name) == namesReported.end()) {
+    namesReported.push_back(name);
+    Report(why, message_mode::kWaitKey);
+  }
+  KeepOnlyCopyOf(name);
+  ForgetMemoryOrder(name);
+  memoryOrders.push_back({name, records});
+  Remember({name, FileChangeCount(), false, IdentityWords(records)});
+  CurrentTable.RecordCount = records;
+}
+
 }  // namespace table_engine
 
 std::uint16_t RecordNumberAt(const ShortString& name, std::uint16_t position) {

@@ -94,7 +94,12 @@ void OpenOrderFile(const ShortString& name) {
     table_engine::BuildIdentityOrder(name, CurrentTable.LastRecordNumber);
     return;
   }
-  if (S_ISDIR(st.st_mode)) RuntimeError(dos_error::kAccessDenied);
+  if (S_ISDIR(st.st_mode)) {
+    const ShortString file = name + ".ind"_cp;
+    table_engine::KeepIdentityOrderInMemory(name, CurrentTable.LastRecordNumber,
+                                            "Subor "_cp + file + " je adresar, poradie viet sa neda zapisat."_cp);
+    return;
+  }
   const std::vector<std::uint16_t>& words = table_engine::OrderWords(name);  // a damaged one is rebuilt here
   if (words.size() < 2 && CurrentTable.LastRecordNumber > 0) {
     table_engine::BuildIdentityOrder(name, CurrentTable.LastRecordNumber);

@@ -318,4 +318,37 @@ TEST_F(DiskFaultTest, AnEmptyOrderFileOfATableWithRecordsIsBuiltAgain) {
   EXPECT_EQ(ReadFile("e.ind"), "");
 }
 
+// A folder with the order file's name: the message names it once a run, the
+// orders serve in record order from memory and can be changed, and an
+// order that needs an entry is refused with the disk message.
+TEST_F(DiskFaultTest, AFolderNamedLikeTheOrderFileIsNamedAndTheOrdersStillServe) {
+  const std::string table = MakeDbf(kFields, Records(3));
+  WriteFile("t.dbf", table);
+  fs::create_directory("t.ind");
+  auto count = [&](const std::string& text) {
+    int n = 0;
+    for (const std::string& m : terminal->messagesAtWaits()) n += m.find(text) != std::string::npos;
+    return n;
+  };
+  const std::string named = "Subor t.ind je adresar, poradie viet sa neda zapisat.";
+  OpenTable("t"_cp);
+  EXPECT_EQ(count(named), 1);
+  EXPECT_EQ(CurrentTable.RecordCount, 3);
+  ASSERT_TRUE(ReadRecordAt("t"_cp, 3));
+  EXPECT_EQ(Value(1), "r00003");
+  AnswerMessage(*terminal);
+  OpenTable("t"_cp);
+  EXPECT_EQ(count(named), 1);
+
+  SetValue(1, "edited");
+  EXPECT_TRUE(WriteRecordAt("t"_cp, 2));
+  ASSERT_TRUE(ReadRecordAt("t"_cp, 2));
+  EXPECT_EQ(Value(1), "edited");
+  const std::string edited = ReadFile("t.dbf");
+  EXPECT_FALSE(WriteRecordAt("t"_cp, 4));
+  EXPECT_EQ(count(kDiskMessage), 1);
+  EXPECT_EQ(ReadFile("t.dbf"), edited);
+  EXPECT_TRUE(fs::is_directory("t.ind"));
+}
+
 }  // namespace
