@@ -10,6 +10,7 @@
 #include "table/table.h"
 #include "table/record_access.h"
 #include "formats/convert.h"
+#include "ui/line_editor.h"
 #include "ui/window.h"
 
 namespace {
@@ -51,7 +52,7 @@ void EditItem(int item, const ShortString& start, std::uint8_t firstKey, std::ui
   FieldValueOf(field) = NormalizeFieldValue(field, value);
 }
 
-bool StartsTyping(std::uint8_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'z'); }
+bool StartsTyping(std::uint8_t key) { return (key >= '0' && key <= '9') || cp852::StartsLikeALetter(key); }
 
 void RunForm(int& item) {
   std::uint8_t key = 0;
@@ -83,7 +84,8 @@ void RunForm(int& item) {
         ShowFormItem(item);
       }
     } else if (key == kKeyEnter || key == ' ' || StartsTyping(key)) {
-      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), kKeyEnter, key);
+      // The blank opens the value for editing, with nothing typed yet.
+      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), kNoReplay, key);
       else if (key != kKeyEnter) EditItem(item, Blanks(FieldOfItem(item)), kKeyEnter, key);
       PaintAll();
       ++item;
