@@ -21,7 +21,6 @@ inline constexpr std::size_t kHeaderSize = 32;
 inline constexpr std::size_t kDescriptorSize = 32;
 inline constexpr std::uint8_t kDescriptorsEnd = 0x0D;
 inline constexpr std::uint8_t kEndOfFile = 0x1A;
-inline constexpr std::uint8_t kDeletionFlagBlank = ' ';
 
 // How many leading bytes of a table file DecodeHeader needs at most.
 inline constexpr std::size_t kHeaderBytesToCheck = kDescriptorSize * (kMaxFields + 2);

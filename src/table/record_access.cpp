@@ -264,8 +264,9 @@ bool ReadRecordAt(const ShortString& name, std::uint16_t position) {
 }
 
 void PatchFieldInCopy(std::vector<std::uint8_t>& tableFile, std::uint16_t r, int field, const ShortString& text) {
+  if (r == 0) return;
   const std::uint64_t at = TableLayout().RecordOffset(r) + TableFieldOffset(field);
-  if (r == 0 || at + text.size() > tableFile.size()) return;
+  if (at + text.size() > tableFile.size()) return;
   std::copy_n(text.data(), text.size(), tableFile.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
