@@ -142,7 +142,9 @@ std::optional<fs::path> Resolve(const std::string& name, std::string& error) {
     return std::nullopt;
   }
   auto path = ResolveDosName(name);
-  if (!path) {
+  if (!path && NameLeavesItsFolder(name)) {
+    error = "name outside the working folder or its drive's folder: " + name;
+  } else if (!path) {
     error = "no such drive: " + name;
     for (const auto& problem : DeviceMapProblems()) error += kNextLine + problem;
   }

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kLargestChunk = 65535;
+const ShortString kDiskMessage = "Disk chraneny proti zapisu, alebo vadny disk."_cp;
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
 void ClearMessage() { ShowMessage(ShortString(), message_mode::kClear); }
@@ -150,12 +151,16 @@ void Archive() {
   const auto zipBefore = VersionOf("archiv.zip"_cp);
   RunShellCommand("pkzip archiv zaluzie.dat "_cp + orders + ">nul"_cp);
   // A packer that failed left the archiv.zip of an earlier day (or none):
-  // no archive is made, so the copy finds none and says so.
+  // no archive is made, and the working folder is what failed.
   const auto zipAfter = VersionOf("archiv.zip"_cp);
   if (zipAfter && zipAfter != zipBefore) RunShellCommand("zip2exe archiv >nul"_cp);
+  if (!FileExists("archiv.exe"_cp, 0)) {
+    Say(kDiskMessage);
+    return;
+  }
   RunShellCommand("md "_cp + x + ":\\archiv"_cp);
   if (LastOsError != 0) {
-    Say("Disk chraneny proti zapisu, alebo vadny disk."_cp);
+    Say(kDiskMessage);
     return;
   }
   bool copied = CopyFileWithProgress("archiv.exe"_cp, "archiv.exe"_cp, x + ":\\archiv"_cp);
@@ -175,17 +180,21 @@ void Restore() {
   bool copied = CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
   const ShortString orders = Settings.ZALU_FOR + ".dbf"_cp;
   const auto blindsBefore = VersionOf("zaluzie.dat"_cp), ordersBefore = VersionOf(orders);
-  RunShellCommand("archiv.exe -o >nul"_cp);
+  // The archive gives exactly the two files, both sound, or nothing.
+  RunShellCommand("archiv.exe -o zaluzie.dat "_cp + orders + " >nul"_cp);
   // An unpacking cut off between its files is completed before anything reads them.
   if (!CompletePendingFileSwap()) RuntimeError(DosErrorFromErrno(errno));
-  // The unpacking replaces every file it restores; a damaged archive replaces none.
-  if (copied && VersionOf("zaluzie.dat"_cp) == blindsBefore && VersionOf(orders) == ordersBefore) {
+  if (copied && (VersionOf("zaluzie.dat"_cp) == blindsBefore || VersionOf(orders) == ordersBefore)) {
     Say("Archiv sa neda rozbalit, subory ostali bez zmeny."_cp);
     copied = false;
   }
-  // The record orders of the old files would not fit the restored table.
-  RemoveIfThere(Settings.ZALU_FOR + ".ind"_cp);
-  RemoveIfThere("filter.ind"_cp);
+  // The record orders of the old table would not fit the restored one, nor
+  // would the filter's undo copy.
+  if (copied) {
+    RemoveIfThere(Settings.ZALU_FOR + ".ind"_cp);
+    RemoveIfThere(Settings.ZALU_FOR + "1.ind"_cp);
+    RemoveIfThere("filter.ind"_cp);
+  }
   RunShellCommand("del archiv.exe"_cp);
   if (copied) ClearMessage();
 }

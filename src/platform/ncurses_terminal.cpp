@@ -352,6 +352,7 @@ void NcursesTerminal::serviceSignals() {
 }
 
 void NcursesTerminal::present(const Screen& screen) {
+  if (guard::endRequested) return;  // the terminal may be gone: nothing more is drawn
   serviceSignals();
   latest_ = screen;
   draw();
@@ -392,8 +393,11 @@ void NcursesTerminal::pump(int timeoutMs) {
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     char buffer[4096];
     ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-      EndWithMessage("lamelio: the terminal closed", 1);
+    // A terminal that closed asks the program to end, as its SIGHUP does.
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      if (!guard::endRequested) guard::endRequested = SIGHUP;
+      return;
+    }
     if (n > 0) {
       pending_.append(buffer, static_cast<std::size_t>(n));
       decodePending(false);
@@ -404,6 +408,7 @@ void NcursesTerminal::pump(int timeoutMs) {
 
 Key NcursesTerminal::waitKey(const Screen& screen) {
   awaitKey(screen);
+  if (guard::endRequested) return Key{kKeyEsc, 0, false};
   Key key = keys_.front();
   keys_.pop_front();
   return key;
@@ -411,13 +416,14 @@ Key NcursesTerminal::waitKey(const Screen& screen) {
 
 void NcursesTerminal::awaitKey(const Screen& screen) {
   present(screen);
-  while (keys_.empty() || !fits()) {
+  while ((keys_.empty() || !fits()) && !guard::endRequested) {
     pump(-1);
     serviceSignals();
   }
 }
 
 bool NcursesTerminal::keyWaiting() {
+  if (guard::endRequested) return true;
   // Long runs ask after every record, far more often than anyone types: with
   // nothing read yet, the terminal is looked at once a millisecond at most.
   auto now = std::chrono::steady_clock::now();
@@ -457,8 +463,14 @@ SystemDate NcursesTerminal::today() {
 
 void NcursesTerminal::restore() { guard::Restore(); }
 
+int NcursesTerminal::endRequested() { return guard::endRequested; }
+
 void NcursesTerminal::finish(const Screen& screen, int /*exitCode*/) {
   if (guard::state == guard::kDone) return;
+  if (guard::endRequested) {  // no banner for a terminal that may be gone
+    guard::Restore();
+    return;
+  }
   std::string text;
   if (guard::usesAlternateScreen) {  // the last picture goes with the alternate screen: print it
     for (int row = 1; row <= Screen::kRows; ++row) {

@@ -4,8 +4,10 @@
 // plain system call on static buffers, so that a signal handler may run it.
 //
 // Its restore is idempotent and runs on every way out: normal end, the fatal
-// path, std::terminate, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals
-// (which are raised again afterwards). SIGTSTP gives the terminal back and
+// path, std::terminate, SIGINT, SIGQUIT and the crash signals (which are
+// raised again afterwards). SIGHUP and SIGTERM while the screen is up set
+// `endRequested` instead, so that the program saves what is on the screen
+// and ends on its own path. SIGTSTP gives the terminal back and
 // stops; SIGCONT takes it again and sets `resumed`; SIGWINCH sets `resized`.
 // Both wake a poll on `wakeRead`.
 
@@ -24,6 +26,10 @@ enum State : int { kOff, kOn, kSuspended, kDone };
 extern volatile std::sig_atomic_t state;
 extern volatile std::sig_atomic_t resumed;
 extern volatile std::sig_atomic_t resized;
+// SIGHUP or SIGTERM while the screen is up: the signal's number. The handler
+// only sets it; the program leaves through its own screens (a second such
+// signal ends it at once).
+extern volatile std::sig_atomic_t endRequested;
 
 extern termios shellModes;
 extern termios programModes;

@@ -44,8 +44,8 @@ std::string SnappedAfterEachKey(const std::string& keys) {
 
 // The messages the steps end with when they cannot write.
 bool ShowsAFailure(const std::vector<ScreenText>& snaps) {
-  const char* const failures[] = {"Chyba zápisu na disk", "nejestvuje",     "sa neda", "nepodaril",
-                                  "Malo miesta",          "Nemozny pristup"};
+  const char* const failures[] = {"Chyba zápisu na disk", "nejestvuje",      "sa neda",      "nepodaril",
+                                  "Malo miesta",          "Nemozny pristup", "Disk chraneny"};
   for (const ScreenText& screen : snaps)
     for (const char* text : failures)
       if (screen[24].find(text) != std::string::npos) return true;

@@ -303,6 +303,46 @@ case $scenario in
     end_with_esc
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
     ;;
+  hangup-in-register)
+    # Closing the window while an order is edited: the order on the screen is
+    # saved as leaving the register saves it, and the program ends (129). A
+    # second program started on the folder meanwhile refuses in one line.
+    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
+    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F2
+    wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
+    second=$(cd "$work/dir" && "$program" </dev/null 2>&1)
+    [ $? = 1 ] || fail "a second program did not end with 1: $second"
+    [ "$second" = "V priečinku $(cd "$work/dir" && pwd -P) už pracuje iný Lamelio; druhý sa nespustí." ] ||
+      fail "a second program said: $second"
+    tm send-keys -t test C-k
+    tm send-keys -t test -l "Zavolat vecer"
+    tm send-keys -t test Enter
+    wait_for "the note typed" pane_shows "Zavolat vecer"
+    sleep 0.3
+    kill -HUP "$(program_pid)"
+    wait_for "the end" ended
+    [ "$(exit_code)" = 129 ] || fail "exit code $(exit_code)"
+    note=$(cd "$work/dir" && /usr/bin/python3 -c "import dbfread; print(list(dbfread.DBF('zakazky.dbf', encoding='cp852'))[-1]['POZNAMKA'])")
+    [ "$note" = "Zavolat vecer" ] || fail "the note saved is '$note'"
+    modes_restored
+    ;;
+  terminate-in-settings)
+    # A polite kill on the settings screen saves it as Esc does (143).
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F6
+    wait_for "the settings screen" pane_shows "pozadie rámu"
+    tm send-keys -t test 3 Enter
+    sleep 0.5
+    kill -TERM "$(program_pid)"
+    wait_for "the end" ended
+    [ "$(exit_code)" = 143 ] || fail "exit code $(exit_code)"
+    colour=$(cd "$work/dir" && /usr/bin/python3 -c "import dbfread; print(list(dbfread.DBF('option.dbf'))[0]['POMEST'])")
+    [ "$colour" = 3 ] || fail "the colour saved is '$colour'"
+    ;;
   register-filter)
     # The filter on the real terminal: F7 turns the form into the condition
     # form (POR_CIS shows FILTER cut to its five places), F7 again runs a step
