@@ -28,6 +28,11 @@ std::uint64_t RecordLayout::RecordsIn(std::uint64_t fileSize, std::uint64_t clai
   return std::min(claimed, (fileSize - headerLength) / recordLength);
 }
 
+std::optional<RecordLayout> ClaimedLayout(std::span<const std::uint8_t> head) {
+  if (head.size() < header_at::kRecordLength + 2) return std::nullopt;
+  return RecordLayout{Word(head, header_at::kHeaderLength), Word(head, header_at::kRecordLength)};
+}
+
 std::size_t FieldOffset(const Descriptors& descriptors, int field) { return 1 + FieldBytes(descriptors, field - 1); }
 
 std::size_t FieldBytes(const Descriptors& descriptors, int count) {

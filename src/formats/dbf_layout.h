@@ -81,6 +81,10 @@ std::size_t FieldOffset(const Descriptors& descriptors, int field);
 // The bytes of fields 1..count together.
 std::size_t FieldBytes(const Descriptors& descriptors, int count);
 
+// The layout the header's first 12 bytes claim, before anything is checked;
+// nothing when there are fewer.
+std::optional<RecordLayout> ClaimedLayout(std::span<const std::uint8_t> head);
+
 // A table file's header as decoded.
 struct Header {
   std::uint16_t RecordCount = 0;  // as the header claims it; the file may hold fewer

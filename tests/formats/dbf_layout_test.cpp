@@ -105,6 +105,15 @@ TEST(DbfLayoutTest, DescriptorsAndOffsetsOfAGoodHeader) {
   EXPECT_EQ(layout.RecordOffset(1), 97u);
   EXPECT_EQ(layout.FieldsOffset(3), 97u + 24 + 1);
   EXPECT_EQ(layout.RecordOffset(65536), 97u + 12u * 65535);  // no 16-bit wrap
+
+  // What the first 12 bytes claim, before the header is checked (a restore
+  // sizes an entry by it while unpacking).
+  const auto head = Head(kTwo, 97, 12, 3);
+  auto claimed = dbf::ClaimedLayout(std::span(head).first(12));
+  ASSERT_TRUE(claimed);
+  EXPECT_EQ(claimed->headerLength, 97);
+  EXPECT_EQ(claimed->recordLength, 12);
+  EXPECT_FALSE(dbf::ClaimedLayout(std::span(head).first(11)));
 }
 
 // How many records a file holds against what the header claims.
