@@ -40,8 +40,26 @@ constexpr auto kEscapeDelay = std::chrono::milliseconds(25);
 // kill would: whatever is on the screen is not saved.
 constexpr Key kWayOutKey{CtrlLetterCode('c'), 0, true};
 constexpr const char* kNoticeWayOut = "Ctrl+C ukončí program, záznam na obrazovke sa neuloží.";
+constexpr std::uint8_t kNoticeColours = 0x1E;  // yellow on blue
 
 namespace guard = terminal_guard;
+
+// The colour pair and attributes that show a PC attribute byte in the
+// colour mode of the terminal (0 none, 8 or 16 text colours).
+void Look(int colourMode, std::uint8_t attr, attr_t& attributes, short& pair) {
+  int foreground = attr & 0x0F;
+  int background = (attr >> 4) & 0x07;
+  attributes = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  int chosen = 0;
+  if (colourMode == 16) {
+    chosen = background * 16 + foreground;
+  } else {
+    if (foreground & 8) attributes |= A_BOLD;
+    if (colourMode == 8) chosen = background * 8 + (foreground & 7);
+    else if (background != 0) attributes |= A_REVERSE;
+  }
+  pair = static_cast<short>(chosen);
+}
 
 // A terminfo string without its padding marks ($<5>), which only tputs
 // knows: every string this backend writes itself goes through here.
@@ -149,10 +167,7 @@ NcursesTerminal::NcursesTerminal() {
   guard::KeepStderr();
   guard::state = guard::kOn;
 
-  if (!fits()) {  // ask the terminal to grow (xterm's window-size request)
-    WriteToTerminal("\x1b[8;" + std::to_string(std::max(rows_, Screen::kRows)) + ";" +
-                    std::to_string(std::max(columns_, Screen::kColumns)) + "t");
-  }
+  askToGrow();
   wclear(stdscr);
   wrefresh(stdscr);
   askForKeyReporting();
@@ -249,23 +264,25 @@ std::string NcursesTerminal::keyReportingOff() const {
 
 bool NcursesTerminal::fits() const { return rows_ >= Screen::kRows && columns_ >= Screen::kColumns; }
 
+// xterm's window-size request, sent whenever the terminal comes to a size too
+// small: a terminal that does not honour it sends no new size, and one that
+// answers a refused request with the same size again is not asked again.
+void NcursesTerminal::askToGrow() {
+  if (fits()) askedAtRows_ = askedAtColumns_ = 0;
+  if (fits() || (rows_ == askedAtRows_ && columns_ == askedAtColumns_)) return;
+  askedAtRows_ = rows_;
+  askedAtColumns_ = columns_;
+  WriteToTerminal("\x1b[8;" + std::to_string(std::max(rows_, Screen::kRows)) + ";" +
+                  std::to_string(std::max(columns_, Screen::kColumns)) + "t");
+}
+
 void NcursesTerminal::drawCell(int column, int row, const Cell& cell) {
-  int foreground = cell.attr & 0x0F;
-  int background = (cell.attr >> 4) & 0x07;
-  attr_t attributes = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
-  int pair = 0;
-  if (colourMode_ == 16) {
-    pair = background * 16 + foreground;
-  } else {
-    if (foreground & 8) attributes |= A_BOLD;
-    if (colourMode_ == 8)
-      pair = background * 8 + (foreground & 7);
-    else if (background != 0)
-      attributes |= A_REVERSE;
-  }
+  attr_t attributes;
+  short pair;
+  Look(colourMode_, cell.attr, attributes, pair);
   wchar_t text[2] = {static_cast<wchar_t>(cp852::ScreenGlyph(cell.ch)), L'\0'};
   cchar_t glyph{};
-  setcchar(&glyph, text, attributes, static_cast<short>(pair), nullptr);
+  setcchar(&glyph, text, attributes, pair, nullptr);
   mvwadd_wch(stdscr, row - 1, column - 1, &glyph);
 }
 
@@ -278,15 +295,22 @@ void NcursesTerminal::showCursor(bool visible) {
   curs_set(visible ? 1 : 0);
 }
 
+// The notice stands in the main screen's yellow on blue: the terminal's
+// own colours are never used, and pair 0 is black on black.
 void NcursesTerminal::drawNotice() {
   if (!noticeShown_) {
+    attr_t attributes;
+    short pair;
+    Look(colourMode_, kNoticeColours, attributes, pair);
     wattrset(stdscr, A_NORMAL);
     werase(stdscr);
+    wattr_set(stdscr, attributes, pair, nullptr);
     std::string notice = "Lamelio potrebuje terminál " + std::to_string(Screen::kColumns) + " x " +
                          std::to_string(Screen::kRows) + ", tento má " + std::to_string(columns_) + " x " +
                          std::to_string(rows_) + ".";
     mvwaddstr(stdscr, 0, 0, notice.c_str());
     if (getcury(stdscr) + 1 < rows_) mvwaddstr(stdscr, getcury(stdscr) + 1, 0, kNoticeWayOut);
+    wattrset(stdscr, A_NORMAL);
     noticeShown_ = true;
   }
   showCursor(false);
@@ -320,6 +344,7 @@ void NcursesTerminal::takeNewSize() {
   }
   getmaxyx(stdscr, rows_, columns_);
   updateSequences();
+  askToGrow();
   noticeShown_ = false;
   repaintAll_ = true;
   clearok(curscr, TRUE);

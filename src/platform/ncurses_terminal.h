@@ -69,6 +69,7 @@ class NcursesTerminal final : public Terminal {
   void draw();
   void drawNotice();
   void drawCell(int column, int row, const Cell& cell);
+  void askToGrow();
   void showCursor(bool visible);
   // Reads what has arrived (waiting up to timeoutMs, -1 for ever, for input
   // or a signal) and decodes it into keys.
@@ -84,6 +85,8 @@ class NcursesTerminal final : public Terminal {
   int rows_ = 0;
   int columns_ = 0;
   int colourMode_ = 0;  // 0 none, 8 or 16 text colours
+  int askedAtRows_ = 0;  // the size at which the terminal was last asked to grow
+  int askedAtColumns_ = 0;
 
   std::string enterSequence_;  // takes the terminal again after a suspend
   enum class KeyReporting { kPlain, kKitty, kModifyOtherKeys };

@@ -97,7 +97,7 @@ void MainMenu() {
   LoadSettings();
   // A redefinition or a restore cut off by a kill or a power cut is finished
   // or undone before anything reads the files.
-  if (!CompletePendingFileSwap()) RuntimeError(DosErrorFromErrno(errno));
+  CompletePendingFileSwapOrReport();
   // 6.-7. The interpreter reads the blinds file and the orders table through.
   RunShellCommand("type zaluzie.dat > nul"_cp);
   RunShellCommand("type "_cp + Settings.ZALU_FOR + ".dbf >nul"_cp);

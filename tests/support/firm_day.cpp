@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,10 +81,72 @@ const fs::path& DemoTemplate() {
   return path;
 }
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void Put(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 }  // namespace
 
 void CopyDemo(const fs::path& dir) {
   fs::copy(DemoTemplate(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void MakeDosFolder(const fs::path& dir) {
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) entries.push_back(entry.path());
+  std::sort(entries.rbegin(), entries.rend());  // files before their folders
+  for (const fs::path& path : entries) {
+    const std::string name = path.filename().string();
+    if (name == "lamelio.map" || name == "disketa" || path.parent_path().filename() == "disketa") continue;
+    fs::rename(path, path.parent_path() / Upper(name));
+  }
+  for (const char* text :
+       {"ZAKAZKY.FRM", "OPTION.FRM", "ZOSTAVA.FRM", "KUMUL.FRM", "KUMUL.KUM", "PORADIE.DAT", "HELP.DAT", "FAX.DAT"})
+    std::ofstream(dir / text, std::ios::binary | std::ios::app) << '\x1a';
+  std::string orders = Bytes(dir / "ZAKAZKY.DBF");
+  if (!orders.empty() && orders.back() == '\x1a') orders.pop_back();
+  Put(dir / "ZAKAZKY.DBF", orders);
+  // An order of the previous day, 30 records backwards, and the settings' one.
+  std::string stale(2, '\0'), settings("\0\0\x01\0", 4);
+  for (int n = 30; n >= 1; --n) stale += {static_cast<char>(n), '\0'};
+  Put(dir / "ZAKAZKY.IND", stale);
+  Put(dir / "OPTION.IND", settings);
+  // The last archive the old machine packed, still in the folder.
+  const std::string pack =
+      "cd '" + dir.string() + "' && zip -q ARCHIV.ZIP ZALUZIE.DAT ZAKAZKY.DBF && cp ARCHIV.ZIP ARCHIV.EXE";
+  EXPECT_EQ(std::system(pack.c_str()), 0) << pack;
+  for (const char* table : {"ZAKAZKY", "OPTION"})
+    fs::last_write_time(dir / (std::string(table) + ".IND"),
+                        fs::last_write_time(dir / (std::string(table) + ".DBF")) - std::chrono::hours(24));
+}
+
+fs::path In(const fs::path& dir, const std::string& relative) {
+  fs::path path = dir;
+  for (const fs::path& part : fs::path(relative)) {
+    fs::path next = path / part;
+    std::error_code ec;
+    if (!fs::exists(next, ec))
+      for (const auto& entry : fs::directory_iterator(path, ec))
+        if (Upper(entry.path().filename().string()) == Upper(part.string())) next = entry.path();
+    path = next;
+  }
+  return path;
+}
+
+std::string CaseTwins(const fs::path& dir) {
+  std::string twins;
+  std::map<fs::path, std::map<std::string, std::string>> seen;  // folder, upper-case name, name
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    auto [at, fresh] = seen[entry.path().parent_path()].emplace(Upper(name), name);
+    if (!fresh) twins += fs::relative(entry.path().parent_path() / at->second, dir).string() + " and " + name + "\n";
+  }
+  return twins;
 }
 
 std::map<std::string, Record> Orders(const fs::path& dir) {
@@ -94,7 +158,7 @@ std::map<std::string, Record> Orders(const fs::path& dir) {
     std::map<std::string, Record> orders;
   };
   static Read last;
-  const fs::path table = dir / "zakazky.dbf";
+  const fs::path table = In(dir, "zakazky.dbf");
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(table, ec);
   const fs::file_time_type time = fs::last_write_time(table, ec);
@@ -106,7 +170,7 @@ std::map<std::string, Record> Orders(const fs::path& dir) {
 }
 
 std::map<std::string, std::vector<std::string>> BlindsOfOrders(const fs::path& dir, std::string& fault) {
-  const std::string file = Bytes(dir / "zaluzie.dat");
+  const std::string file = Bytes(In(dir, "zaluzie.dat"));
   const std::size_t count = file.size() / 27;
   auto record = [&](std::int32_t i) { return reinterpret_cast<const unsigned char*>(file.data()) + 27 * i; };
   std::map<std::string, std::vector<std::string>> out;
@@ -165,7 +229,7 @@ std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::strin
     }
   // The code list: 36-byte records of a 16-bit code, a name of a length
   // byte and 32 bytes, and the deletion mark.
-  const std::string list = Bytes(dir / role);
+  const std::string list = Bytes(In(dir, role));
   std::vector<std::string> lines;
   double total = 0;
   int totalOrders = 0;
@@ -187,7 +251,9 @@ std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::strin
 }
 
 std::vector<std::string> TextLines(const fs::path& path) {
-  std::string text = FromCp852(Bytes(path));
+  std::string bytes = Bytes(path);
+  bytes.resize(std::min(bytes.find('\x1a'), bytes.size()));  // a DOS text ends at its end mark
+  std::string text = FromCp852(bytes);
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -223,16 +289,16 @@ std::string Consistency(const fs::path& dir) {
   std::error_code ec;
   fault += orders_test::Python(dir,
                                "import glob\n"
-                               "for name in sorted(glob.glob('*.dbf')):\n"
+                               "for name in sorted(glob.glob('*.[dD][bB][fF]')):\n"
                                "    try: list(dbfread.DBF(name, raw=True))\n"
                                "    except Exception as e: print(name, 'does not open:', e)\n");
   BlindsOfOrders(dir, fault);
-  if (fs::exists(dir / "fax.dat")) {
+  if (fs::exists(In(dir, "fax.dat"))) {
     // One text line: the highest FAX number used so far. A new FAX numbers
     // the orders first and raises the counter only once its sheet is made,
     // so a run cut off in between leaves the counter one behind; the next
     // new FAX then takes that number again and so covers those orders.
-    const int last = std::atoi(Bytes(dir / "fax.dat").c_str());
+    const int last = std::atoi(Bytes(In(dir, "fax.dat")).c_str());
     for (auto& [number, order] : Orders(dir))
       if (std::atoi(order["FAX"].c_str()) > last + 1)
         fault += "order " + number + " carries FAX " + Trim(order["FAX"]) + " beyond fax.dat's " +
@@ -269,7 +335,7 @@ void WageSection(const std::vector<std::string>& lines, std::size_t& at, const s
 
 std::string Unzipped(const fs::path& archive, const std::string& entry) {
   std::string out;
-  std::string command = "unzip -p '" + archive.string() + "' '" + entry + "'";
+  std::string command = "unzip -C -p '" + archive.string() + "' '" + entry + "'";  // names in any case
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[65536];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
@@ -298,7 +364,7 @@ std::vector<std::string> ExpectedCumulation(const fs::path& dir, const std::stri
     if (std::atoi(order["DEALER"].c_str()) == dealer) orders.push_back(order);
   std::vector<std::string> block;
   bool body = false;
-  for (std::string line : TextLines(dir / (name + ".kum"))) {
+  for (std::string line : TextLines(In(dir, name + ".kum"))) {
     if (!body && !line.empty() && line[0] == '@') continue;
     body = true;
     std::size_t at = line.find("$(:");
@@ -326,7 +392,7 @@ std::vector<std::string> ExpectedCumulation(const fs::path& dir, const std::stri
 
 // The sheet of FAX 3 holds the day's two new orders, their equal blinds joined.
 void CheckFaxSheet(const fs::path& dir) {
-  std::vector<std::string> sheet = TextLines(dir / "faxy" / "f261224.txt");
+  std::vector<std::string> sheet = TextLines(In(dir, "faxy/f261224.txt"));
   ASSERT_FALSE(sheet.empty());
   EXPECT_NE(sheet[0].find("FAXový výstup č.3 objednávky žalúzií."), std::string::npos) << sheet[0];
   std::string all;
@@ -398,10 +464,10 @@ std::vector<Step> TheDay() {
                      " Esc F4 F2 \"n\" idle Esc Esc F2 S-F7 Esc Esc \"a\"",
                  true,
                  [](const fs::path& dir, const Snapshot& before) {
-                   std::vector<std::string> statement = TextLines(dir / "mzdy" / "m261224.txt");
+                   std::vector<std::string> statement = TextLines(In(dir, "mzdy/m261224.txt"));
                    std::size_t at = 0;
                    WageSection(statement, at, "Dealerské mzdy RIDO", ExpectedWageLines(dir, "dealer", 1));
-                   EXPECT_FALSE(fs::exists(dir / "filter.ind"));
+                   EXPECT_FALSE(fs::exists(In(dir, "filter.ind")));
                    OthersUnchanged(dir, before, {});
                  },
                  [](const std::vector<ScreenText>& snaps) {
@@ -425,7 +491,7 @@ std::vector<Step> TheDay() {
   day.push_back({"the installation plan of dealer 1's orders",
                  "F2 F7 C-d \"1\" Enter Enter F7 Esc F5 F3 idle Esc Esc F2 S-F7 Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
-                   std::vector<std::string> report = TextLines(dir / "zostavy" / "z261224.txt");
+                   std::vector<std::string> report = TextLines(In(dir, "zostavy/z261224.txt"));
                    ASSERT_FALSE(report.empty());
                    EXPECT_EQ(report[0].rfind("Plán montáží.", 0), 0u) << report[0];
                    std::string all;
@@ -441,7 +507,7 @@ std::vector<Step> TheDay() {
   day.push_back({"the financial report of dealer 1's orders",
                  "F2 F7 C-d \"1\" Enter Enter F7 Esc F5 F2 \"A\" idle Esc Esc F2 S-F7 Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
-                   std::vector<std::string> report = TextLines(dir / "zostavy" / "z261224.txt");
+                   std::vector<std::string> report = TextLines(In(dir, "zostavy/z261224.txt"));
                    ASSERT_FALSE(report.empty());
                    EXPECT_EQ(report[0].rfind("Finančné zostavy.", 0), 0u) << report[0];
                    const std::vector<std::string> block = ExpectedCumulation(dir, "kumul", 1);
@@ -459,12 +525,12 @@ std::vector<Step> TheDay() {
                  "F4 F2 \"A\" idle Esc F3 \"A\" idle Esc F4 \"A\" idle Esc F8 \"A\" idle \"A\" idle \"A\" idle Esc "
                  "Esc Esc \"a\"",
                  true, [](const fs::path& dir, const Snapshot& before) {
-                   std::vector<std::string> combined = TextLines(dir / "mzdy" / "mzdy.txt");
+                   std::vector<std::string> combined = TextLines(In(dir, "mzdy/mzdy.txt"));
                    std::size_t at = 0;
                    WageSection(combined, at, "Dealerské mzdy RIDO", ExpectedWageLines(dir, "dealer"));
                    WageSection(combined, at, "Meračské mzdy RIDO", ExpectedWageLines(dir, "merac"));
                    WageSection(combined, at, "Montážnické mzdy RIDO", ExpectedWageLines(dir, "montaz"));
-                   std::vector<std::string> last = TextLines(dir / "mzdy" / "m261224.txt");
+                   std::vector<std::string> last = TextLines(In(dir, "mzdy/m261224.txt"));
                    at = 0;
                    WageSection(last, at, "Montážnické mzdy RIDO", ExpectedWageLines(dir, "montaz"));
                    OthersUnchanged(dir, before, {});
@@ -473,7 +539,7 @@ std::vector<Step> TheDay() {
   // has grown the same keys make the same FAX again.
   day.push_back(
       {"a new FAX", "F5 F4 Enter idle Esc Esc Esc \"a\"", true, [](const fs::path& dir, const Snapshot& before) {
-         EXPECT_EQ(std::atoi(Bytes(dir / "fax.dat").c_str()), 3);
+         EXPECT_EQ(std::atoi(Bytes(In(dir, "fax.dat")).c_str()), 3);
          auto orders = Orders(dir);
          for (auto& [number, order] : before.orders) {
            int was = std::atoi(order.at("FAX").c_str()), now = std::atoi(orders[number]["FAX"].c_str());
@@ -483,16 +549,16 @@ std::vector<Step> TheDay() {
        }});
   day.push_back({"the FAX reprinted", "F5 F4 \"3\" Enter idle Esc Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
-                   EXPECT_EQ(std::atoi(Bytes(dir / "fax.dat").c_str()), 3);
+                   EXPECT_EQ(std::atoi(Bytes(In(dir, "fax.dat")).c_str()), 3);
                    CheckFaxSheet(dir);
                    OthersUnchanged(dir, before, {});
                  }});
   day.push_back({"archive to drive A:", "F7 F2 \"a\" \"a\" idle Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
-                   fs::path archive = dir / "disketa" / "archiv" / "archiv.exe";
+                   fs::path archive = In(dir, "disketa/archiv/archiv.exe");
                    ASSERT_TRUE(fs::exists(archive));
-                   EXPECT_EQ(Unzipped(archive, "zakazky.dbf"), Bytes(dir / "zakazky.dbf"));
-                   EXPECT_EQ(Unzipped(archive, "zaluzie.dat"), Bytes(dir / "zaluzie.dat"));
+                   EXPECT_EQ(Unzipped(archive, "zakazky.dbf"), Bytes(In(dir, "zakazky.dbf")));
+                   EXPECT_EQ(Unzipped(archive, "zaluzie.dat"), Bytes(In(dir, "zaluzie.dat")));
                    OthersUnchanged(dir, before, {});
                  }});
   day.push_back({"an order changed after the archive", "F2 C-c \"999\" Enter Esc Esc \"a\"", true,
@@ -502,9 +568,9 @@ std::vector<Step> TheDay() {
                  }});
   day.push_back(
       {"restore from drive A:", "F7 F3 \"a\" \"a\" idle Esc Esc \"a\"", true, [](const fs::path& dir, const Snapshot&) {
-         fs::path archive = dir / "disketa" / "archiv" / "archiv.exe";
-         EXPECT_EQ(Bytes(dir / "zakazky.dbf"), Unzipped(archive, "zakazky.dbf"));
-         EXPECT_EQ(Bytes(dir / "zaluzie.dat"), Unzipped(archive, "zaluzie.dat"));
+         fs::path archive = In(dir, "disketa/archiv/archiv.exe");
+         EXPECT_EQ(Bytes(In(dir, "zakazky.dbf")), Unzipped(archive, "zakazky.dbf"));
+         EXPECT_EQ(Bytes(In(dir, "zaluzie.dat")), Unzipped(archive, "zaluzie.dat"));
          EXPECT_EQ(Orders(dir)["42"]["CENA"], "   2500.00");
        }});
   day.push_back(
@@ -514,7 +580,7 @@ std::vector<Step> TheDay() {
          std::size_t records = 1;
          for (auto& [number, order] : now.orders)
            if (std::atoi(order["ZALUZIA"].c_str()) != 0) records += now.blinds[number].size() + 1;
-         EXPECT_EQ(fs::file_size(dir / "zaluzie.dat"), 27 * records);
+         EXPECT_EQ(fs::file_size(In(dir, "zaluzie.dat")), 27 * records);
        }});
   return day;
 }

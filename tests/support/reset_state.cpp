@@ -10,6 +10,7 @@
 #include "platform/device_map.h"
 #include "platform/fault_point.h"
 #include "platform/memory.h"
+#include "platform/printer.h"
 #include "platform/reporter.h"
 #include "reports/template_report.h"
 #include "reports/viewer.h"
@@ -32,6 +33,7 @@ ScriptedTerminal& ResetAllState() {
   ResetSettingsState();
   ResetFormState();
   ResetViewerState();
+  ResetPrinterState();
   ResetTemplateReportState();
   ResetCodeListPickerState();
   ResetFilterState();

@@ -142,6 +142,14 @@ case $scenario in
   small-terminal)
     start screen 24
     wait_for "the size notice" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 80 x 24."
+    # Both lines in the main screen's yellow on blue, never black on black
+    # (screen has 8 colours: bright yellow is bold brown, ANSI 3).
+    for line in 1 2; do
+      pane_with_colours | sed -n "${line}p" | grep -qF $'\e[1m\e[33m\e[44m' ||
+        fail "notice line $line not yellow on blue: $(pane_with_colours | sed -n "${line}p" | cat -v)"
+    done
+    # The grow request goes out again for every size too small.
+    tm pipe-pane -t test -o "cat >> '$work/output'"
     # Keys are discarded while the screen does not fit: Esc does not end it.
     tm send-keys -t test Escape
     tm send-keys -t test F8
@@ -152,6 +160,10 @@ case $scenario in
     wait_for "the main screen after growing" main_screen_is_up
     tm resize-window -t test -x 80 -y 24
     wait_for "the notice after shrinking" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 80 x 24."
+    wait_for "the grow request after shrinking" output_count_is '\e[8;25;80t' 1
+    tm resize-window -t test -x 70 -y 24
+    wait_for "the notice at 70 columns" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 70 x 24."
+    wait_for "the grow request at 70 columns" output_count_is '\e[8;25;80t' 2
     tm resize-window -t test -x 100 -y 30
     wait_for "the main screen in a larger terminal" main_screen_is_up
     end_with_esc
