@@ -19,6 +19,7 @@
 #include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/fault_point.h"
 #include "platform/fatal.h"
 #include "table/record_access.h"
 #include "table/table.h"
@@ -33,9 +34,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kRecordSize = kBlindItemSize;
 constexpr std::size_t kFlushBytes = 64 * 1024;
 
-void Step() {
-  if (DiskWorkStep) DiskWorkStep();
-}
+// After each order and after each file written aside.
+void Step() { FaultPoint("redefinition step"); }
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
 
@@ -162,13 +162,6 @@ struct Patch {
   ShortString text;  // the new ZALUZIA value, the field's width
 };
 
-// The field's byte offset within a record (after the deletion flag).
-std::size_t FieldOffset(int field) {
-  std::size_t offset = 1;
-  for (int f = 1; f < field; ++f) offset += CurrentTable.Descriptors[f].Length();
-  return offset;
-}
-
 ShortString ProgressText(int p, int count) {
   double r = std::nearbyint(static_cast<double>(p) / count * 100.0);
   return "REDEF Veta č:"_cp + LongToText(p, 3) + "  z celkového počtu:"_cp + LongToText(count, 3) +
@@ -213,12 +206,10 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   // A tick for every order would keep the user waiting for minutes; the run
   // ticks once, at its end.
   MessageBeepOn = false;
-  const std::uint64_t fileSize = CurrentTable.TableFileSize;
   for (int p = 1; p <= count; ++p) {
-    ReadRecordAt(table, static_cast<std::uint16_t>(p));
-    const std::uint16_t r = CurrentTable.CurrentRecordNumber;
     // A position whose record the file does not hold has no values of its own.
-    if (r == 0 || CurrentTable.HeaderLength + std::uint64_t{r} * CurrentTable.RecordLength > fileSize) continue;
+    if (!ReadRecordAt(table, static_cast<std::uint16_t>(p))) continue;
+    const std::uint16_t r = CurrentTable.CurrentRecordNumber;
     double area = 0, pieces = 0;
     PaintFormValues(false, area, pieces);
     const std::int32_t first = TextToLong(FieldValues[static_cast<std::size_t>(field)]);
@@ -252,12 +243,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   // The orders table with the new chain starts, written aside whole.
   auto orders = ReadWhole(names.orders);
   if (!orders) RuntimeError(DosErrorFromErrno(errno));
-  const std::size_t offset = FieldOffset(field);
-  for (const Patch& patch : patches) {
-    std::size_t at = CurrentTable.HeaderLength + std::size_t{CurrentTable.RecordLength} * (patch.record - 1u) + offset;
-    if (at + patch.text.size() <= orders->size())
-      std::copy_n(patch.text.data(), patch.text.size(), orders->begin() + static_cast<std::ptrdiff_t>(at));
-  }
+  for (const Patch& patch : patches) PatchFieldInCopy(*orders, patch.record, field, patch.text);
   AsideFile ordersAside;
   if (!ordersAside.Create(names.ordersAside, ModeOf(names.orders)) ||
       !ordersAside.Write(orders->data(), orders->size()) || !ordersAside.Close()) {

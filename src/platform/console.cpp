@@ -28,6 +28,7 @@ Terminal* activeTerminal = &quietTerminal;
 
 std::optional<std::uint8_t> pendingScanCode;
 bool lastKeyCtrl = false;
+std::uint64_t keysTaken = 0;
 std::chrono::steady_clock::time_point lastPresent{};
 
 }  // namespace
@@ -42,6 +43,7 @@ std::uint8_t ReadKeyCode() {
     return scan;
   }
   Key key = activeTerminal->waitKey(ConsoleScreen);
+  ++keysTaken;
   lastPresent = std::chrono::steady_clock::now();
   lastKeyCtrl = key.ctrl;
   if (key.code == 0) pendingScanCode = key.scan;
@@ -63,12 +65,14 @@ void WaitUntilKeyWaiting() {
 }
 
 void DiscardWaitingKeys() {
+  ++keysTaken;
   pendingScanCode.reset();
   lastKeyCtrl = false;
   activeTerminal->discardKeys();
 }
 
 bool CtrlHeldForLastKey() { return lastKeyCtrl; }
+std::uint64_t KeysTaken() { return keysTaken; }
 
 void DelayMs(int milliseconds) {
   PresentScreen();
@@ -93,5 +97,6 @@ void ResetConsoleState() {
   ConsoleScreen = Screen{};
   pendingScanCode.reset();
   lastKeyCtrl = false;
+  keysTaken = 0;
   lastPresent = {};
 }
