@@ -20,6 +20,7 @@
 #include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/fault_point.h"
 #include "platform/fatal.h"
 #include "table/record_access.h"
 #include "table/table.h"
@@ -35,9 +36,8 @@ constexpr std::size_t kRecordSize = kBlindItemSize;
 constexpr std::size_t kFlushBytes = 64 * 1024;
 constexpr std::size_t kCopyBlock = 1024 * 1024;
 
-void Step() {
-  if (DiskWorkStep) DiskWorkStep();
-}
+// After each order and after each file written aside.
+void Step() { FaultPoint("redefinition step"); }
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
 
@@ -164,13 +164,6 @@ struct Patch {
   ShortString text;  // the new ZALUZIA value, the field's width
 };
 
-// The field's byte offset within a record (after the deletion flag).
-std::size_t FieldOffset(int field) {
-  std::size_t offset = 1;
-  for (int f = 1; f < field; ++f) offset += CurrentTable.Descriptors[f].Length();
-  return offset;
-}
-
 ShortString ProgressText(int p, int count) {
   double r = std::nearbyint(static_cast<double>(p) / count * 100.0);
   return "REDEF Veta č:"_cp + LongToText(p, 3) + "  z celkového počtu:"_cp + LongToText(count, 3) +
@@ -180,19 +173,19 @@ ShortString ProgressText(int p, int count) {
 // Copies the file to `to` a block at a time, each patch put in at its
 // record's field (one that would end past the file is left out); a later
 // patch of the same record wins. False when the copy could not be written.
-bool CopyWithPatches(const fs::path& from, AsideFile& to, const std::vector<Patch>& given, std::size_t offset) {
+bool CopyWithPatches(const fs::path& from, AsideFile& to, const std::vector<Patch>& given, int field) {
   int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) RuntimeError(DosErrorFromErrno(errno));
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  auto placeOf = [&](const Patch& patch) {
-    return CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * (patch.record - 1u) + offset;
-  };
+  const std::size_t offset = TableFieldOffset(field);
+  auto placeOf = [&](const Patch& patch) { return TableLayout().RecordOffset(patch.record) + offset; };
   // In record order: the order of the patches by record, stable (they
   // mostly come that way already, the record order being rebuilt first).
   std::vector<const Patch*> patches;
   patches.reserve(given.size());
-  for (const Patch& patch : given) patches.push_back(&patch);
+  for (const Patch& patch : given)
+    if (patch.record != 0) patches.push_back(&patch);
   std::stable_sort(patches.begin(), patches.end(),
                    [](const Patch* a, const Patch* b) { return a->record < b->record; });
   std::vector<std::uint8_t> block(kCopyBlock);
@@ -257,7 +250,6 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   // A tick for every order would keep the user waiting for minutes; the run
   // ticks once, at its end.
   MessageBeepOn = false;
-  const std::uint64_t fileSize = CurrentTable.TableFileSize;
   // The order on the form and the progress line are drawn when the screen
   // is about to be shown; the last order is drawn whatever the time.
   int unshown = 0;
@@ -268,10 +260,9 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
     unshown = 0;
   };
   for (int p = 1; p <= count; ++p) {
-    ReadRecordAt(table, static_cast<std::uint16_t>(p));
-    const std::uint16_t r = CurrentTable.CurrentRecordNumber;
     // A position whose record the file does not hold has no values of its own.
-    if (r == 0 || CurrentTable.HeaderLength + std::uint64_t{r} * CurrentTable.RecordLength > fileSize) continue;
+    if (!ReadRecordAt(table, static_cast<std::uint16_t>(p))) continue;
+    const std::uint16_t r = CurrentTable.CurrentRecordNumber;
     const std::int32_t first = TextToLong(FieldValues[static_cast<std::size_t>(field)]);
     if (ProgressWorthShowing(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(count))) show(p);
     else unshown = p;
@@ -310,7 +301,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   // The orders table with the new chain starts, written aside whole.
   AsideFile ordersAside;
   if (!ordersAside.Create(names.ordersAside, ModeOf(names.orders)) ||
-      !CopyWithPatches(names.orders, ordersAside, patches, FieldOffset(field)) || !ordersAside.Close()) {
+      !CopyWithPatches(names.orders, ordersAside, patches, field) || !ordersAside.Close()) {
     return diskFull;
   }
   Step();

@@ -30,6 +30,7 @@ Terminal* activeTerminal = &quietTerminal;
 
 std::optional<std::uint8_t> pendingScanCode;
 bool lastKeyCtrl = false;
+std::uint64_t keysTaken = 0;
 std::int64_t lastPresent = 0;  // CoarseNowMs() of the last present
 
 // Milliseconds of the coarse monotonic clock: ticks of a few milliseconds,
@@ -54,6 +55,7 @@ std::uint8_t ReadKeyCode() {
     return scan;
   }
   Key key = activeTerminal->waitKey(ConsoleScreen);
+  ++keysTaken;
   lastPresent = CoarseNowMs();
   lastKeyCtrl = key.ctrl;
   if (key.code == 0) pendingScanCode = key.scan;
@@ -75,12 +77,14 @@ void WaitUntilKeyWaiting() {
 }
 
 void DiscardWaitingKeys() {
+  ++keysTaken;
   pendingScanCode.reset();
   lastKeyCtrl = false;
   activeTerminal->discardKeys();
 }
 
 bool CtrlHeldForLastKey() { return lastKeyCtrl; }
+std::uint64_t KeysTaken() { return keysTaken; }
 
 void DelayMs(int milliseconds) {
   PresentScreen();
@@ -108,5 +112,6 @@ void ResetConsoleState() {
   ConsoleScreen = Screen{};
   pendingScanCode.reset();
   lastKeyCtrl = false;
+  keysTaken = 0;
   lastPresent = 0;
 }

@@ -21,6 +21,8 @@ int EndRequested();
 void WaitUntilKeyWaiting();  // without taking the key
 void DiscardWaitingKeys();
 bool CtrlHeldForLastKey();   // the last key read carried Ctrl
+// Keys taken so far (read or discarded): tells whether the user has answered since.
+std::uint64_t KeysTaken();
 
 void DelayMs(int milliseconds);
 void SoundTone(int hertz, int milliseconds);

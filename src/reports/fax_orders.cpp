@@ -20,6 +20,7 @@
 #include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/shared_texts.h"
 #include "platform/shell_command.h"
 #include "reports/report_page.h"
 #include "reports/viewer.h"
@@ -34,9 +35,7 @@ namespace {
 constexpr std::int16_t kMostPiecesOnALine = 999;
 const ShortString kCounterFile = "fax.dat"_cp;
 
-void ShowDiskError() {
-  ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
-}
+void ShowDiskError() { ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey); }
 
 void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name); }
 
@@ -61,12 +60,7 @@ struct OrderFields {
 
 // Reads the order shown at the position; false when the position shows no
 // record of the file (FieldValues then hold the previous order).
-bool ReadOrderAt(std::uint16_t position) {
-  ReadRecordAt(Settings.ZALU_FOR, position);
-  std::uint32_t record = CurrentTable.CurrentRecordNumber;
-  return record != 0 &&
-         CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * record <= CurrentTable.TableFileSize;
-}
+bool ReadOrderAt(std::uint16_t position) { return ReadRecordAt(Settings.ZALU_FOR, position); }
 
 // Gives every order of the current record order whose FAX reads as 0 the
 // number, right-aligned in the field. False when a write failed: the disk
@@ -81,8 +75,7 @@ bool NumberUnorderedOrders(std::int16_t number) {
     auto at = static_cast<std::uint16_t>(position);
     if (!ReadOrderAt(at) || fields.FaxNumber() != 0) continue;
     FieldValues[fax] = value;
-    WriteRecordAt(Settings.ZALU_FOR, at);
-    if (RecordWriteFailed()) return false;
+    if (!WriteRecordAt(Settings.ZALU_FOR, at)) return false;
   }
   return true;
 }

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "formats/convert.h"
 #include "formats/length_prefixed_text.h"
 #include "formats/little_endian.h"
 #include "formats/real6.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
-#include "reports/viewer.h"
-#include "formats/convert.h"
-#include "reports/report_page.h"
+#include "platform/shared_texts.h"
 #include "platform/shell_command.h"
+#include "reports/report_page.h"
+#include "reports/viewer.h"
 #include "ui/window.h"
 
 // ---------------------------------------------------------------- records
@@ -369,6 +370,6 @@ bool WriteFaxSheet(const ShortString& itemsFileName, const ShortString& sheetFil
   sheet.Close();
   RunShellCommand("del "_cp + itemsFileName);
   if (written) return true;
-  ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
+  ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
   return false;
 }

@@ -9,6 +9,7 @@
 #include "formats/convert.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/shared_texts.h"
 #include "ui/window.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool ReportFile::Close() {
 void StartReportPage(std::int16_t& pageNumber, std::int16_t& lineCount, ReportFile& reportFile,
                      const ShortString& title) {
   if (!reportFile.IsOpen() && !reportFile.Append()) {
-    ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
+    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
     return;
   }
   if (pageNumber != 0) reportFile.WriteLine(std::string(1, kFormFeed));

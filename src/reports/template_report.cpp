@@ -5,18 +5,19 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
+#include "platform/shared_texts.h"
+#include "platform/shell_command.h"
+#include "reports/report_page.h"
 #include "reports/viewer.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "formats/convert.h"
-#include "reports/report_page.h"
-#include "platform/shell_command.h"
 #include "ui/window.h"
 
 std::array<CumulationSlot, kCumulationSlots + 1> CumulationSlots;
@@ -30,7 +31,7 @@ constexpr char kFormFeed = 12;
 
 ShortString WorkFileName(const ShortString& templateName) { return templateName + ".$$$"_cp; }
 
-ShortString DiskErrorText() { return "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp; }
+ShortString DiskErrorText() { return shared_text::kDiskWriteError; }
 
 // ---- the cumulation template ----
 

@@ -21,6 +21,13 @@ struct TextWindow {
 
 Screen& screen() { return ConsoleScreen; }
 
+// The last message that waited for a key, and the keys taken when it did.
+struct WaitedMessage {
+  ShortString text;
+  std::uint64_t keysTaken = 0;
+  bool any = false;
+} lastWaited;
+
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 void FillCells(int x1, int y1, int x2, int y2, Cell cell) {
@@ -175,6 +182,13 @@ void ShowMessage(const ShortString& fullText, int mode) {
   // Columns 2 to 79: a longer text would reach column 80 and scroll the screen.
   constexpr std::size_t kLineWidth = 78;
   const ShortString text = fullText.substr(0, kLineWidth);
+  // The same waiting message again before the user has answered it: two
+  // failures of one action (the blinds file and the table on a
+  // write-protected disk) are told once.
+  if (mode == message_mode::kWaitKey) {
+    if (lastWaited.any && lastWaited.text == text && lastWaited.keysTaken == KeysTaken()) return;
+    lastWaited = {text, KeysTaken(), true};
+  }
   WindowRect remembered = CurrentWindow;
   SetActiveWindow(1, 1, 80, 25);
   SetColors(8, 16);
@@ -240,4 +254,5 @@ void ResetWindowState() {
   window = {};
   MessageBeepOn = false;
   TextAttribute = 0x07;
+  lastWaited = {};
 }
