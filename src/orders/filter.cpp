@@ -111,7 +111,8 @@ std::array<ShortString, dbf::kMaxFields + 1> KeptConditions() {
 bool MeetsConditions(const std::array<ShortString, dbf::kMaxFields + 1>& conditions) {
   for (int i = 1; i <= kFormItemSlots; ++i) {
     int f = FormItems[i].field;
-    if (f == 0) continue;
+    // A field without a condition holds whatever its value: not read as a number.
+    if (f == 0 || ConditionOperators[f] == op::kNone) continue;
     bool number = f <= TableFieldCount() && TableFieldType(f) == 'N';
     if (!ConditionHolds(ConditionOperators[f], FieldValues[f], conditions[f], number)) return false;
   }

@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
-#include <chrono>
+#include <time.h>
+
+#include <cstdint>
 #include <optional>
 
 #include "platform/key_codes.h"
@@ -29,7 +31,17 @@ Terminal* activeTerminal = &quietTerminal;
 std::optional<std::uint8_t> pendingScanCode;
 bool lastKeyCtrl = false;
 std::uint64_t keysTaken = 0;
-std::chrono::steady_clock::time_point lastPresent{};
+std::int64_t lastPresent = 0;  // CoarseNowMs() of the last present
+
+// Milliseconds of the coarse monotonic clock: ticks of a few milliseconds,
+// plenty for presenting 30 times a second, and read at a tenth of the cost
+// of the fine clock, which long runs asked for at every record.
+std::int64_t CoarseNowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+constexpr std::int64_t kPresentEveryMs = 33;
 
 }  // namespace
 
@@ -44,7 +56,7 @@ std::uint8_t ReadKeyCode() {
   }
   Key key = activeTerminal->waitKey(ConsoleScreen);
   ++keysTaken;
-  lastPresent = std::chrono::steady_clock::now();
+  lastPresent = CoarseNowMs();
   lastKeyCtrl = key.ctrl;
   if (key.code == 0) pendingScanCode = key.scan;
   return key.code;
@@ -61,7 +73,7 @@ int EndRequested() { return activeTerminal->endRequested(); }
 void WaitUntilKeyWaiting() {
   if (pendingScanCode) return;
   activeTerminal->awaitKey(ConsoleScreen);
-  lastPresent = std::chrono::steady_clock::now();
+  lastPresent = CoarseNowMs();
 }
 
 void DiscardWaitingKeys() {
@@ -85,12 +97,15 @@ SystemDate SystemToday() { return activeTerminal->today(); }
 
 void PresentScreen() {
   activeTerminal->present(ConsoleScreen);
-  lastPresent = std::chrono::steady_clock::now();
+  lastPresent = CoarseNowMs();
 }
 
 void PresentScreenThrottled() {
-  auto now = std::chrono::steady_clock::now();
-  if (now - lastPresent >= std::chrono::milliseconds(33)) PresentScreen();
+  if (CoarseNowMs() - lastPresent >= kPresentEveryMs) PresentScreen();
+}
+
+bool ScreenShownSoon() {
+  return activeTerminal->showsScreenAtNextLook() || CoarseNowMs() - lastPresent >= kPresentEveryMs;
 }
 
 void ResetConsoleState() {
@@ -98,5 +113,5 @@ void ResetConsoleState() {
   pendingScanCode.reset();
   lastKeyCtrl = false;
   keysTaken = 0;
-  lastPresent = {};
+  lastPresent = 0;
 }

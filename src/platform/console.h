@@ -30,5 +30,8 @@ SystemDate SystemToday();
 
 void PresentScreen();           // now
 void PresentScreenThrottled();  // at most about 30 times a second
+// Whether what is drawn now reaches the eye before it is drawn over: the
+// throttled present is due, or the terminal shows the screen at the next look.
+bool ScreenShownSoon();
 
 void ResetConsoleState();

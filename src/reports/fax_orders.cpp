@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -178,9 +179,7 @@ class BlindChains {
     while (head > 0 && head < records_ && seenIn_[static_cast<std::size_t>(head)] != chain_) {
       seenIn_[static_cast<std::size_t>(head)] = chain_;
       BlindItemBytes bytes{};
-      if (table_io::ReadAt(fd_, bytes.data(), bytes.size(), std::uint64_t{kBlindItemSize} * std::uint64_t(head)) !=
-          static_cast<long>(bytes.size()))
-        return false;
+      if (!ReadRecord(head, bytes)) return false;
       BlindItem blind = DecodeBlindItem(bytes);
       if ((blind.Width != 0 || blind.Height != 0) && blind.Deleted == 0) visit(blind);
       head = blind.Next;
@@ -189,7 +188,27 @@ class BlindChains {
   }
 
  private:
+  // Chains mostly run forward through the file: records are read a window
+  // of kWindowRecords at a time, from the one wanted on.
+  static constexpr std::int32_t kWindowRecords = 2048;
+
+  bool ReadRecord(std::int32_t record, BlindItemBytes& bytes) {
+    if (record < windowFirst_ || record >= windowFirst_ + windowCount_) {
+      window_.resize(std::size_t{kBlindItemSize} * kWindowRecords);
+      long got =
+          table_io::ReadAt(fd_, window_.data(), window_.size(), std::uint64_t{kBlindItemSize} * std::uint64_t(record));
+      windowFirst_ = record;
+      windowCount_ = got < 0 ? 0 : static_cast<std::int32_t>(static_cast<std::size_t>(got) / kBlindItemSize);
+      if (windowCount_ == 0) return false;
+    }
+    std::memcpy(bytes.data(), &window_[std::size_t{kBlindItemSize} * static_cast<std::size_t>(record - windowFirst_)],
+                bytes.size());
+    return true;
+  }
+
   int fd_ = -1;
+  std::vector<std::uint8_t> window_;
+  std::int32_t windowFirst_ = 0, windowCount_ = 0;
   std::int32_t records_ = 0;
   std::uint32_t chain_ = 0;
   std::vector<std::uint32_t> seenIn_;  // the chain that last passed each record

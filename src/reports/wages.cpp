@@ -172,7 +172,7 @@ void CountOrders(const Role& role, std::vector<WageRecord>& records) {
       value = ShortString::Repeat(value.size(), ' ');
     }
     ReadRecordAt(table, static_cast<std::uint16_t>(p));
-    ShowMessage(ProgressText(p, count), message_mode::kStand);
+    if (ProgressWorthShowing(p, count)) ShowMessage(ProgressText(p, count), message_mode::kStand);
     for (const auto& [code, amount] : fields) {
       std::int32_t k = TextToLong(FieldValues[static_cast<std::size_t>(code)]);
       if (k <= 0 || static_cast<std::size_t>(k) >= records.size()) continue;

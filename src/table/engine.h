@@ -41,6 +41,9 @@ class WriteCall {
   WriteCall& operator=(const WriteCall&) = delete;
 };
 void ReportWriteFailure();
+bool WriteRunGoingOn();
+// Closes the table file a run of writes kept open; a failure is reported.
+void CloseRunTableFile();
 // The disk message itself, waiting for a key.
 void ShowDiskMessage();
 bool WritesStopped();

@@ -11,6 +11,7 @@
 
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
+#include "platform/file_changes.h"
 #include "platform/reporter.h"
 #include "table/engine.h"
 #include "table/file_io.h"
@@ -37,12 +38,38 @@ std::uint8_t* WindowAt(std::uint64_t offset) { return Cache().buffer.data() + (o
 
 void ForgetWindow() { Cache().CacheStart = Cache().CacheEnd = 0; }
 
+// The table file a run of writes keeps open: while the run goes on, for
+// the same name, and while no file may have changed behind the program.
+struct RunTableFile {
+  ShortString name;
+  int fd = -1;
+  std::uint64_t changes = 0;
+};
+RunTableFile runFile;
+
+bool CloseRunFile() {
+  if (runFile.fd < 0) return true;
+  bool ok = close(runFile.fd) == 0;
+  runFile.fd = -1;
+  return ok;
+}
+
+// The open file of the run for this name, or -1 outside a run.
+int RunFileFor(const ShortString& file) {
+  if (!table_engine::WriteRunGoingOn()) return -1;
+  if (runFile.fd >= 0 && runFile.name == file && runFile.changes == FileChangeCount()) return runFile.fd;
+  if (!CloseRunFile()) table_engine::ReportWriteFailure();
+  runFile = {file, table_io::OpenDosFile(file, O_RDWR), FileChangeCount()};
+  return runFile.fd;
+}
+
 // Writes bytes of the table file; false, after the disk message, when they
 // did not all reach it (a read-only file or folder, a full disk).
 bool WriteTableBytes(const ShortString& file, const std::uint8_t* data, std::size_t count, std::uint64_t offset) {
-  int fd = table_io::OpenDosFile(file, O_RDWR);
+  const int held = RunFileFor(file);
+  int fd = held >= 0 ? held : table_io::OpenDosFile(file, O_RDWR);
   bool ok = fd >= 0 && table_io::WriteAt(fd, data, count, offset) == static_cast<long>(count);
-  if (fd >= 0 && close(fd) != 0) ok = false;
+  if (held < 0 && fd >= 0 && close(fd) != 0) ok = false;
   if (!ok) table_engine::ReportWriteFailure();
   return ok;
 }
@@ -181,6 +208,10 @@ bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
   return true;
 }
 
+void table_engine::CloseRunTableFile() {
+  if (!CloseRunFile()) ReportWriteFailure();
+}
+
 bool FlushCacheWindow(const ShortString& file) {
   table_engine::WriteCall call;
   return !table_engine::WritesStopped() && FlushWindow(file);
@@ -196,11 +227,16 @@ namespace {
 
 // Each field's own bytes into its value; the rest of the value's room and
 // its length stay as they were.
+// Copied in words of eight bytes and then bytes, inline: fields are short
+// and of every width, and a call per field cost more than the copying.
 void CopyFieldsFromWindow(std::uint64_t start) {
   const std::uint8_t* from = WindowAt(start);
   for (int f = 1; f <= CurrentTable.FieldCount; ++f) {
     std::size_t width = CurrentTable.Descriptors[f].Length();
-    std::memcpy(FieldValues[f].data(), from, width);
+    std::uint8_t* to = FieldValues[f].data();
+    std::size_t i = 0;
+    for (; i + 8 <= width; i += 8) std::memcpy(to + i, from + i, 8);
+    for (; i < width; ++i) to[i] = from[i];
     from += width;
   }
 }
@@ -236,17 +272,25 @@ bool StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<s
     return false;
   }
 
-  bool changed = false;
-  std::uint8_t* to = WindowAt(start);
+  // The window stays what the file holds: only the bytes from the first
+  // changed field to the last need writing through.
+  std::uint8_t* const first = WindowAt(start);
+  std::uint8_t *changedFrom = nullptr, *changedTo = nullptr;
+  std::uint8_t* to = first;
   for (int f = 1; f <= CurrentTable.FieldCount; ++f) {
     std::size_t width = CurrentTable.Descriptors[f].Length();
     if (std::memcmp(to, FieldValues[f].data(), width) != 0) {
       std::memcpy(to, FieldValues[f].data(), width);
-      changed = true;
+      if (changedFrom == nullptr) changedFrom = to;
+      changedTo = to + width;
     }
     to += width;
   }
-  return !changed || FlushWindow(file);
+  if (changedFrom == nullptr) return true;
+  const std::uint64_t at = start + static_cast<std::uint64_t>(changedFrom - first);
+  if (WriteTableBytes(file, changedFrom, static_cast<std::size_t>(changedTo - changedFrom), at)) return true;
+  ForgetWindow();  // the window no longer shows what the file holds
+  return false;
 }
 
 bool ReadRecordAt(const ShortString& name, std::uint16_t position) {

@@ -36,7 +36,9 @@ bool RecordWriteFailed();
 // A run of many writes (numbering, rebuilding a table). While one lives, the
 // first failure is shown once and every later write of the engine is
 // refused without a message; callers check RecordWriteFailed() to stop.
-// Runs nest; the outermost one starts with a clean slate.
+// Runs nest; the outermost one starts with a clean slate. The table file
+// written stays open from the run's first record write to its end, where
+// it is closed (a close that fails counts as a failed write).
 class RecordWriteRun {
  public:
   RecordWriteRun();

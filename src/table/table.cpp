@@ -23,7 +23,7 @@ std::array<ShortString, dbf::kMaxFields + 1> FieldValues;
 
 namespace {
 
-constexpr std::size_t kDefaultCacheBudget = 64 * 1024;
+constexpr std::size_t kDefaultCacheBudget = 128 * 1024;  // windows of 65,535 bytes
 std::size_t cacheBudget = kDefaultCacheBudget;
 
 [[noreturn]] void EndWithTableMissing() {

@@ -34,6 +34,8 @@ void ShowDiskMessage() { Report(shared_text::kDiskWriteError, message_mode::kWai
 
 bool WritesStopped() { return runDepth > 0 && failed; }
 
+bool WriteRunGoingOn() { return runDepth > 0; }
+
 void ResetWriteFailures() {
   runDepth = callDepth = 0;
   StartAfresh();
@@ -47,5 +49,6 @@ RecordWriteRun::RecordWriteRun() {
   if (runDepth++ == 0 && callDepth == 0) StartAfresh();
 }
 RecordWriteRun::~RecordWriteRun() {
+  if (runDepth == 1) table_engine::CloseRunTableFile();
   if (runDepth > 0) --runDepth;
 }

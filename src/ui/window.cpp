@@ -211,6 +211,10 @@ void ShowMessage(const ShortString& fullText, int mode) {
   SetActiveWindow(remembered.x1, remembered.y1, remembered.x2, remembered.y2);
 }
 
+bool ProgressWorthShowing(std::uint32_t position, std::uint32_t count) {
+  return position <= 1 || position >= count || MessageBeepOn || ScreenShownSoon();
+}
+
 std::uint8_t ReadScreenCell(int column, int row, std::uint8_t& attribute) {
   int x = window.x1 + column - 1, y = window.y1 + row - 1;
   if (!Screen::Contains(x, y)) {
