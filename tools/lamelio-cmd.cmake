@@ -10,3 +10,9 @@ target_link_libraries(lamelio-cmd PRIVATE lamelio)
 add_executable(lamelio-cmd-zip ${CMAKE_CURRENT_LIST_DIR}/lamelio-cmd.cpp ${CMAKE_CURRENT_LIST_DIR}/lamelio-cmd-archive.cpp)
 target_link_libraries(lamelio-cmd-zip PRIVATE lamelio PkgConfig::LIBZIP)
 add_dependencies(lamelio-cmd lamelio-cmd-zip)
+# The program starts the interpreter for every del, copy and rename: linked
+# with its C++ runtime inside and without the libraries it does not call, it
+# starts in about half the time. (The sanitizers need the shared runtime.)
+if(NOT LAMELIO_SANITIZE)
+  target_link_options(lamelio-cmd PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
+endif()

@@ -48,6 +48,9 @@ struct OrderFields {
       chain = FieldNumberByName("ZALUZIA"_cp), series = FieldNumberByName("S"_cp),
       number = FieldNumberByName("SYMC"_cp);
 
+  // The fields the numbering and the selection look at.
+  FieldPick Looked() const { return FieldPick{fax, deletion, chain, series, number}; }
+
   static ShortString Value(int field) {
     return field == 0 ? ShortString() : FieldValues[static_cast<std::size_t>(field)];
   }
@@ -62,22 +65,39 @@ struct OrderFields {
 // record of the file (FieldValues then hold the previous order).
 bool ReadOrderAt(std::uint16_t position) { return ReadRecordAt(Settings.ZALU_FOR, position); }
 
+// The positions of the orders a FAX takes: those that carry its number and
+// are not marked for deletion.
+using TakenPositions = std::vector<std::uint16_t>;
+
+bool TakenByFax(const OrderFields& fields, std::int16_t number) {
+  return !fields.MarkedForDeletion() && fields.FaxNumber() == number;
+}
+
 // Gives every order of the current record order whose FAX reads as 0 the
-// number, right-aligned in the field. False when a write failed: the disk
-// message has been shown once and the orders after it are left as they were.
-bool NumberUnorderedOrders(std::int16_t number) {
+// number, right-aligned in the field, and notes the orders the FAX then takes,
+// so that the selection need not pass over the whole table again. Nothing
+// when a write failed: the disk message has been shown once and the orders
+// after it are left as they were.
+std::optional<TakenPositions> NumberUnorderedOrders(std::int16_t number) {
   OpenTable(Settings.ZALU_FOR);
   const OrderFields fields;
   const auto fax = static_cast<std::size_t>(fields.fax);
   const ShortString value = LongToText(number, CurrentTable.Descriptors[fax].Length());
+  const FieldPick looked = fields.Looked();
+  TakenPositions taken;
   RecordWriteRun run;
   for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
     auto at = static_cast<std::uint16_t>(position);
-    if (!ReadOrderAt(at) || fields.FaxNumber() != 0) continue;
-    FieldValues[fax] = value;
-    if (!WriteRecordAt(Settings.ZALU_FOR, at)) return false;
+    if (!ReadPickedFieldsAt(Settings.ZALU_FOR, at, looked)) continue;
+    if (fields.FaxNumber() == 0) {
+      // Written whole, so read whole first.
+      if (!ReadOrderAt(at)) continue;
+      FieldValues[fax] = value;
+      if (!WriteRecordAt(Settings.ZALU_FOR, at)) return std::nullopt;
+    }
+    if (TakenByFax(fields, number)) taken.push_back(at);
   }
-  return true;
+  return taken;
 }
 
 // The highest FAX number any record of the orders table carries (filtered
@@ -215,21 +235,28 @@ class BlindChains {
 };
 
 // One line of the selection file per order taken: its blind chain start, ":"
-// and its id (S and SYMC as stored). The count of orders taken; nothing when
-// the file could not be written.
-std::optional<std::int32_t> WriteSelection(std::int16_t number, const ShortString& selectionName) {
+// and its id (S and SYMC as stored). The orders looked at are those of
+// `positions`, or every order when there are none. The count of orders
+// taken; nothing when the file could not be written.
+std::optional<std::int32_t> WriteSelection(std::int16_t number, const ShortString& selectionName,
+                                           const TakenPositions* positions) {
   ReportFile selection(selectionName);
   if (!selection.Rewrite()) return std::nullopt;
   OpenTable(Settings.ZALU_FOR);
   const OrderFields fields;
+  const FieldPick looked = fields.Looked();
   std::int32_t taken = 0;
-  for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
-    if (!ReadOrderAt(static_cast<std::uint16_t>(position)) || fields.MarkedForDeletion() ||
-        fields.FaxNumber() != number)
-      continue;
+  auto take = [&](std::uint16_t position) {
+    if (!ReadPickedFieldsAt(Settings.ZALU_FOR, position, looked) || !TakenByFax(fields, number)) return;
     selection.WriteLine(OrderFields::Value(fields.chain) + ":"_cp + OrderFields::Value(fields.series) +
                         OrderFields::Value(fields.number));
     ++taken;
+  };
+  if (positions != nullptr) {
+    for (std::uint16_t position : *positions) take(position);
+  } else {
+    for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position)
+      take(static_cast<std::uint16_t>(position));
   }
   selection.WriteLine("0"_cp);
   if (!selection.Close()) return std::nullopt;
@@ -301,8 +328,9 @@ std::int32_t AskFaxNumber() {
 }
 
 // The number the run works with, or nothing when it may not go on (a
-// message has said why). A new FAX numbers the orders not yet ordered.
-std::optional<std::int16_t> FaxNumberToUse(std::int32_t number) {
+// message has said why). A new FAX numbers the orders not yet ordered and
+// puts the positions of the orders it takes into `taken`.
+std::optional<std::int16_t> FaxNumberToUse(std::int32_t number, std::optional<TakenPositions>& taken) {
   if (number > kHighestFaxNumber || number < -kHighestFaxNumber) {
     ShowMessage("Číslo FAXu môže byť najviac 32767."_cp, message_mode::kWaitKey);
     return std::nullopt;
@@ -331,7 +359,8 @@ std::optional<std::int16_t> FaxNumberToUse(std::int32_t number) {
     ShowMessage("Priradzujem nové číslo FAXu = "_cp + LongToText(faxNumber, 5) +
                     (counted.unreadable ? "  Súbor fax.dat je nečitateľný."_cp : "           "_cp),
                 message_mode::kStand);
-    if (!NumberUnorderedOrders(faxNumber)) return std::nullopt;
+    taken = NumberUnorderedOrders(faxNumber);
+    if (!taken) return std::nullopt;
   }
   return faxNumber;
 }
@@ -384,11 +413,12 @@ bool WriteCounterFile(const ShortString& name, std::int16_t value) {
   return ok && counter.Commit();
 }
 
-std::int32_t SelectFaxItems(std::int16_t faxNumber, const ShortString& baseName) {
+std::int32_t SelectFaxItems(std::int16_t faxNumber, const ShortString& baseName,
+                            const std::vector<std::uint16_t>* positions) {
   if (faxNumber == 0) return 0;
   const ShortString selectionName = baseName + ".$$$"_cp, itemsName = baseName + ".$$1"_cp;
   ShowMessage("Hladam dane formulare pre FAX             "_cp, message_mode::kStand);
-  std::optional<std::int32_t> orders = WriteSelection(faxNumber, selectionName);
+  std::optional<std::int32_t> orders = WriteSelection(faxNumber, selectionName, positions);
   if (!orders) {
     DeleteWorkFile(selectionName);
     ShowDiskError();
@@ -430,10 +460,11 @@ void JoinFaxItems(std::vector<FaxItem>& items) {
 
 std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxType) {
   const ShortString baseName = "f"_cp + TodayText(2);
-  std::optional<std::int16_t> faxNumber = FaxNumberToUse(number);
+  std::optional<TakenPositions> taken;
+  std::optional<std::int16_t> faxNumber = FaxNumberToUse(number, taken);
   if (!faxNumber) return std::nullopt;
 
-  std::int32_t count = SelectFaxItems(*faxNumber, baseName);
+  std::int32_t count = SelectFaxItems(*faxNumber, baseName, taken ? &*taken : nullptr);
   if (count == 0 || !PrepareSheetItems(baseName, count)) return std::nullopt;
 
   ShowMessage("Vytváram textovú zostavu."_cp, 40);
