@@ -219,8 +219,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
     const std::uint16_t r = CurrentTable.CurrentRecordNumber;
     // A position whose record the file does not hold has no values of its own.
     if (r == 0 || CurrentTable.HeaderLength + std::uint64_t{r} * CurrentTable.RecordLength > fileSize) continue;
-    double area = 0, pieces = 0;
-    PaintFormValues(false, area, pieces);
+    PaintFormValues();
     const std::int32_t first = TextToLong(FieldValues[static_cast<std::size_t>(field)]);
     Say(ProgressText(p, count));
     if (first == 0) continue;

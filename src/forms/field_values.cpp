@@ -2,7 +2,6 @@
 
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
-#include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "formats/convert.h"
 #include "ui/line_editor.h"
@@ -85,7 +84,6 @@ void ShowFormItem(int itemNumber) {
   GotoXY(item.column, item.row);
 }
 
-void PaintFormValues(bool withBlindSummary, double& totalArea, double& blindCount) {
+void PaintFormValues() {
   for (int i = 1; i <= kFormItemSlots; ++i) ShowFormItem(i);
-  if (withBlindSummary) BlindItemsEditor(FieldValueOf(FieldNumberByName("ZALUZIA"_cp)), true, totalArea, blindCount);
 }

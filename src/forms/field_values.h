@@ -17,6 +17,6 @@ ShortString EditFieldValue(int itemNumber, const ShortString& text, const ShortS
 
 void ShowFormItem(int itemNumber);
 
-// Paints every item's value; with the blind summary also the totals of the
-// current order's blinds.
-void PaintFormValues(bool withBlindSummary, double& totalArea, double& blindCount);
+// Paints every item's value. The order register adds the blind summary
+// (PaintOrderValues).
+void PaintFormValues();

@@ -72,7 +72,7 @@ void DrawRegisterFrame() {
 
 void PaintOrder(RegisterState& s) {
   NormalColours();
-  PaintFormValues(true, s.totalArea, s.blindCount);
+  PaintOrderValues(s.totalArea, s.blindCount);
 }
 
 // After a code list or the place picker has covered the screen.
@@ -330,7 +330,7 @@ void OpenBlindItems(RegisterState& s) {
     FieldValueOf(field) = FittedToField(LongToText(head, TableFieldLength(field)), field);
     // The editor's totals count the area typed on the entry line, which is
     // no blind of the order; the costs take the blinds the summary counts.
-    BlindItemsEditor(FieldValueOf(field), true, s.totalArea, s.blindCount);
+    ShowBlindSummary(FieldValueOf(field), s.totalArea, s.blindCount);
   }
   s.costsPending = true;
   SelectedColours();
@@ -372,6 +372,11 @@ void RunPass(RegisterState& s) {
 }
 
 }  // namespace
+
+void PaintOrderValues(double& totalArea, double& blindCount) {
+  PaintFormValues();
+  ShowBlindSummary(FieldValueOf(FieldNumberByName("ZALUZIA"_cp)), totalArea, blindCount);
+}
 
 void OrderRegister() {
   RegisterState s;

@@ -26,9 +26,8 @@ void OpenAndReadFirstRecord() {
 void NormalColours() { SetColors(Settings.PNZALU, Settings.FNZALU); }
 
 void PaintAll() {
-  double area = 0, count = 0;
   NormalColours();
-  PaintFormValues(false, area, count);
+  PaintFormValues();
 }
 
 int FieldOfItem(int item) { return FormItems[static_cast<std::size_t>(item)].field; }
