@@ -19,9 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "lamelio-cmd.h"
 #include "platform/device_map.h"
-
-int RunCommandLine(std::string_view line);  // tools/lamelio-cmd.cpp
 
 namespace fs = std::filesystem;
 
