@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ParseKeyScript(bytes);
 
   Write("lamelio.map", bytes);
-  ResetDeviceMap();
+  ResetDeviceMapState();
   PrinterDevice();
   DeviceMapProblems();
 

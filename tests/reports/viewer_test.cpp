@@ -187,7 +187,7 @@ TEST_F(ViewerTest, RowsKeepTheViewersColoursAfterAMessage) {
 
 TEST(LineNodeTest, AppendLinksAfterTheLastAndRemoveReturnsANeighbour) {
   ResetViewerState();
-  ResetMemoryBudget();
+  ResetMemoryState();
   LineNode* a = AppendLineNode(nullptr, "a"_cp);
   LineNode* b = AppendLineNode(a, ShortString::Repeat(100, 'b'));
   LineNode* c = AppendLineNode(b, "c"_cp);

@@ -13,6 +13,7 @@
 #include "reports/template_report.h"
 #include "reports/viewer.h"
 #include "config/settings_record.h"
+#include "table/record_order.h"
 #include "table/table.h"
 #include "platform/shell_command.h"
 #include "ui/window.h"
@@ -23,8 +24,8 @@ std::unique_ptr<ScriptedTerminal> installed;
 
 ScriptedTerminal& ResetAllState() {
   ResetConsoleState();
-  ResetMemoryBudget();
-  ResetDeviceMap();
+  ResetMemoryState();
+  ResetDeviceMapState();
   ResetWindowState();
   ResetShellCommandState();
   ResetSettingsState();
@@ -34,6 +35,7 @@ ScriptedTerminal& ResetAllState() {
   ResetCodeListPickerState();
   ResetFilterState();
   ResetTableState();
+  ResetRecordOrderState();
   return InstallFreshTerminal();
 }
 

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   line = line.substr(0, line.find('\0'));
   if (!StaysInside(line)) return 0;
   LayFolder();
-  ResetDeviceMap();
+  ResetDeviceMapState();
   RunCommandLine(line);
   ExpectNoTemporary();
   return 0;
