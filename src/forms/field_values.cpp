@@ -71,8 +71,8 @@ ShortString EditFieldValue(int itemNumber, const ShortString& text, const ShortS
     return InputLine(c, r, width, text, restoreText, firstKey, secondKey);
   }
   ShortString day = InputLine(c, r, 2, text.substr(6, 2), restoreText.substr(6, 2), firstKey, secondKey);
-  ShortString month = InputLine(c + 3, r, 2, text.substr(4, 2), restoreText.substr(4, 2), 255, ' ');
-  ShortString year = InputLine(c + 6, r, 4, text.substr(0, 4), restoreText.substr(0, 4), 255, ' ');
+  ShortString month = InputLine(c + 3, r, 2, text.substr(4, 2), restoreText.substr(4, 2), line_replay::kNothing, ' ');
+  ShortString year = InputLine(c + 6, r, 4, text.substr(0, 4), restoreText.substr(0, 4), line_replay::kNothing, ' ');
   return LongToText(TextToLong(year), 4) + DatePart(TextToLong(month)) + DatePart(TextToLong(day));
 }
 

@@ -11,7 +11,8 @@
 ShortString NormalizeFieldValue(int fieldNumber, const ShortString& text);
 
 // Edits the value of form item itemNumber (a date in three boxes: day,
-// month, year). The result is not normalised yet.
+// month, year). The result is not normalised yet; firstKey and secondKey
+// as for InputLine (line_replay).
 ShortString EditFieldValue(int itemNumber, const ShortString& text, const ShortString& restoreText,
                            std::uint8_t firstKey, std::uint8_t secondKey);
 

@@ -369,7 +369,7 @@ namespace {
 // message, when the file cannot be opened.
 bool OpenItemsWindow(BlindFile& file) {
   MakeItemsWindowCurrent();
-  SetColors(Settings.POZALU, 16);
+  SetColors(Settings.POZALU, colour::kUnchanged);
   ClearWindow();
   SetColors(Settings.POMEST, Settings.FOMEST);
   if (!file.Open()) {

@@ -10,8 +10,12 @@
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
-ShortString CodeListSecondText;
-ShortString CodeListNameText;
+namespace {
+ShortString menuSecondText, menuNameText;
+}  // namespace
+
+ShortString& CodeListSecondText() { return menuSecondText; }
+ShortString& CodeListNameText() { return menuNameText; }
 
 CodeListEntryBytes EncodeCodeListEntry(const CodeListEntry& entry) {
   CodeListEntryBytes b{};
@@ -106,7 +110,7 @@ void CodeListWindow::HandleExtended(std::uint8_t scan) {
     case kScanDel: ToggleDeleteMark(); break;
     case kScanUp: StepUp(); break;
     case kScanDown: MoveDown(); break;
-    default: EditName(0, scan); break;
+    default: EditName(line_replay::kExtendedKey, scan); break;
   }
 }
 
@@ -141,7 +145,7 @@ std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLin
     ShowCurrentLine();
     bool editStarted = false;
     if (StartsTyping(in.key) && Editable()) {
-      EditName(kKeyEnter, in.key);
+      EditName(line_replay::kPlainKey, in.key);
       editStarted = true;
       ++autoMoves_;
       SetColors(Settings.PNMEST, Settings.FVMEST);
@@ -183,6 +187,6 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
 }
 
 void ResetCodeListPickerState() {
-  CodeListSecondText = ShortString();
-  CodeListNameText = ShortString();
+  menuSecondText = ShortString();
+  menuNameText = ShortString();
 }

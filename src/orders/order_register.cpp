@@ -18,6 +18,7 @@
 #include "table/table.h"
 #include "formats/convert.h"
 #include "platform/shell_command.h"
+#include "ui/line_editor.h"
 #include "ui/window.h"
 
 namespace {
@@ -235,7 +236,7 @@ void EditCurrentField(RegisterState& s) {
   if (s.key != kKeyEnter) {
     ShortString& value = FieldValueOf(field);
     ShortString start = ReplacesValue(s.key) ? Blanks(field) : value;
-    value = NormalizeFieldValue(field, EditFieldValue(s.item, start, value, kKeyEnter, s.key));
+    value = NormalizeFieldValue(field, EditFieldValue(s.item, start, value, line_replay::kPlainKey, s.key));
     typedCode = TextToLong(value);
   }
   FieldCodeListResult picked = RunFieldCodeList(TableFieldName(field), typedCode);
@@ -250,7 +251,7 @@ void EditCurrentField(RegisterState& s) {
 void EditWithExtendedKey(RegisterState& s, std::uint8_t scan) {
   if (int field = FieldOfItem(s.item); field != 0) {
     ShortString& value = FieldValueOf(field);
-    value = NormalizeFieldValue(field, EditFieldValue(s.item, value, value, 0, scan));
+    value = NormalizeFieldValue(field, EditFieldValue(s.item, value, value, line_replay::kExtendedKey, scan));
   }
   if (s.conditionEntry) ConditionEdited(s);
   NormalColours();

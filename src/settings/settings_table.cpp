@@ -10,6 +10,7 @@
 #include "table/table.h"
 #include "table/record_access.h"
 #include "formats/convert.h"
+#include "ui/line_editor.h"
 #include "ui/window.h"
 
 namespace {
@@ -77,13 +78,13 @@ void RunForm(int& item) {
         ShowFormItem(item);
         item = scan == kScanUp ? std::max(item - 1, 1) : item + 1;
       } else {
-        EditItem(item, FieldValueOf(FieldOfItem(item)), 0, scan);
+        EditItem(item, FieldValueOf(FieldOfItem(item)), line_replay::kExtendedKey, scan);
         NormalColours();
         ShowFormItem(item);
       }
     } else if (key == kKeyEnter || key == ' ' || StartsTyping(key)) {
-      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), kKeyEnter, key);
-      else if (key != kKeyEnter) EditItem(item, Blanks(FieldOfItem(item)), kKeyEnter, key);
+      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), line_replay::kPlainKey, key);
+      else if (key != kKeyEnter) EditItem(item, Blanks(FieldOfItem(item)), line_replay::kPlainKey, key);
       PaintAll();
       ++item;
     }
@@ -100,7 +101,7 @@ void LoadSettings() {
 
 void EditSettings() {
   OpenAndReadFirstRecord();
-  SetColors(1, 14);
+  SetColors(colour::kBlue, colour::kYellow);
   DrawFrame(1, 1, 80, 24, " Nastavenie "_cp, " F4-Default ESC-Exit CRTL[znak]-Polozka "_cp, Settings.POZALU);
   if (!LoadFormTemplate(kOption)) return;
   std::uint16_t position = EnsureRecord();

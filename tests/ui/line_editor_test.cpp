@@ -96,12 +96,12 @@ TEST_F(LineEditorTest, EnterLeavesWhiteOnBlackWhileEscKeepsColours) {
   SetColors(1, 14);
   PushKeys("Enter");
   InputLine(1, 1, 3, ShortString(), ShortString(), 255, 0);
-  EXPECT_EQ(TextAttribute, 0x0F);
+  EXPECT_EQ(TextAttribute(), 0x0F);
 
   SetColors(1, 14);
   PushKeys("Esc");
   InputLine(1, 1, 3, ShortString(), ShortString(), 255, 0);
-  EXPECT_EQ(TextAttribute, 0x1E);
+  EXPECT_EQ(TextAttribute(), 0x1E);
 }
 
 TEST_F(LineEditorTest, FieldIsPlacedInTheCurrentWindow) {

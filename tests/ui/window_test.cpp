@@ -99,7 +99,7 @@ TEST_F(WindowTest, BackdropWrites79CopiesAndScrollsOnce) {
   EXPECT_EQ(Row(2), "│" + std::string(78, ' ') + "│");
   EXPECT_EQ(Row(23), "│" + std::string(78, ' ') + "│");
   ExpectWindow(5, 3, 76, 22);
-  EXPECT_EQ(TextAttribute, 0x1E);
+  EXPECT_EQ(TextAttribute(), 0x1E);
 }
 
 TEST_F(WindowTest, StandingMessageKeepsTheTailOfALongerOne) {
@@ -112,7 +112,7 @@ TEST_F(WindowTest, StandingMessageKeepsTheTailOfALongerOne) {
   ExpectWindow(10, 5, 30, 10);
   EXPECT_EQ(ConsoleScreen.cursorColumn, 10);
   EXPECT_EQ(ConsoleScreen.cursorRow, 5);
-  EXPECT_EQ(TextAttribute & 0x70, 0);  // the background stays black
+  EXPECT_EQ(TextAttribute() & 0x70, 0);  // the background stays black
   EXPECT_EQ(terminal().clockMs(), 0);
 }
 
@@ -196,9 +196,9 @@ TEST_F(WindowTest, SetColorsChangesOnlyTheColoursInRange) {
       {0x9E, 2, 4, 0xA4},     {0x07, 15, 15, 0x7F}, {0x25, -1, -1, 0x25},
   };
   for (const auto& c : cases) {
-    TextAttribute = c.before;
+    SetTextAttribute(c.before);
     SetColors(c.background, c.foreground);
-    EXPECT_EQ(TextAttribute, c.after) << c.background << "," << c.foreground;
+    EXPECT_EQ(TextAttribute(), c.after) << c.background << "," << c.foreground;
   }
 }
 
