@@ -5,9 +5,9 @@
 
 #include "platform/key_codes.h"
 
-Screen ConsoleScreen;
-
 namespace {
+
+Screen consoleScreen;
 
 // Used until a backend is installed: no keys, no waiting.
 class QuietTerminal final : public Terminal {
@@ -32,6 +32,8 @@ std::chrono::steady_clock::time_point lastPresent{};
 
 }  // namespace
 
+Screen& ConsoleScreen() { return consoleScreen; }
+
 void InstallTerminal(Terminal* terminal) { activeTerminal = terminal ? terminal : &quietTerminal; }
 Terminal& ActiveTerminal() { return *activeTerminal; }
 
@@ -41,7 +43,7 @@ std::uint8_t ReadKeyCode() {
     pendingScanCode.reset();
     return scan;
   }
-  Key key = activeTerminal->waitKey(ConsoleScreen);
+  Key key = activeTerminal->waitKey(consoleScreen);
   lastPresent = std::chrono::steady_clock::now();
   lastKeyCtrl = key.ctrl;
   if (key.code == 0) pendingScanCode = key.scan;
@@ -56,7 +58,7 @@ bool KeyWaiting() {
 
 void WaitUntilKeyWaiting() {
   if (pendingScanCode) return;
-  activeTerminal->awaitKey(ConsoleScreen);
+  activeTerminal->awaitKey(consoleScreen);
   lastPresent = std::chrono::steady_clock::now();
 }
 
@@ -78,7 +80,7 @@ void SoundTone(int hertz, int milliseconds) { activeTerminal->tone(hertz, millis
 SystemDate SystemToday() { return activeTerminal->today(); }
 
 void PresentScreen() {
-  activeTerminal->present(ConsoleScreen);
+  activeTerminal->present(consoleScreen);
   lastPresent = std::chrono::steady_clock::now();
 }
 
@@ -88,7 +90,7 @@ void PresentScreenThrottled() {
 }
 
 void ResetConsoleState() {
-  ConsoleScreen = Screen{};
+  consoleScreen = Screen{};
   pendingScanCode.reset();
   lastKeyCtrl = false;
   lastPresent = {};

@@ -21,7 +21,7 @@ struct TextWindow {
   bool empty() const { return x1 > x2 || y1 > y2; }
 } window;
 
-Screen& screen() { return ConsoleScreen; }
+Screen& screen() { return ConsoleScreen(); }
 
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 

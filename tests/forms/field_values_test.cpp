@@ -72,7 +72,7 @@ class DateEditTest : public FieldValuesTest {
   }
   static std::string Row(int row, int from, int width) {
     std::string out;
-    for (int x = from; x < from + width; ++x) out += static_cast<char>(ConsoleScreen.at(x, row).ch);
+    for (int x = from; x < from + width; ++x) out += static_cast<char>(ConsoleScreen().at(x, row).ch);
     return out;
   }
 };
@@ -114,7 +114,7 @@ TEST_F(FieldValuesTest, PaintsEveryItem) {
   FieldValues[kDate] = "19950301"_cp;
   PaintFormValues();
   std::string row;
-  for (int x = 1; x <= 30; ++x) row += static_cast<char>(ConsoleScreen.at(x, 1).ch);
+  for (int x = 1; x <= 30; ++x) row += static_cast<char>(ConsoleScreen().at(x, 1).ch);
   EXPECT_EQ(row, "Meno Novak    Datum 01.03.1995");
 }
 

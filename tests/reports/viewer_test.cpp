@@ -127,7 +127,7 @@ TEST_F(ViewerTest, EmptyFileShowsAndPrintsOneEmptyLine) {
   ScriptedTerminal& t = View("Enter Esc");
   EXPECT_EQ(WindowRows(t.screensAtKeys()[0]), std::vector<std::string>(22, ""));
   EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), "      \r\n");
-  EXPECT_EQ(TrimRight(ScreenRowText(ConsoleScreen, 25)), "") << "the message line is cleared at the end";
+  EXPECT_EQ(TrimRight(ScreenRowText(ConsoleScreen(), 25)), "") << "the message line is cleared at the end";
 }
 
 TEST_F(ViewerTest, MissingFileGivesTheMessageAndLeavesTheKeyWaiting) {
@@ -135,7 +135,7 @@ TEST_F(ViewerTest, MissingFileGivesTheMessageAndLeavesTheKeyWaiting) {
   ASSERT_EQ(t.messagesAtWaits().size(), 1u);
   EXPECT_EQ(t.messagesAtWaits()[0], " Súbor pre fax prázdny resp. nexistuje.");
   EXPECT_EQ(t.keysLeft(), 1u);
-  EXPECT_NE(ScreenRowText(ConsoleScreen, 1).find("Prezerač súboru report.txt"), std::string::npos);
+  EXPECT_NE(ScreenRowText(ConsoleScreen(), 1).find("Prezerač súboru report.txt"), std::string::npos);
 }
 
 TEST_F(ViewerTest, ShortMemoryKeepsTheFirstLinesButPrintsTheWholeFile) {

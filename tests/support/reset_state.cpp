@@ -64,13 +64,13 @@ void ScreenTest::PushKeys(std::string_view script) {
   terminal_->addSteps(parsed.steps);
 }
 
-std::string ScreenTest::Row(int row) const { return ScreenRowUtf8(ConsoleScreen, row); }
+std::string ScreenTest::Row(int row) const { return ScreenRowUtf8(ConsoleScreen(), row); }
 
 std::string ScreenTest::Text(int column, int row, int length) const {
   std::string text;
   for (int x = column; x < column + length && x <= Screen::kColumns; ++x)
-    cp852::AppendUtf8(text, cp852::ScreenGlyph(ConsoleScreen.at(x, row).ch));
+    cp852::AppendUtf8(text, cp852::ScreenGlyph(ConsoleScreen().at(x, row).ch));
   return text;
 }
 
-const Cell& ScreenTest::At(int column, int row) const { return ConsoleScreen.at(column, row); }
+const Cell& ScreenTest::At(int column, int row) const { return ConsoleScreen().at(column, row); }

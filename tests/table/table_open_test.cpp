@@ -63,7 +63,7 @@ TEST_F(OpenTableTest, BuildsTheIdentityOrderInBatches) {
     }
   }
   // The building message was blanked out again.
-  EXPECT_EQ(ConsoleScreen.at(2, 25).ch, ' ');
+  EXPECT_EQ(ConsoleScreen().at(2, 25).ch, ' ');
 }
 
 TEST_F(OpenTableTest, AnExistingOrderFileGivesTheCount) {
