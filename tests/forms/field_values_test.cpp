@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "forms/open_fields.h"
+#include "support/open_fields.h"
 #include "forms/form_template.h"
 #include "platform/console.h"
 #include "platform/cp852.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "forms/open_fields.h"
+#include "support/open_fields.h"
 #include "platform/console.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"

@@ -18,7 +18,7 @@
 #include "lists/blind_items.h"
 #include "orders/order_field_rules.h"
 #include "orders/order_register.h"
-#include "orders/orders_fixture.h"
+#include "support/orders_fixture.h"
 #include "platform/cp852.h"
 #include "settings/settings_table.h"
 #include "support/reset_state.h"

@@ -9,10 +9,10 @@
 
 #include "config/settings_record.h"
 #include "forms/form_template.h"
-#include "forms/open_fields.h"
+#include "support/open_fields.h"
 #include "forms/table_fields.h"
 #include "lists/blind_items.h"
-#include "orders/orders_fixture.h"
+#include "support/orders_fixture.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/fax_test_support.h"
+#include "support/fax_test_support.h"
 #include "support/scenario.h"
 #include "support/small_disk.h"
 

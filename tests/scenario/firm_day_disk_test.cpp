@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "scenario/firm_day_steps.h"
 #include "support/firm_day.h"
 #include "support/scenario.h"
 #include "support/small_disk.h"

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "scenario/firm_day_steps.h"
 #include "support/firm_day.h"
 #include "support/kill_tracer.h"
 #include "support/scenario.h"

@@ -2,6 +2,7 @@
 // the files checked after each step by readers of their own.
 #include <gtest/gtest.h>
 
+#include "scenario/firm_day_steps.h"
 #include "support/firm_day.h"
 #include "support/scenario.h"
 
