@@ -82,9 +82,7 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
   Scenario scenario;
   SmallDisk disk(16 * 1024 * 1024, scenario.dir());
   if (!disk.ok()) GTEST_SKIP() << disk.why();
-  CopyDemo(scenario.dir());
-  for (std::size_t i = 0; i < index; ++i)
-    ASSERT_EQ(scenario.Run(day[i].keys, {"--date", kDate}).exitCode, 0) << day[i].name;
+  CopyFilesBeforeStep(index, scenario.dir());
   const Snapshot before = Take(scenario.dir());
   const auto files = FilesIn(scenario.dir());
   if (fault == Fault::kFullDisk) disk.Fill();

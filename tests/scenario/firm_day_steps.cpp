@@ -1,8 +1,16 @@
 #include "scenario/firm_day_steps.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "support/scenario.h"
 
 namespace firm_day {
 
@@ -321,6 +329,93 @@ std::vector<Step> TheDay() {
          EXPECT_EQ(fs::file_size(dir / "zaluzie.dat"), 27 * records);
        }});
   return day;
+}
+
+namespace {
+
+// Holds the lock of the snapshot folders while it lives; one process builds
+// a step's folder while the others wait for it.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& folder) : fd_(open((folder / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);  // gives the lock back
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// What the snapshots were made with: the programs (by size and time) and
+// the demo (by its contents).
+std::string SnapshotStamp(const fs::path& demo) {
+  std::string stamp;
+  for (const fs::path& program : {fs::path("/proc/self/exe"), fs::path(LAMELIO_HEADLESS),
+                                  fs::path(LAMELIO_TOOLS_DIR) / "lamelio-cmd"}) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(program, ec);
+    stamp += real.string() + " " + std::to_string(fs::file_size(real, ec)) + " " +
+             std::to_string(fs::last_write_time(real, ec).time_since_epoch().count()) + "\n";
+  }
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(demo))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::size_t digest = 0;
+  for (const fs::path& file : files)
+    digest = digest * 31 + std::hash<std::string>{}(fs::relative(file, demo).string() + "\n" + Bytes(file));
+  return stamp + "demo " + std::to_string(digest) + "\n";
+}
+
+void ReplaceFolder(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::remove_all(to, ec);
+  fs::copy(from, to, fs::copy_options::recursive);
+}
+
+}  // namespace
+
+fs::path FilesBeforeStep(std::size_t step) {
+  const fs::path root = fs::canonical("/proc/self/exe").parent_path() / "firm-day-steps";
+  fs::create_directories(root);
+  auto folder = [&](std::size_t i) { return root / ("step-" + std::to_string(i)); };
+  const std::vector<Step> day = TheDay();
+  {
+    Scenario fresh;
+    CopyDemo(fresh.dir());
+    const std::string stamp = SnapshotStamp(fresh.dir());
+    FolderLock lock(root);
+    if (!fs::exists(root / "stamp") || Bytes(root / "stamp") != stamp) {
+      for (std::size_t i = 0; fs::exists(folder(i)); ++i) fs::remove_all(folder(i));
+      std::ofstream(root / "stamp", std::ios::binary | std::ios::trunc) << stamp;
+    }
+    if (!fs::exists(folder(0))) {
+      ReplaceFolder(fresh.dir(), root / "new");
+      fs::rename(root / "new", folder(0));
+    }
+  }
+  for (std::size_t i = 1; i <= step && i <= day.size(); ++i) {
+    FolderLock lock(root);
+    if (fs::exists(folder(i))) continue;
+    Scenario scenario;
+    ReplaceFolder(folder(i - 1), scenario.dir());
+    ScenarioRun run = scenario.Run(day[i - 1].keys, {"--date", kDate});
+    if (run.exitCode != 0) {
+      ADD_FAILURE() << day[i - 1].name << ": exit code " << run.exitCode << "\n" << run.output;
+      return folder(i - 1);
+    }
+    ReplaceFolder(scenario.dir(), root / "new");
+    fs::rename(root / "new", folder(i));
+  }
+  return folder(step);
+}
+
+void CopyFilesBeforeStep(std::size_t step, const fs::path& dir) {
+  fs::copy(FilesBeforeStep(step), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 }  // namespace firm_day

@@ -25,6 +25,15 @@ struct Step {
 };
 std::vector<Step> TheDay();
 
+// The files as they stand before step `step` of TheDay() (0: the demo as
+// copied into a fresh working folder): made once for all the test
+// processes of this build, kept beside the test program, each step's folder
+// the one before it with the step run. A rebuilt program or another demo
+// starts them afresh.
+fs::path FilesBeforeStep(std::size_t step);
+// Those files copied into dir (over what is there).
+void CopyFilesBeforeStep(std::size_t step, const fs::path& dir);
+
 // The wage statement lines the orders give, computed here from dbfread's
 // values and the code list: each person's line and the total line.
 // With a dealer's code, over that dealer's orders only (as a filter on
