@@ -79,24 +79,42 @@ void CopyDemo(const fs::path& dir) {
   fs::copy(DemoTemplate(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-std::map<std::string, Record> Orders(const fs::path& dir) {
-  // dbfread is asked again only when the table has changed since.
-  struct Read {
-    fs::path table;
-    std::uintmax_t size = 0;
-    fs::file_time_type time;
-    std::map<std::string, Record> orders;
-  };
-  static Read last;
-  const fs::path table = dir / "zakazky.dbf";
+namespace {
+
+// The orders table as last read: dbfread is asked again only when the table
+// has changed since.
+struct OrdersRead {
+  fs::path table;
+  std::uintmax_t size = 0;
+  fs::file_time_type time;
+  std::map<std::string, Record> orders;
+};
+OrdersRead lastOrders;
+
+// The table's size and time now; false when it cannot be looked at.
+bool TableNow(const fs::path& dir, OrdersRead& now) {
   std::error_code ec;
-  const std::uintmax_t size = fs::file_size(table, ec);
-  const fs::file_time_type time = fs::last_write_time(table, ec);
-  if (!ec && table == last.table && size == last.size && time == last.time) return last.orders;
-  std::map<std::string, Record> out;
-  for (Record& r : orders_test::ReadTable(dir, "zakazky")) out[Trim(r["POR_CIS"])] = r;
-  if (!ec) last = {table, size, time, out};
-  return out;
+  now.table = dir / "zakazky.dbf";
+  now.size = fs::file_size(now.table, ec);
+  if (!ec) now.time = fs::last_write_time(now.table, ec);
+  return !ec;
+}
+
+// The orders by number, kept for the table as it was looked at in `now`.
+std::map<std::string, Record> Remember(OrdersRead now, bool known, std::vector<Record> records) {
+  for (Record& r : records) now.orders[Trim(r["POR_CIS"])] = r;
+  if (known) lastOrders = now;
+  return now.orders;
+}
+
+}  // namespace
+
+std::map<std::string, Record> Orders(const fs::path& dir) {
+  OrdersRead now;
+  const bool known = TableNow(dir, now);
+  if (known && now.table == lastOrders.table && now.size == lastOrders.size && now.time == lastOrders.time)
+    return lastOrders.orders;
+  return Remember(now, known, orders_test::ReadTable(dir, "zakazky"));
 }
 
 std::map<std::string, std::vector<std::string>> BlindsOfOrders(const fs::path& dir, std::string& fault) {
@@ -177,11 +195,23 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
 std::string Consistency(const fs::path& dir) {
   std::string fault;
   std::error_code ec;
-  fault += orders_test::Python(dir,
-                               "import glob\n"
-                               "for name in sorted(glob.glob('*.dbf')):\n"
-                               "    try: list(dbfread.DBF(name, raw=True))\n"
-                               "    except Exception as e: print(name, 'does not open:', e)\n");
+  // One call checks every table and reads the orders for the checks below.
+  OrdersRead now;
+  const bool known = TableNow(dir, now);
+  std::string readOrders;  // run only when every table opened
+  for (char c : orders_test::PrintRecordsCode("zakazky")) readOrders += c == '\n' ? "\n    " : std::string(1, c);
+  const std::string out = orders_test::Python(dir,
+                                              "import glob\n"
+                                              "bad = False\n"
+                                              "for name in sorted(glob.glob('*.dbf')):\n"
+                                              "    try: list(dbfread.DBF(name, raw=True))\n"
+                                              "    except Exception as e: print(name, 'does not open:', e); bad = True\n"
+                                              "print('---')\n"
+                                              "if not bad:\n"
+                                              "    " + readOrders + "\n");
+  const std::size_t end = out.find("---\n");
+  fault += out.substr(0, end);
+  if (end != std::string::npos && fault.empty()) Remember(now, known, orders_test::ParseRecords(out.substr(end + 4)));
   BlindsOfOrders(dir, fault);
   if (fs::exists(dir / "fax.dat")) {
     // One text line: the highest FAX number used so far. A new FAX numbers
