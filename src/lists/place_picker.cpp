@@ -216,8 +216,9 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
     if (key == kKeyEnter || (key >= 'A' && key <= 'z')) {
       if (column_ == 1) {
         SetColors(Settings.PVMEST, Settings.FVMEST);
-        current_.Name = PadText(InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), line_replay::kPlainKey, key),
-                                kPlaceTextRoom);
+        current_.Name = PadText(
+            InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), line_replay::kPlainKey, key),
+            kPlaceTextRoom);
       } else {
         ChooseArea();
       }

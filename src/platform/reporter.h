@@ -9,9 +9,9 @@
 // |mode| x kMsPerUnit milliseconds (150: a second and a half), then the
 // message line is given back as it was.
 namespace message_mode {
-inline constexpr int kStand = -1;    // the message stays on the line
-inline constexpr int kWaitKey = 0;   // until a key is waiting (it is not taken)
-inline constexpr int kClear = -2;    // the line is blanked (with an empty text)
+inline constexpr int kStand = -1;   // the message stays on the line
+inline constexpr int kWaitKey = 0;  // until a key is waiting (it is not taken)
+inline constexpr int kClear = -2;   // the line is blanked (with an empty text)
 inline constexpr int kMsPerUnit = 10;
 }  // namespace message_mode
 

@@ -62,7 +62,8 @@ void SetTextAttribute(std::uint8_t attribute) { textAttribute = attribute; }
 void ShowCursor(bool on) { screen().cursorHidden = !on; }
 
 void SetColors(int background, int foreground) {
-  if (foreground >= 0 && foreground <= 15) textAttribute = static_cast<std::uint8_t>((textAttribute & 0xF0) | foreground);
+  if (foreground >= 0 && foreground <= 15)
+    textAttribute = static_cast<std::uint8_t>((textAttribute & 0xF0) | foreground);
   if (background >= 0 && background <= 15)
     textAttribute = static_cast<std::uint8_t>((textAttribute & 0x8F) | ((background & 7) << 4));
 }

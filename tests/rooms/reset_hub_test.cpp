@@ -58,7 +58,8 @@ TEST(ResetHub, AResetTheHubDoesNotCallIsNamedWithItsHeader) {
   const fs::path src = folder.work() / "src";
   fs::create_directories(src / "lists");
   fs::create_directories(src / "table");
-  WriteFile(src / "lists/a.h", "#pragma once\nvoid ResetPickerState();\n  void ResetOtherState();\nvoid Resetting();\n");
+  WriteFile(src / "lists/a.h",
+            "#pragma once\nvoid ResetPickerState();\n  void ResetOtherState();\nvoid Resetting();\n");
   WriteFile(src / "table/b.h", "void ResetTableState();\n");
   WriteFile(src / "table/b.cpp", "void ResetLeftOutState();\n");  // a source file declares no room's reset
   WriteFile(folder.work() / "hub.cpp", "void Hub() {\n  ResetTableState();\n  // ResetPicker is not a call\n}\n");

@@ -337,7 +337,8 @@ namespace {
 // a step's folder while the others wait for it.
 class FolderLock {
  public:
-  explicit FolderLock(const fs::path& folder) : fd_(open((folder / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)) {
+  explicit FolderLock(const fs::path& folder)
+      : fd_(open((folder / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)) {
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
   ~FolderLock() {
@@ -354,8 +355,8 @@ class FolderLock {
 // the demo (by its contents).
 std::string SnapshotStamp(const fs::path& demo) {
   std::string stamp;
-  for (const fs::path& program : {fs::path("/proc/self/exe"), fs::path(LAMELIO_HEADLESS),
-                                  fs::path(LAMELIO_TOOLS_DIR) / "lamelio-cmd"}) {
+  for (const fs::path& program :
+       {fs::path("/proc/self/exe"), fs::path(LAMELIO_HEADLESS), fs::path(LAMELIO_TOOLS_DIR) / "lamelio-cmd"}) {
     std::error_code ec;
     const fs::path real = fs::canonical(program, ec);
     stamp += real.string() + " " + std::to_string(fs::file_size(real, ec)) + " " +

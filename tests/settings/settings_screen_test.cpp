@@ -36,8 +36,9 @@ class SettingsScreenTest : public ::testing::Test {
   // (one call for all the fields a test checks).
   std::map<std::string, std::string> Stored() const {
     std::map<std::string, std::string> record;
-    std::string out = Python("r = list(dbfread.DBF('option.dbf', raw=True))[0]\n"
-                             "for k, v in r.items(): print(k + '=' + v.decode('cp852'))\n");
+    std::string out = Python(
+        "r = list(dbfread.DBF('option.dbf', raw=True))[0]\n"
+        "for k, v in r.items(): print(k + '=' + v.decode('cp852'))\n");
     for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
       end = std::min(out.find('\n', at), out.size());
       const std::string line = out.substr(at, end - at);
@@ -59,8 +60,8 @@ TEST_F(SettingsScreenTest, DefaultsThenOneColourAreSavedOnEsc) {
   ScenarioRun run = scenario.Run("F6 F4 C-l \"5\" Enter Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   auto stored = Stored();
-  EXPECT_EQ(stored["PTLAC"], " 5");    // Ctrl+L: the field whose label has the L
-  EXPECT_EQ(stored["PNMEST"], " 7");   // its default
+  EXPECT_EQ(stored["PTLAC"], " 5");   // Ctrl+L: the field whose label has the L
+  EXPECT_EQ(stored["PNMEST"], " 7");  // its default
   EXPECT_EQ(stored["DOBA_DOD"], " 21");
   EXPECT_EQ(stored["FAX_SIR"], " 99");  // no default: kept
   EXPECT_EQ(stored["ZALU_FOR"], "objedn  ");

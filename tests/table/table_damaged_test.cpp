@@ -34,7 +34,7 @@ void OpenShowingOutput(const char* name) {
 
 // What opening a damaged t.dbf must give.
 struct Outcome {
-  int exitCode = 0;         // 0: it opens
+  int exitCode = 0;          // 0: it opens
   const char* message = "";  // the start of the program's last words about t.dbf
   int records = 0;           // when it opens: the records read as written (MENO checked)
 };
@@ -69,9 +69,10 @@ TEST_F(TableDamagedTest, EveryPrefixOfASmallTableEndsClearlyOrReads) {
   const std::string whole = SmallTable();
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     SCOPED_TRACE(length);
-    Outcome expected = length < 32        ? Refused("je kratsi ako hlavicka tabulky")
-                       : length < kHeader ? Refused("ma dlzku hlavicky 97 za koncom suboru")
-                                          : Opens(static_cast<int>(std::min<std::size_t>((length - kHeader) / kRecord, 3)));
+    Outcome expected = length < 32 ? Refused("je kratsi ako hlavicka tabulky")
+                       : length < kHeader
+                           ? Refused("ma dlzku hlavicky 97 za koncom suboru")
+                           : Opens(static_cast<int>(std::min<std::size_t>((length - kHeader) / kRecord, 3)));
     ExpectOutcome(whole.substr(0, length), expected);
   }
 }
@@ -83,13 +84,15 @@ TEST_F(TableDamagedTest, EachDamageOfTheHeaderEndsClearlyOrReads) {
     Outcome expected;
   };
   const Damage damages[] = {
-      {"header length below 32", [](std::string& b) { PutWord(b, 8, 31); }, Refused("ma dlzku hlavicky 31, menej ako 32")},
+      {"header length below 32", [](std::string& b) { PutWord(b, 8, 31); },
+       Refused("ma dlzku hlavicky 31, menej ako 32")},
       {"header length past the end", [](std::string& b) { PutWord(b, 8, 4000); },
        Refused("ma dlzku hlavicky 4000 za koncom suboru")},
       {"a record count above 65535", [](std::string& b) { PutWord(b, 6, 1); }, Refused("ma viac ako 65535 viet")},
       {"fields wider than the record", [](std::string& b) { PutWord(b, 10, 11); },
        Refused("ma polia sirky 11 bajtov vo vete dlzky 11")},
-      {"a record too long for the cache", [](std::string& b) { PutWord(b, 10, 40000); },
+      {"a record too long for the cache",
+       [](std::string& b) { PutWord(b, 10, 40000); },
        {kNoCacheMemoryExitCode, "ma vetu dlzky 40000", 0}},
       {"more records claimed than there are", [](std::string& b) { PutWord(b, 4, 50); }, Opens(3)},
       {"fewer records claimed than there are", [](std::string& b) { PutWord(b, 4, 1); }, Opens(1)},

@@ -117,7 +117,8 @@ TEST_F(WindowTest, StandingMessageKeepsTheTailOfALongerOne) {
 }
 
 TEST_F(WindowTest, WaitingMessageRestoresItsCellsAndLeavesTheKey) {
-  for (int x = 1; x <= 80; ++x) ConsoleScreen().at(x, 25) = Cell{static_cast<std::uint8_t>('0' + x % 10), static_cast<std::uint8_t>(x)};
+  for (int x = 1; x <= 80; ++x)
+    ConsoleScreen().at(x, 25) = Cell{static_cast<std::uint8_t>('0' + x % 10), static_cast<std::uint8_t>(x)};
   Screen before = ConsoleScreen();
   SetColors(3, 15);
   PushKeys("snap Enter");
