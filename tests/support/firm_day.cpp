@@ -198,19 +198,18 @@ std::string Consistency(const fs::path& dir) {
   // One call checks every table and reads the orders for the checks below.
   OrdersRead now;
   const bool known = TableNow(dir, now);
-  std::string readOrders;  // run only when every table opened
-  for (char c : orders_test::PrintRecordsCode("zakazky")) readOrders += c == '\n' ? "\n    " : std::string(1, c);
-  const std::string out =
-      orders_test::Python(dir,
-                          "import glob\n"
-                          "bad = False\n"
-                          "for name in sorted(glob.glob('*.dbf')):\n"
-                          "    try: list(dbfread.DBF(name, raw=True))\n"
-                          "    except Exception as e: print(name, 'does not open:', e); bad = True\n"
-                          "print('---')\n"
-                          "if not bad:\n"
-                          "    " +
-                              readOrders + "\n");
+  std::string script =
+      "import glob\n"
+      "bad = False\n"
+      "for name in sorted(glob.glob('*.dbf')):\n"
+      "    try: list(dbfread.DBF(name, raw=True))\n"
+      "    except Exception as e: print(name, 'does not open:', e); bad = True\n"
+      "print('---')\n"
+      "if not bad:\n";
+  // The orders are read in that block, only when every table opened.
+  script += "    ";
+  for (char c : orders_test::PrintRecordsCode("zakazky")) script += c == '\n' ? "\n    " : std::string(1, c);
+  const std::string out = orders_test::Python(dir, script + "\n");
   const std::size_t end = out.find("---\n");
   fault += out.substr(0, end);
   if (end != std::string::npos && fault.empty()) Remember(now, known, orders_test::ParseRecords(out.substr(end + 4)));
