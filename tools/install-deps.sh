@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the program need,
-# with --tests also those that only the tests and benchmarks need; only when
-# some are missing, through sudo when not run as root.
-#   tools/install-deps.sh [--tests] [--list]   (--list: print the packages, install nothing)
+# with --tests also those that only the tests need, with --bench those of the
+# benchmarks and their commands, with --fuzz the fuzz build's compiler; only
+# when some are missing, through sudo when not run as root.
+#   tools/install-deps.sh [--tests] [--bench] [--fuzz] [--list]   (--list: print the packages, install nothing)
 set -euo pipefail
 
 program=(
@@ -19,14 +20,25 @@ tests=(
   unzip zip                              # independent zip tools for tests
   fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
 )
+bench=(
+  libbenchmark-dev                       # Google Benchmark
+  hyperfine                              # timing whole program runs
+  python3-dbf                            # the benchmarks' python3-dbf comparisons
+)
+fuzz=(
+  clang                                  # libFuzzer needs clang
+  libgtest-dev googletest                # the fuzz build links the test support
+)
 
 packages=("${program[@]}")
 list=false
 for arg in "$@"; do
   case "$arg" in
     --tests) packages+=("${tests[@]}") ;;
+    --bench) packages+=("${bench[@]}") ;;
+    --fuzz) packages+=("${fuzz[@]}") ;;
     --list) list=true ;;
-    *) echo "usage: $0 [--tests] [--list]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--tests] [--bench] [--fuzz] [--list]" >&2; exit 2 ;;
   esac
 done
 if $list; then

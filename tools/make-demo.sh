@@ -14,6 +14,6 @@ for part in "$here"/demo/*; do
   esac
 done
 # Drive A: of the demo is the folder disketa: F7 archives there and restores
-# from there (README "Archive and restore" tells how to map a USB stick).
+# from there (docs/functions.md, "Archive and restore", tells how to map a USB stick).
 mkdir -p "$target/disketa"
 grep -qs '^A:' "$target/lamelio.map" || printf '# drive A: for archive and restore\nA: = disketa\n' >> "$target/lamelio.map"

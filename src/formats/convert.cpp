@@ -115,6 +115,33 @@ ShortString TwoDigits(int v) {
 
 ShortString Number(int v) { return ShortString::FromBytes(std::to_string(v)); }
 
+bool IsDecimalSeparator(std::uint8_t c) { return c == '.' || c == ','; }
+
+// The typed text with its last separator as the decimal point and the
+// separators before it left out.
+ShortString WithDecimalPoint(const ShortString& text) {
+  std::size_t last = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (IsDecimalSeparator(text[i])) last = i;
+  ShortString out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == last) out += '.';
+    else if (!IsDecimalSeparator(text[i])) out += text[i];
+  }
+  return out;
+}
+
+constexpr std::int32_t kFirstYear = 1, kLastYear = 9999;
+
+std::int32_t DaysBeforeYear(std::int32_t year) {
+  std::int32_t y = year - 1;
+  return y * 365 + y / 4 - y / 100 + y / 400;
+}
+
+int DaysBeforeMonthOf(std::int32_t year, int month) {
+  return DaysBeforeMonth[static_cast<std::size_t>(month)] + (month > 2 && IsLeapYear(year) ? 1 : 0);
+}
+
 }  // namespace
 
 std::int32_t TextToLong(const ShortString& text) {
@@ -124,6 +151,15 @@ std::int32_t TextToLong(const ShortString& text) {
 }
 
 double TextToReal(const ShortString& text) { return ReadForgiving<double>(WithoutBlanks(text), ReadReal); }
+
+std::int32_t TypedTextToLong(const ShortString& text) {
+  ShortString t = WithDecimalPoint(text);
+  std::size_t point = 0;
+  while (point < t.size() && t[point] != '.') ++point;
+  return TextToLong(t.substr(0, point));
+}
+
+double TypedTextToReal(const ShortString& text) { return TextToReal(WithDecimalPoint(text)); }
 
 ShortString LongToText(std::int32_t value, int width) { return PadLeft(std::to_string(value), width); }
 
@@ -159,24 +195,36 @@ ShortString DbfDateToDisplay(const ShortString& t) {
   return date.substr(6, 2) + "."_cp + date.substr(4, 2) + "."_cp + date.substr(0, 4);
 }
 
-std::int32_t DateToDayNumber(const ShortString& t) {
-  std::int32_t year = TextToLong(t.substr(0, 4));
-  std::int32_t month = TextToLong(t.substr(4, 2));
-  std::int32_t day = TextToLong(t.substr(6, 2));
-  // An empty date reads as month 0; a month outside the year counts as its
-  // nearest month, so the table is never read outside.
+bool IsLeapYear(std::int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInMonth(std::int32_t year, int month) {
   month = std::clamp(month, 1, 12);
-  return year * 365 + DaysBeforeMonth[static_cast<std::size_t>(month)] + day;
+  if (month == 12) return 31;
+  return DaysBeforeMonthOf(year, month + 1) - DaysBeforeMonthOf(year, month);
+}
+
+std::int32_t DateToDayNumber(const ShortString& t) {
+  // An empty date reads as year 0, month 0, day 0 and gives 0. A year
+  // outside the calendar counts as its nearest year and a month outside the
+  // year as its nearest month; the day is counted on from the month's start
+  // as it stands, so a stored 29 February of a common year is 1 March.
+  std::int32_t year = std::clamp(TextToLong(t.substr(0, 4)), kFirstYear, kLastYear);
+  int month = std::clamp(TextToLong(t.substr(4, 2)), 1, 12);
+  std::int32_t day = std::clamp(TextToLong(t.substr(6, 2)), -99, 99);
+  return DaysBeforeYear(year) + DaysBeforeMonthOf(year, month) + day;
 }
 
 ShortString DayNumberToDate(std::int32_t dayNumber) {
-  dayNumber = std::max(dayNumber, 0);
-  std::int32_t year = dayNumber / 365;
-  std::int32_t rest = dayNumber - year * 365;
+  const std::int32_t last = DaysBeforeYear(kLastYear + 1);
+  std::int32_t n = std::clamp(dayNumber, 0, last - 1) + 1;  // the day after
+  // 400 years are always 146097 days: the year is found near n / 365.2425.
+  std::int32_t year = std::clamp(static_cast<std::int32_t>(n / 365.2425) + 1, kFirstYear, kLastYear);
+  while (year > kFirstYear && DaysBeforeYear(year) >= n) --year;
+  while (year < kLastYear && DaysBeforeYear(year + 1) < n) ++year;
+  int rest = n - DaysBeforeYear(year);  // 1 .. 366
   int month = 12;
-  while (month > 1 && DaysBeforeMonth[static_cast<std::size_t>(month)] > rest) --month;
-  int day = rest - DaysBeforeMonth[static_cast<std::size_t>(month)] + 1;
-  return LongToText(year, 4) + TwoDigits(month) + TwoDigits(day);
+  while (month > 1 && DaysBeforeMonthOf(year, month) >= rest) --month;
+  return LongToText(year, 4) + TwoDigits(month) + TwoDigits(rest - DaysBeforeMonthOf(year, month));
 }
 
 ShortString DayName(int weekday) {

@@ -2,6 +2,7 @@
 
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
+#include "platform/console.h"
 #include "platform/cp852.h"
 #include "formats/convert.h"
 #include "ui/line_editor.h"
@@ -17,7 +18,8 @@ ShortString NormalizeDate(const ShortString& text) {
   std::int32_t d = TextToLong(day);
   if (d < 1 || d > 31) day = "01"_cp, d = 1;
   if ((m == 4 || m == 6 || m == 9 || m == 11) && day == "31"_cp) day = "30"_cp;
-  if (m == 2 && d > 29) day = "29"_cp;
+  // 29 February only in a leap year (of the year as raised above).
+  if (int february = DaysInMonth(TextToLong(year), 2); m == 2 && d > february) day = LongToText(february, 2);
   return year + month + day;
 }
 
@@ -37,6 +39,15 @@ ShortString ShownValue(int field) {
   return TableFieldType(field) == 'D' ? DbfDateToDisplay(value) : value;
 }
 
+// A year typed with one or two digits is that year of the current century.
+std::int32_t TypedYear(const ShortString& box) {
+  std::int32_t year = TextToLong(box);
+  int digits = 0;
+  for (std::size_t i = 0; i < box.size(); ++i) digits += box[i] >= '0' && box[i] <= '9';
+  if (digits == 0 || digits > 2 || year < 0) return year;
+  return SystemToday().year / 100 * 100 + year;
+}
+
 const FormItem& Item(int itemNumber) { return FormItems[static_cast<std::size_t>(itemNumber)]; }
 
 bool IsItem(int itemNumber) { return itemNumber >= 1 && itemNumber <= kFormItemSlots && Item(itemNumber).field != 0; }
@@ -49,8 +60,8 @@ ShortString NormalizeFieldValue(int fieldNumber, const ShortString& text) {
   ShortString value = text;
   switch (TableFieldType(fieldNumber)) {
     case 'N':
-      value = TableFieldDecimals(fieldNumber) != 0 ? RealToText(TextToReal(text), length, 2)
-                                                   : LongToText(TextToLong(text), length);
+      value = TableFieldDecimals(fieldNumber) != 0 ? RealToText(TypedTextToReal(text), length, 2)
+                                                   : LongToText(TypedTextToLong(text), length);
       break;
     case 'D': value = NormalizeDate(text); break;
     case 'L': value = NormalizeLogical(text); break;
@@ -73,7 +84,7 @@ ShortString EditFieldValue(int itemNumber, const ShortString& text, const ShortS
   ShortString day = InputLine(c, r, 2, text.substr(6, 2), restoreText.substr(6, 2), firstKey, secondKey);
   ShortString month = InputLine(c + 3, r, 2, text.substr(4, 2), restoreText.substr(4, 2), line_replay::kNothing, ' ');
   ShortString year = InputLine(c + 6, r, 4, text.substr(0, 4), restoreText.substr(0, 4), line_replay::kNothing, ' ');
-  return LongToText(TextToLong(year), 4) + DatePart(TextToLong(month)) + DatePart(TextToLong(day));
+  return LongToText(TypedYear(year), 4) + DatePart(TextToLong(month)) + DatePart(TextToLong(day));
 }
 
 void ShowFormItem(int itemNumber) {

@@ -172,6 +172,9 @@ class ChainEditor {
   std::int32_t Run() {
     std::uint8_t key = 0;
     bool pendingDown = false;
+    // Where typing goes shows before the first key.
+    PaintLine(line_, item_);
+    ShowSelectedField();
     while (key != kKeyTab && key != kKeyEsc) {
       key = 0;
       if (!pendingDown) {
@@ -191,7 +194,7 @@ class ChainEditor {
       area_ -= ItemArea(item_.Width, item_.Height);
       pieces_ -= 1;
       PaintLine(line_, item_);
-      PaintField(line_, item_, field_);
+      ShowSelectedField();
       if (StartsEditing(key)) {
         EditField(key);
         pendingDown = true;
@@ -200,9 +203,11 @@ class ChainEditor {
       area_ += ItemArea(item_.Width, item_.Height);
       pieces_ += 1;
       ShowBlindTotals(area_, pieces_);
+      GotoXY(kFieldColumn[static_cast<std::size_t>(field_)], line_);  // the cursor back on the field
       file_.Write(current_, item_);
     }
     PaintLine(line_, item_);
+    ShowCursor(false);
     return head_;
   }
 
@@ -210,15 +215,26 @@ class ChainEditor {
 
  private:
   static bool StartsEditing(std::uint8_t k) {
-    return k == kKeyEnter || k == ' ' || k == '+' || k == '-' || k == '.' || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'z');
+    return k == kKeyEnter || k == ' ' || k == '+' || k == '-' || k == '.' || (k >= '0' && k <= '9') ||
+           cp852::StartsLikeALetter(k);
   }
 
+  void ShowSelectedField() {
+    PaintField(line_, item_, field_);
+    ShowCursor(true);
+  }
+
+  // A typed key starts the field afresh; the blank opens its present value
+  // with nothing typed yet.
   void EditField(std::uint8_t key) {
     auto f = static_cast<std::size_t>(field_);
-    ShortString text = InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), kKeyEnter, key);
+    ShortString text =
+        key == ' '
+            ? InputLine(kFieldColumn[f], line_, kFieldWidth[f], FieldText(item_, field_), ShortString(), line_replay::kNothing, key)
+            : InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), kKeyEnter, key);
     MakeItemsWindowCurrent();
-    if (field_ == 0) item_.Width = TextToReal(text);
-    else if (field_ == 1) item_.Height = TextToReal(text);
+    if (field_ == 0) item_.Width = TypedTextToReal(text);
+    else if (field_ == 1) item_.Height = TypedTextToReal(text);
     else item_.Colour = text.substr(0, 5);
   }
 

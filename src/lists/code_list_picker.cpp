@@ -43,8 +43,8 @@ struct CodeListFormat {
   static Entry Blank(std::int16_t code) { return Entry{code, ShortString::Repeat(kCodeListNameRoom, ' '), 0}; }
 };
 
-// Starts an edit in the window: Enter, a blank, or "A".."z".
-bool StartsTyping(std::uint8_t key) { return key == kKeyEnter || key == ' ' || (key >= 'A' && key <= 'z'); }
+// Starts an edit in the window: Enter, a blank, or a letter ("A".."z" or accented).
+bool StartsTyping(std::uint8_t key) { return key == kKeyEnter || key == ' ' || cp852::StartsLikeALetter(key); }
 
 class CodeListWindow : ListWindow<CodeListFormat> {
  public:
@@ -145,7 +145,9 @@ std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLin
     ShowCurrentLine();
     bool editStarted = false;
     if (StartsTyping(in.key) && Editable()) {
-      EditName(line_replay::kPlainKey, in.key);
+      // The blank opens the name for editing with nothing typed yet.
+      if (in.key == ' ') EditName(line_replay::kNothing, in.key);
+      else EditName(line_replay::kPlainKey, in.key);
       editStarted = true;
       ++autoMoves_;
       SetColors(Settings.PNMEST, Settings.FVMEST);

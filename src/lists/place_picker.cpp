@@ -213,7 +213,7 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
 
     ShowCurrentLine();
     std::uint8_t key = in.key;
-    if (key == kKeyEnter || (key >= 'A' && key <= 'z')) {
+    if (key == kKeyEnter || cp852::StartsLikeALetter(key)) {
       if (column_ == 1) {
         SetColors(Settings.PVMEST, Settings.FVMEST);
         current_.Name = PadText(

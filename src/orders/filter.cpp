@@ -34,7 +34,6 @@ namespace op = condition_operator;
 
 constexpr int kPickerRow = 24;
 constexpr int kSavedColumns = 40;
-constexpr int kLastExaminedItem = 79;  // the 80th item is not examined
 
 const ShortString kTemp = "temp"_cp;
 const ShortString kMarker = "filter"_cp;
@@ -114,10 +113,14 @@ std::array<ShortString, 81> KeptConditions() {
   return kept;
 }
 
+// Every item that shows a field is examined, also those after an item that
+// names no field.
 bool MeetsConditions(const std::array<ShortString, 81>& conditions) {
-  for (int i = 1; i <= kLastExaminedItem && FormItems[i].field != 0; ++i) {
+  for (int i = 1; i <= kFormItemSlots; ++i) {
     int f = FormItems[i].field;
-    if (!ConditionHolds(ConditionOperators[f], FieldValues[f], conditions[f])) return false;
+    if (f == 0) continue;
+    bool number = f <= TableFieldCount() && TableFieldType(f) == 'N';
+    if (!ConditionHolds(ConditionOperators[f], FieldValues[f], conditions[f], number)) return false;
   }
   return true;
 }
@@ -157,6 +160,18 @@ std::uint16_t ShowLastPosition(const ShortString& table, double& totalArea, doub
 bool Contains(const ShortString& value, const ShortString& word) {
   if (word.empty() || word.size() > value.size()) return false;
   return value.view().find(word.view()) != std::string_view::npos;
+}
+
+// Numbers compare by value: a negative balance is below a positive one.
+bool NumberConditionHolds(std::uint8_t o, double v, double c) {
+  switch (o) {
+    case op::kEquals: return v == c;
+    case op::kLess: return v < c;
+    case op::kGreater: return v > c;
+    case op::kLessOrEqual: return v <= c;
+    case op::kGreaterOrEqual: return v >= c;
+    default: return true;
+  }
 }
 
 // Beside the item, where its label ends. A field at the form's left edge
@@ -207,7 +222,8 @@ ShortString ConditionName(std::uint8_t o) {
   return o <= op::kCount ? names[o] : names[0];
 }
 
-bool ConditionHolds(std::uint8_t o, const ShortString& v, const ShortString& c) {
+bool ConditionHolds(std::uint8_t o, const ShortString& v, const ShortString& c, bool numbers) {
+  if (numbers && o != op::kContains && o != op::kLacks) return NumberConditionHolds(o, TextToReal(v), TextToReal(c));
   switch (o) {
     case op::kEquals: return v == c;
     case op::kContains: return Contains(v, LeadingWord(c, false));

@@ -38,9 +38,11 @@ ShortString ConditionSymbol(std::uint8_t op);
 ShortString ConditionName(std::uint8_t op);
 
 // Whether the record's value meets the condition: texts compared byte by
-// byte in code page 852, a text that begins a longer one being the smaller.
+// byte in code page 852, a text that begins a longer one being the smaller;
+// the values of a number field (numbers) by their value, except for "=*"
+// and "<>", which look for the condition's leading word in any field.
 // Operators 0 and 8 always hold.
-bool ConditionHolds(std::uint8_t op, const ShortString& value, const ShortString& condition);
+bool ConditionHolds(std::uint8_t op, const ShortString& value, const ShortString& condition, bool numbers = false);
 
 void ClearConditions();
 

@@ -222,10 +222,17 @@ bool IsEditKey(std::uint8_t key) {
          (key >= 'A' && key <= 253);
 }
 
-// Digits, signs, the dot and the letters replace the value; the blank and
-// the characters above "z" edit the value as it is.
+// Digits, signs, the dot and the letters (accented ones too) replace the
+// value; the blank and the other characters above "z" edit the value as it is.
 bool ReplacesValue(std::uint8_t key) {
-  return key == '+' || key == '-' || key == '.' || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'z');
+  return key == '+' || key == '-' || key == '.' || (key >= '0' && key <= '9') || cp852::StartsLikeALetter(key);
+}
+
+// The blank opens the line editor on the value with nothing typed yet; any
+// other key is the first keystroke.
+ShortString EditStartedBy(int item, std::uint8_t key, const ShortString& start, const ShortString& value) {
+  if (key == kKeySpace) return EditFieldValue(item, value, value, line_replay::kNothing, kKeySpace);
+  return EditFieldValue(item, start, value, line_replay::kPlainKey, key);
 }
 
 void EditCurrentField(RegisterState& s) {
@@ -236,7 +243,7 @@ void EditCurrentField(RegisterState& s) {
   if (s.key != kKeyEnter) {
     ShortString& value = FieldValueOf(field);
     ShortString start = ReplacesValue(s.key) ? Blanks(field) : value;
-    value = NormalizeFieldValue(field, EditFieldValue(s.item, start, value, line_replay::kPlainKey, s.key));
+    value = NormalizeFieldValue(field, EditStartedBy(s.item, s.key, start, value));
     typedCode = TextToLong(value);
   }
   FieldCodeListResult picked = RunFieldCodeList(TableFieldName(field), typedCode);
@@ -266,6 +273,24 @@ void MoveCursor(RegisterState& s, int step) {
   s.skip = step < 0 ? SkipDirection::Up : SkipDirection::Down;
 }
 
+// F8 marks the order shown for deletion, or takes the mark off, when the
+// question is answered "A"; the order is written at once. Records are never
+// removed: an order's number is its record number.
+void ToggleDeletionMark(RegisterState& s) {
+  const int mark = DeletionMarkField();
+  if (mark == 0) return;
+  const bool marked = MarkedForDeletion(mark);
+  ShowMessage(marked ? "Zrušiť označenie zmazania ? A/.."_cp : "Označiť zákazku na zmazanie ? A/.."_cp,
+              message_mode::kStand);
+  std::uint8_t answer = ReadKeyCode();
+  if (answer == 0) ReadKeyCode();  // an extended key answers no as a whole
+  ShowMessage(ShortString(), message_mode::kClear);
+  if (answer != 'A' && answer != 'a') return;
+  FieldValueOf(mark) = marked ? Blanks(mark) : FittedToField("A"_cp, mark);
+  SaveOrder(s);
+  PaintOrder(s);
+}
+
 void HandleExtendedKey(RegisterState& s, std::uint8_t scan) {
   switch (scan) {
     case kScanUp: MoveCursor(s, -1); break;
@@ -282,6 +307,10 @@ void HandleExtendedKey(RegisterState& s, std::uint8_t scan) {
     case kScanF7:
     case ScanShiftF(7):
     case ScanShiftF(8): FilterKey(s, scan); break;
+    case kScanF8:
+      if (s.conditionEntry) EditWithExtendedKey(s, scan);
+      else ToggleDeletionMark(s);
+      break;
     case kScanF9:
       if (int field = FieldOfItem(s.item); field != 0) FieldValueOf(field) = Blanks(field);
       break;

@@ -44,6 +44,20 @@ inline constexpr std::array<char32_t, 32> kControlGlyphs = {
 // The character a byte stands for in a text file (controls are themselves).
 constexpr char32_t ToUnicode(std::uint8_t b) { return b < 0x80 ? char32_t(b) : kHighHalf[b - 0x80]; }
 
+// A letter: "A".."Z", "a".."z" and the accented letters of the code page
+// (á ä č ď é í ĺ ľ ň ó ô ŕ š ť ú ý ž, the letters of its other languages and
+// their capitals); box drawing and symbols are no letters.
+constexpr bool IsLetter(std::uint8_t b) {
+  if (b < 0x80) return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+  char32_t c = ToUnicode(b);
+  return c >= 0x00C0 && c <= 0x017F && c != 0x00D7 && c != 0x00F7;
+}
+
+// A key that starts typing as a letter does: "A".."z" (65..122, so also
+// the few signs between the capitals and the small letters) or an accented
+// letter.
+constexpr bool StartsLikeALetter(std::uint8_t b) { return (b >= 'A' && b <= 'z') || IsLetter(b); }
+
 // The character a screen cell shows: controls as the PC's glyphs, the soft
 // hyphen as a hyphen and 0xFF as a blank, so nothing raw reaches a terminal.
 constexpr char32_t ScreenGlyph(std::uint8_t b) {

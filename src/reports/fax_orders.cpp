@@ -271,7 +271,7 @@ void DrawFaxWindow() {
 // Asks for the FAX number; 0 (also nothing or Esc) asks for a new FAX.
 std::int32_t AskFaxNumber() {
   ShortString entered = InputLine(30, 3, 5, LongToText(0, 5), ShortString(), line_replay::kExtendedKey, 0);
-  return TextToLong("0"_cp + entered);
+  return TypedTextToLong("0"_cp + entered);
 }
 
 // The number the run works with, or nothing when it may not go on (a

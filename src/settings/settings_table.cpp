@@ -51,7 +51,7 @@ void EditItem(int item, const ShortString& start, std::uint8_t firstKey, std::ui
   FieldValueOf(field) = NormalizeFieldValue(field, value);
 }
 
-bool StartsTyping(std::uint8_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'z'); }
+bool StartsTyping(std::uint8_t key) { return (key >= '0' && key <= '9') || cp852::StartsLikeALetter(key); }
 
 void RunForm(int& item) {
   std::uint8_t key = 0;
@@ -83,7 +83,8 @@ void RunForm(int& item) {
         ShowFormItem(item);
       }
     } else if (key == kKeyEnter || key == ' ' || StartsTyping(key)) {
-      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), line_replay::kPlainKey, key);
+      // The blank opens the value for editing, with nothing typed yet.
+      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), line_replay::kNothing, key);
       else if (key != kKeyEnter) EditItem(item, Blanks(FieldOfItem(item)), line_replay::kPlainKey, key);
       PaintAll();
       ++item;

@@ -86,6 +86,8 @@ ShortString InputLine(int column, int row, std::uint8_t width, const ShortString
       WriteAt(column, row, saved);
       ShowCursor(false);
       return saved;
+    } else if (key < kKeySpace && key != kKeyEnter) {
+      continue;  // a control byte (Tab, Ctrl+letter) has no meaning here and never enters the text
     } else if (key != kKeyEnter) {
       if (i < width) {
         buffer = buffer.substr(0, i) + ShortString::Repeat(1, key) + buffer.substr(insert ? i : i + 1);

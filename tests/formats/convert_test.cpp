@@ -47,6 +47,25 @@ TEST(TextToReal, ReadsWhatFitsAndDropsTheRest) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(TextToReal(T(c.text)), c.value) << '"' << c.text << '"';
 }
 
+// A typed number: the comma is a decimal separator like the point, the last
+// separator is the decimal one, and a whole number ends at it.
+TEST(TypedNumbers, DecimalCommaAndWholeNumbers) {
+  struct Case {
+    const char* text;
+    double real;
+    std::int32_t whole;
+  } cases[] = {
+      {"1250,50", 1250.5, 1250}, {"12,5", 12.5, 12},       {"12.7", 12.7, 12},         {"12,7", 12.7, 12},
+      {"-3,25", -3.25, -3},      {",5", 0.5, 0},           {"1.250,50", 1250.5, 1250}, {"1,250.50", 1250.5, 1250},
+      {" 60", 60, 60},           {"12a3", 123, 123},       {"", 0, 0},                 {"1 250,5", 1250.5, 1250},
+      {"    60", 60, 60},        {"   -5.00", -5, -5},     {"7,", 7, 7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(TypedTextToReal(T(c.text)), c.real) << '"' << c.text << '"';
+    EXPECT_EQ(TypedTextToLong(T(c.text)), c.whole) << '"' << c.text << '"';
+  }
+}
+
 TEST(NumberTexts, RightAlignedAndNeverCut) {
   EXPECT_EQ(U(LongToText(7, 2)), " 7");
   EXPECT_EQ(U(LongToText(123, 2)), "123");
@@ -112,25 +131,71 @@ TEST(Dates, DayNumbersRoundTripOneDayLater) {
     const char* dayAfter;
   };
   const Case cases[] = {{"19950310", "19950311"}, {"19951130", "19951201"}, {"19951215", "19951216"},
-                        {"19951231", "19960101"}, {"19950101", "19950102"}, {"19950228", "19950301"}};
+                        {"19951231", "19960101"}, {"19950101", "19950102"}, {"19950228", "19950301"},
+                        {"19960228", "19960229"}, {"20270228", "20270301"}, {"20000228", "20000229"},
+                        {"21000228", "21000301"}, {"20280229", "20280301"}, {"20261231", "20270101"}};
   for (const auto& c : cases) EXPECT_EQ(U(DayNumberToDate(DateToDayNumber(T(c.date)))), c.dayAfter) << c.date;
 
-  EXPECT_EQ(DateToDayNumber(T("19951231")), 1996 * 365);
-  EXPECT_EQ(DateToDayNumber(T("19960101")), 1996 * 365 + 1);
-  EXPECT_EQ(U(DayNumberToDate(1996 * 365)), "19960101");
+  EXPECT_EQ(DateToDayNumber(T("20270101")) - DateToDayNumber(T("20261231")), 1);
   // k days after d, as the deadline rule counts them.
-  EXPECT_EQ(U(DayNumberToDate(DateToDayNumber(T("19950310")) + 10 - 1)), "19950320");
-  EXPECT_EQ(U(DayNumberToDate(DateToDayNumber(T("19951225")) + 14 - 1)), "19960108");
+  struct Later {
+    const char* date;
+    int days;
+    const char* later;
+  } laters[] = {{"19950310", 10, "19950320"}, {"19951225", 14, "19960108"}, {"20280215", 14, "20280229"},
+                {"20271220", 14, "20280103"}, {"20270215", 14, "20270301"}, {"20261231", 1, "20270101"}};
+  for (const Later& l : laters)
+    EXPECT_EQ(U(DayNumberToDate(DateToDayNumber(T(l.date)) + l.days - 1)), l.later) << l.date << " + " << l.days;
+}
+
+// Day numbers are Python's date ordinals (1 January of year 1 is day 1),
+// checked on every day of four centuries of ordinary dates.
+TEST(Dates, DayNumbersAreTheOrdinalsOfPython) {
+  std::string out;
+  FILE* p = popen("/usr/bin/python3 -c \"import datetime\n"
+                  "d = datetime.date(1900, 1, 1)\n"
+                  "while d.year < 2300:\n"
+                  "    print(d.strftime('%Y%m%d'), d.toordinal())\n"
+                  "    d += datetime.timedelta(days=1)\"",
+                  "r");
+  ASSERT_NE(p, nullptr);
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  ASSERT_EQ(pclose(p), 0);
+  int days = 0;
+  for (std::size_t at = 0; at + 9 < out.size(); ++days) {
+    std::size_t end = out.find('\n', at);
+    ShortString date = ShortString::FromBytes(out.substr(at, 8));
+    std::int32_t ordinal = std::stoi(out.substr(at + 9, end - at - 9));
+    ASSERT_EQ(DateToDayNumber(date), ordinal) << date.str();
+    ASSERT_EQ(DayNumberToDate(ordinal - 1), date) << ordinal;
+    at = end + 1;
+  }
+  EXPECT_EQ(days, 146097);
 }
 
 TEST(Dates, EmptyDatesAndMonthsOutsideTheYearStayInsideTheTable) {
   EXPECT_EQ(DateToDayNumber(T("        ")), 0);
   EXPECT_EQ(DateToDayNumber(T("")), 0);
-  EXPECT_EQ(DateToDayNumber(T("19950015")), 1995 * 365 + 15);        // month 00 counts as January
-  EXPECT_EQ(DateToDayNumber(T("19951301")), 1995 * 365 + 334 + 1);   // month 13 as December
-  EXPECT_EQ(DateToDayNumber(T("19959901")), 1995 * 365 + 334 + 1);
-  EXPECT_EQ(U(DayNumberToDate(0)), "   00101");
-  EXPECT_EQ(U(DayNumberToDate(-5)), "   00101");
+  const std::int32_t first = DateToDayNumber(T("19950101"));
+  EXPECT_EQ(DateToDayNumber(T("19950015")), first + 14);                      // month 00 counts as January
+  EXPECT_EQ(DateToDayNumber(T("19951301")), DateToDayNumber(T("19951201")));  // month 13 as December
+  EXPECT_EQ(DateToDayNumber(T("19959901")), DateToDayNumber(T("19951201")));
+  EXPECT_EQ(DateToDayNumber(T("20270229")), DateToDayNumber(T("20270301")));  // a stored 29 February is read as it is
+  EXPECT_EQ(U(DayNumberToDate(0)), "   10101");
+  EXPECT_EQ(U(DayNumberToDate(-5)), "   10101");
+  EXPECT_EQ(U(DayNumberToDate(INT32_MAX)), "99991231");
+}
+
+TEST(Calendar, LeapYearsAndMonthLengths) {
+  EXPECT_TRUE(IsLeapYear(2028));
+  EXPECT_TRUE(IsLeapYear(2000));
+  EXPECT_FALSE(IsLeapYear(2100));
+  EXPECT_FALSE(IsLeapYear(2027));
+  EXPECT_EQ(DaysInMonth(2028, 2), 29);
+  EXPECT_EQ(DaysInMonth(2027, 2), 28);
+  EXPECT_EQ(DaysInMonth(2027, 12), 31);
+  EXPECT_EQ(DaysInMonth(2027, 4), 30);
 }
 
 class TodayTextTest : public ScreenTest {};

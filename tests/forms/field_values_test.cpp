@@ -45,10 +45,12 @@ struct NormalCase {
 
 TEST_F(FieldValuesTest, NormalisesByType) {
   const NormalCase cases[] = {
-      {kAmount, "12,5", "  125.00"},  {kAmount, "3.14159", "    3.14"}, {kAmount, "", "    0.00"},
+      {kAmount, "12,5", "   12.50"},  {kAmount, "3.14159", "    3.14"}, {kAmount, "", "    0.00"},
+      {kAmount, "1250,50", " 1250.50"}, {kCount, "12,7", "   12"},      {kCount, "12.7", "   12"},
       {kCount, "123456", "12345"},    {kCount, "", "    0"},          {kCount, " 42x", "   42"},
-      {kOneDecimal, "2.5", "   2.50"}, {kDate, "19900230", "19950229"}, {kDate, "19990431", "19990430"},
-      {kDate, "19971332", "19970101"}, {kDate, "20010229", "20010229"}, {kDate, "", "19950101"},
+      {kOneDecimal, "2.5", "   2.50"}, {kDate, "19900230", "19950228"}, {kDate, "19990431", "19990430"},
+      {kDate, "19971332", "19970101"}, {kDate, "20010229", "20010228"}, {kDate, "", "19950101"},
+      {kDate, "20270229", "20270228"}, {kDate, "20280230", "20280229"}, {kDate, "20000229", "20000229"},
       {kDate, "1996 5 7", "1996 5 7"}, {kFlag, "x", "N"},                {kFlag, "a", "a"},
       {kFlag, "", " "},                {kText, "ab", "ab    "},          {kText, "abcdefgh", "abcdef"},
   };
@@ -91,6 +93,23 @@ TEST_F(DateEditTest, TypedDigitStartsTheDayBox) {
   ShortString value = EditFieldValue(1, ShortString::Repeat(8, ' '), ShortString(), 13, '5');
   EXPECT_EQ(value, "19960305"_cp);
   EXPECT_EQ(terminal().keysLeft(), 0u);
+}
+
+// A year of one or two digits is that year of the current century; four
+// digits and a blank year stay as they are.
+TEST_F(DateEditTest, ShortYearsAreOfTheCurrentCentury) {
+  terminal().setDate(*MakeSystemDate(2026, 12, 25));
+  struct Case {
+    const char* keys;
+    const char* date;
+  } cases[] = {{"\"150326\" Enter", "20260315"},
+               {"\"0103\" \"5\" Enter", "20050301"},
+               {"\"0103\" \"1999\"", "19990301"},
+               {"\"0103\" Enter", "   00301"}};
+  for (const Case& c : cases) {
+    PushKeys(c.keys);
+    EXPECT_EQ(EditFieldValue(1, ShortString::Repeat(8, ' '), ShortString(), 255, 0).str(), c.date) << c.keys;
+  }
 }
 
 TEST_F(DateEditTest, EscInTheDayBoxStillOpensTheMonth) {

@@ -181,6 +181,25 @@ TEST_F(BlindEditorTest, MovingDownFromTheEntryLineAppendsAnItem) {
   EXPECT_EQ(Row(14), " 120.00 x 150.00   B1     ");
 }
 
+// Before the first key the width of the first line is selected, with the
+// cursor on it. The blank keeps a value to edit, a comma is a decimal
+// separator and an accented letter begins a colour.
+TEST_F(BlindEditorTest, SelectedAtOnceAndTypedAsInSlovakia) {
+  std::int32_t head = AddChain({{120, 150, "1"}});
+  Edit(head, "Space Enter \"80,5\" Enter \"Čb\" Enter Esc");
+  const Screen& first = terminal().screensAtKeys().front();
+  EXPECT_EQ(first.at(54, 14).attr, 0x40) << "the width in the selected colours";
+  EXPECT_EQ(first.at(63, 14).attr, 0x7F) << "the height in the line's colours";
+  EXPECT_FALSE(first.cursorHidden);
+  EXPECT_EQ(first.cursorColumn, 54);
+  EXPECT_EQ(first.cursorRow, 14);
+  BlindItem item = Record(head);
+  EXPECT_EQ(item.Width, 120);
+  EXPECT_EQ(item.Height, 80.5);
+  EXPECT_EQ(item.Colour, "Čb   "_cp);
+  EXPECT_TRUE(ConsoleScreen().cursorHidden) << "hidden again when the window is left";
+}
+
 TEST_F(BlindEditorTest, BlindTypedOnTheEntryLineStaysTheEntryLine) {
   std::int32_t head = Edit(0, "\"120\" Enter \"150\" Enter Esc");
   EXPECT_EQ(Record(head).Height, 150);

@@ -256,11 +256,23 @@ TEST_F(CodeListPickerTest, BlankedNameIsReadAgainFromTheFile) {
 
 TEST_F(CodeListPickerTest, KeysThatDoNotStartTyping) {
   WriteBytes("dealer", ListFile({{1, "Novák"}}));
-  // A digit and an accented capital are ignored; Right opens the line editor,
+  // A digit and a box-drawing sign are ignored; Right opens the line editor,
   // whose edit is kept.
-  PushKeys("\"7\" \"Č\" Right \"Z\" Enter Esc");
+  PushKeys("\"7\" \"─\" Right \"Z\" Enter Esc");
   EXPECT_EQ(Pick(0), 1);
   EXPECT_EQ(cp852::ToUtf8(EntryAt(Bytes("dealer"), 1).Name.substr(0, 6)), "NZovák");
+}
+
+// An accented capital begins a name as "A".."z" do; the blank opens the
+// name as it is, with nothing typed yet.
+TEST_F(CodeListPickerTest, AccentedCapitalsAndTheBlankStartTyping) {
+  WriteBytes("dealer", ListFile({{1, "Novák"}}));
+  PushKeys("Down \"Čierny\" Enter Up Up Space End \"ová\" Enter Esc");
+  EXPECT_EQ(Pick(0), 2);
+  std::string file = Bytes("dealer");
+  ASSERT_EQ(file.size(), 72u);
+  EXPECT_EQ(cp852::ToUtf8(EntryAt(file, 1).Name.substr(0, 9)), "Nováková ");
+  EXPECT_EQ(cp852::ToUtf8(EntryAt(file, 2).Name.substr(0, 7)), "Čierny ");
 }
 
 TEST_F(CodeListPickerTest, DamagedFileIsReadWithoutWritingGarbage) {

@@ -91,6 +91,13 @@ TEST_F(PlacePickerTest, RegionGetsSlovenskoWithoutAnotherList) {
   EXPECT_FALSE(std::filesystem::exists("mesto"));
 }
 
+// An accented capital begins a name as "A".."z" do.
+TEST_F(PlacePickerTest, AnAccentedCapitalBeginsAName) {
+  PushKeys("\"Žilinský\" Enter Down Enter Esc");
+  EXPECT_EQ(Pick("kraj"), 1);
+  EXPECT_EQ(Trimmed(EntryAt(Bytes("kraj"), 1).Name), "Žilinský");
+}
+
 TEST_F(PlacePickerTest, NameWithoutAreaIsNotWritten) {
   PushKeys("\"Ulica\" Enter Down Down Esc");
   EXPECT_EQ(Pick("miesto"), 1);

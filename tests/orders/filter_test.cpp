@@ -39,6 +39,7 @@ TEST(ConditionHolds, TheEightOperators) {
     const char* value;
     const char* condition;
     bool holds;
+    bool numbers = false;  // the values of a number field
   } cases[] = {
       {op::kEquals, "Novak   ", "Novak   ", true},
       {op::kEquals, "Novak   ", "Novakova", false},
@@ -62,10 +63,22 @@ TEST(ConditionHolds, TheEightOperators) {
       {op::kGreater, "Ďurik", "Zeman", true},  // byte order of code page 852, not the alphabet
       {op::kDropped, "x", "y", true},
       {op::kNone, "x", "y", true},
+      // Number fields compare by value: a minus sign is no small character.
+      {op::kLess, "    -5", "     7", false},
+      {op::kLess, "    -5", "     7", true, true},
+      {op::kLess, "  -5.00", "   0.00", true, true},
+      {op::kGreaterOrEqual, "  -0.50", "   0.00", false, true},
+      {op::kLessOrEqual, "   12", "   -3", false, true},
+      {op::kGreater, "  101", "  100", true, true},  // non-negative numbers as before
+      {op::kGreater, "   99", "  100", false, true},
+      {op::kEquals, "     ", "    0", true, true},   // a blank number is 0
+      {op::kEquals, "    7", "    7", true, true},
+      {op::kContains, "   120", "   120", false, true},  // the words of "=*" and "<>" stay texts
+      {op::kLacks, "   120", "   120", true, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ConditionHolds(c.op, Cp(c.value), Cp(c.condition)), c.holds)
-        << int(c.op) << " '" << c.value << "' '" << c.condition << "'";
+    EXPECT_EQ(ConditionHolds(c.op, Cp(c.value), Cp(c.condition), c.numbers), c.holds)
+        << int(c.op) << " '" << c.value << "' '" << c.condition << "'" << (c.numbers ? " numbers" : "");
 }
 
 TEST(ConditionSymbols, SymbolsAndNamesHaveTheirWidths) {
@@ -313,9 +326,8 @@ TEST_F(FilterTest, PositionsPastTheEndOfAFilteredOrderAddNothing) {
   EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 3, 5}));
 }
 
-// The walk over the form stops before the 80th item: a condition there is
-// never tested. The 79th is.
-TEST_F(FilterTest, TheEightiethItemIsNotExamined) {
+// The walk over the form takes every item that shows a field, the 80th too.
+TEST_F(FilterTest, TheEightiethItemIsExamined) {
   std::vector<FieldSpec> fields;
   std::string form;
   for (int f = 1; f <= 80; ++f) {
@@ -332,9 +344,34 @@ TEST_F(FilterTest, TheEightiethItemIsNotExamined) {
   ASSERT_EQ(FormItems[80].field, 80);
   ReadRecordAt(table, 3);
   Step({{"F80", op::kEquals, "y"}});
-  EXPECT_EQ(Order(), Identity(3));
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{3}));
+  CancelFilter(table, area, count);
   Step({{"F79", op::kEquals, "y"}});
   EXPECT_EQ(Order(), (std::vector<std::uint16_t>{2}));
+}
+
+// A balance below 0 (a deposit above the price) is found by its value, and a
+// condition after an item that names no field (an unknown placeholder) is
+// applied like any other.
+TEST_F(FilterTest, NumbersByValueAndConditionsAfterAnItemWithoutAField) {
+  std::vector<std::string> records = Customers();
+  records[1].insert(records[1].size() - 1, ", 'doplatky': -5");
+  records[2].insert(records[2].size() - 1, ", 'doplatky': 7");
+  records[3].insert(records[3].size() - 1, ", 'doplatky': -120.5");
+  Install(records);
+  Step({{"DOPLATKY", op::kLess, "0"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{2, 4}));
+  CancelFilter(table, area, count);
+  Step({{"DOPLATKY", op::kGreaterOrEqual, "-5,00"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 2, 3, 5}));
+  CancelFilter(table, area, count);
+
+  WriteFile(scratch.work() / "zakazky.frm", " Cislo $(:POR_CIS)\r\n Nic $(:NEZNAME)\r\n Meno $(:MENO)\r\n");
+  ASSERT_TRUE(LoadFormTemplate(table));
+  ASSERT_EQ(FormItems[2].field, 0);
+  Step({{"MENO", op::kContains, "Novak"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 3}));
+  EXPECT_EQ(Message().substr(0, 30), " Filter zapnuty ... Pocet=  2 ");
 }
 
 // A step over more positions than the index buffer holds: the hits on both

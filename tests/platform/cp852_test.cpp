@@ -46,6 +46,29 @@ TEST(CodePage852, ScreenGlyphsNeverRaw) {
   EXPECT_EQ(cp852::ScreenGlyph(0xC4), U'\u2500');
 }
 
+// The letters against Python's own code page 852 and Unicode's letter categories.
+TEST(CodePage852, LettersAgreeWithPython) {
+  std::string expected;
+  // Capitals and small letters; the caron (a modifier letter) is a sign here.
+  FILE* p = popen("/usr/bin/python3 -c \"import unicodedata; print(''.join("
+                  "'1' if unicodedata.category(bytes([b]).decode('cp852')) in ('Lu', 'Ll') else '0' "
+                  "for b in range(256)), end='')\"",
+                  "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) expected.append(buf, n);
+  ASSERT_EQ(pclose(p), 0);
+  ASSERT_EQ(expected.size(), 256u);
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(cp852::IsLetter(static_cast<std::uint8_t>(b)), expected[static_cast<std::size_t>(b)] == '1') << b;
+  for (const char* slovak : {"áäčďéíĺľňóôŕšťúýž", "ÁÄČĎÉÍĹĽŇÓÔŔŠŤÚÝŽ"})
+    for (char c : cp852::FromUtf8(slovak)) EXPECT_TRUE(cp852::StartsLikeALetter(static_cast<std::uint8_t>(c))) << int(c);
+  // The signs between the capitals and the small letters start typing as "A".."z" do; box drawing does not.
+  EXPECT_TRUE(cp852::StartsLikeALetter('['));
+  EXPECT_FALSE(cp852::StartsLikeALetter('{'));
+  EXPECT_FALSE(cp852::StartsLikeALetter(0xC4));
+}
+
 TEST(CodePage852, RoundTripThroughUtf8) {
   std::string all;
   for (int b = 0x20; b < 0x100; ++b) all += static_cast<char>(b);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/fax_test_support.h"
+#include "support/orders_fixture.h"
 #include "support/scenario.h"
 #include "support/small_disk.h"
 
@@ -140,9 +141,10 @@ TEST_F(FaxOrders, ANewFaxNumbersEveryUnorderedOrderAndOrdersTheirBlinds) {
   EXPECT_TRUE(shownWhileWriting) << ::testing::PrintToString(run.log);
 }
 
-// 0 typed, Esc and an emptied field all ask for a new FAX.
+// 0 typed, Esc and an emptied field all ask for a new FAX; so does 0,9,
+// whose comma is a decimal separator (not 9).
 TEST_F(FaxOrders, ZeroEscAndAnEmptyEntryAllMakeANewFax) {
-  for (const char* entry : {"\"0\" Enter", "\"12\" Esc", "Del*5 Enter"}) {
+  for (const char* entry : {"\"0\" Enter", "\"12\" Esc", "Del*5 Enter", "\"0,9\" Enter"}) {
     Fresh();
     Install(kThreeUnordered, "4");
     ScenarioRun run = Run(std::string("F5 F4 ") + entry + " Esc Esc Esc");
@@ -356,6 +358,49 @@ TEST_F(FaxOrders, RefusalsComeBeforeAnyOrderIsNumbered) {
     EXPECT_EQ(Counter(), std::string(c.counter) + "\r\n") << c.name;
     EXPECT_FALSE(SheetExists()) << c.name;
   }
+}
+
+// F8 in the register marks an order for deletion and takes a mark off,
+// each after its question; paging passes the marked orders and a new FAX
+// numbers them but leaves them off the sheet.
+TEST_F(FaxOrders, F8MarksOrdersThatPagingPassesAndTheSheetLeavesOut) {
+  Install({{"A|00001|| ", {{120, 150, "101"}}},
+           {"A|00002|| ", {{60, 80, "1"}}},
+           {"A|00003||A", {{100, 100, "7"}}},
+           {"A|00004|| ", {{200, 200, "7"}}}},
+          "4");
+  scenario_->WriteFile("zakazky.frm", " Seria $(:S) Symbol $(:SYMC) Fax $(:FAX) Zmaz $(:ZMAZ)\r\n");
+  // On 2 (PgUp passes 3): marked. PgDn passes 2 and 3 to the last, PgUp
+  // from there shows 1. On 4: marked, then "x" leaves the mark, "a" takes it off.
+  ScenarioRun run = Run(
+      "F2 PgUp F8 snap \"A\" snap PgDn PgUp snap PgDn F8 \"a\" F8 snap \"x\" F8 \"a\" snap Esc F5 F4 Enter Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 5u);
+  // The order shown (its symbol) and its mark, on the form's row.
+  auto shows = [&](std::size_t snap, const std::string& symbol, char mark) {
+    const std::string& row = run.snaps[snap][1];
+    return row.find("Symbol " + symbol) != std::string::npos &&
+           row.find(std::string("Zmaz ") + mark) != std::string::npos;
+  };
+  EXPECT_TRUE(shows(0, "00002", ' ')) << run.snaps[0][1];
+  EXPECT_EQ(run.snaps[0][24].rfind(" Označiť zákazku na zmazanie ? A/..", 0), 0u) << run.snaps[0][24];
+  EXPECT_TRUE(shows(1, "00002", 'A')) << "marked and shown at once: " << run.snaps[1][1];
+  EXPECT_EQ(run.snaps[1][24].find_first_not_of(' '), std::string::npos) << run.snaps[1][24];
+  EXPECT_TRUE(shows(2, "00001", ' ')) << run.snaps[2][1];
+  EXPECT_TRUE(shows(3, "00004", 'A')) << run.snaps[3][1];
+  EXPECT_EQ(run.snaps[3][24].rfind(" Zrušiť označenie zmazania ? A/..", 0), 0u) << run.snaps[3][24];
+  EXPECT_TRUE(shows(4, "00004", ' ')) << run.snaps[4][1];
+
+  std::vector<orders_test::Record> saved = orders_test::ReadTable(scenario_->dir(), "zakazky");
+  ASSERT_EQ(saved.size(), 4u) << "no record is removed";
+  const char* marks[] = {" ", "A", "A", " "};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(saved[i]["ZMAZ"], marks[i]) << i + 1;
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    5\n");
+  std::string sheet = Readable(Sheet());
+  EXPECT_NE(sheet.find("A00001"), std::string::npos);
+  EXPECT_NE(sheet.find("A00004"), std::string::npos);
+  EXPECT_EQ(sheet.find("A00002"), std::string::npos) << "marked with F8";
+  EXPECT_EQ(sheet.find("A00003"), std::string::npos);
 }
 
 }  // namespace

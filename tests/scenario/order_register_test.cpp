@@ -113,12 +113,12 @@ TEST_F(OrderRegisterScenario, F4OnAFullTableStaysOnTheShownOrder) {
 
 TEST_F(OrderRegisterScenario, TypingReplacesABlankEditsAndEnterKeeps) {
   Install({"{'por_cis': 1, 'meno': 'Anna', 'cena': 100, 'zaloha': 40}"});
-  // A blank edits the value as it is; End starts the line editor with End
-  // pressed; a digit replaces the value.
+  // A blank opens the value as it is, with nothing typed; End starts the
+  // line editor with End pressed; a digit replaces the value.
   Run("F2 Space Enter C-o End \"s\" Enter C-c \"5\" Enter Esc Esc");
   std::vector<Record> saved = Saved();
   ASSERT_EQ(saved.size(), 1u);
-  EXPECT_EQ(saved[0]["MENO"], " Annas      ");
+  EXPECT_EQ(saved[0]["MENO"], "Annas       ");
   EXPECT_EQ(saved[0]["CENA"], "     5.00");
   EXPECT_EQ(saved[0]["DOPLATKY"], "  -35.00");
 }

@@ -67,6 +67,17 @@ TEST_F(SettingsScreenTest, DefaultsThenOneColourAreSavedOnEsc) {
   EXPECT_EQ(stored["ZALU_FOR"], "objedn  ");
 }
 
+// An accented capital replaces a value as "A".."z" do, a comma is a
+// decimal separator, and the blank opens a value with nothing typed.
+TEST_F(SettingsScreenTest, AccentedLettersTheCommaAndTheBlank) {
+  ScenarioRun run = scenario.Run("F6 C-s \"Čísla\" Enter C-x \"9,5\" Enter C-d Space Enter Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  auto stored = Stored();
+  EXPECT_EQ(stored["ZOST_FOR"], "Čísla   ");
+  EXPECT_EQ(stored["FAX_SIR"], "  9");
+  EXPECT_EQ(stored["DOBA_DOD"], " 21");
+}
+
 TEST_F(SettingsScreenTest, FormShowsTheValuesAndABlankTypesIntoTheValue) {
   ScenarioRun run = scenario.Run("F6 snap Down Space \"3\" Enter Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -74,7 +85,8 @@ TEST_F(SettingsScreenTest, FormShowsTheValuesAndABlankTypesIntoTheValue) {
   EXPECT_TRUE(Shows(run.snaps[0], " Nastavenie "));
   EXPECT_TRUE(Shows(run.snaps[0], "Zákazky - tabuľka......... objedn"));
   EXPECT_TRUE(Shows(run.snaps[0], "pozadie riadkov......  1"));
-  // Down moved to the second item; the blank went in before its 0 and pushed it out.
+  // Down moved to the second item; the blank opened its " 0" and the 3 went
+  // in before the 0, which the field's width pushed out.
   auto stored = Stored();
   EXPECT_EQ(stored["PTLAC"], " 3");
   EXPECT_EQ(stored["POMEST"], " 7");

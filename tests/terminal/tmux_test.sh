@@ -341,6 +341,35 @@ case $scenario in
     end_with_esc
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
     ;;
+  register-accented)
+    # Accented capitals typed on the real terminal start an edit like any
+    # letter: Š replaces the customer's name (it is not put in front of the
+    # old one) and Č begins the note. dbfread reads the stored bytes back.
+    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
+    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F2
+    wait_for "the register on the last order" pane_shows "Odberateľ..... Jozef Sýkora"
+    tm send-keys -t test C-o
+    tm send-keys -t test -l "Šimon Novák"
+    tm send-keys -t test Enter
+    wait_for "the new name" pane_shows "Odberateľ..... Šimon Novák  "
+    tm send-keys -t test C-k
+    tm send-keys -t test -l "Čierna lamela"
+    tm send-keys -t test Enter
+    wait_for "the note" pane_shows "poznámKa...... Čierna lamela  "
+    tm send-keys -t test Escape
+    wait_for "the main screen again" main_screen_is_up
+    end_with_esc
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    stored=$(cd "$work/dir" && /usr/bin/python3 -c "
+import dbfread
+r = list(dbfread.DBF('zakazky.dbf', raw=True))[-1]
+print(r['MENO'].decode('cp852') + '|' + r['POZNAMKA'].decode('cp852'))")
+    [ "$stored" = "Šimon Novák                   |Čierna lamela                      " ] ||
+      fail "stored: '$stored'"
+    ;;
   probe-kitty | probe-modify-other-keys)
     # The terminal's answer to the keyboard query is sent as if typed; the
     # pane's output, piped to a file, shows the backend switching the
