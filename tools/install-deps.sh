@@ -20,6 +20,11 @@ tests=(
   unzip zip                              # independent zip tools for tests
   fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
 )
+# Installed without their recommendations, which would bring a system
+# scheduler, avahi and a newer init: the tests start a scheduler of their own.
+tests_bare=(
+  cups-daemon cups-core-drivers          # a private CUPS scheduler and its pass-through filter
+)
 bench=(
   libbenchmark-dev                       # Google Benchmark
   hyperfine                              # timing whole program runs
@@ -31,10 +36,11 @@ fuzz=(
 )
 
 packages=("${program[@]}")
+bare=()
 list=false
 for arg in "$@"; do
   case "$arg" in
-    --tests) packages+=("${tests[@]}") ;;
+    --tests) packages+=("${tests[@]}"); bare+=("${tests_bare[@]}") ;;
     --bench) packages+=("${bench[@]}") ;;
     --fuzz) packages+=("${fuzz[@]}") ;;
     --list) list=true ;;
@@ -42,18 +48,26 @@ for arg in "$@"; do
   esac
 done
 if $list; then
-  printf '%s\n' "${packages[@]}"
+  printf '%s\n' "${packages[@]}" "${bare[@]}"
   exit 0
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+mapfile -t missing_packages < <(missing "${packages[@]}")
+mapfile -t missing_bare < <(missing "${bare[@]}")
+[ ${#missing_packages[@]} -eq 0 ] && [ ${#missing_bare[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing_packages[*]} ${missing_bare[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+if [ ${#missing_packages[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing_packages[@]}"
+fi
+if [ ${#missing_bare[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing_bare[@]}"
+fi

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "disk/file_swap.h"
+#include "disk/restore_check.h"
 
 namespace fs = std::filesystem;
 
@@ -62,49 +63,49 @@ mode_t NewFileMode(const fs::path& target) {
   return 0666 & ~mask;
 }
 
-bool IsInside(const fs::path& path, const fs::path& folder) {
-  auto [end, _] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return end == folder.end();
+bool HasControlByte(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-// One entry of an archive to unpack, checked.
-struct Entry {
+// The part of a DOS name after its folders.
+std::string FileNamePart(const std::string& name) {
+  std::size_t slash = name.find_last_of("\\/:");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// One file to restore: the entry that holds it and where it goes.
+struct Restored {
+  std::string name;  // as the command names it
   zip_uint64_t index = 0;
-  std::string name;
-  bool folder = false;
-  fs::path target;  // where it lands, links in the folders followed
+  fs::path target;
 };
 
-// Why an entry may not be unpacked, or nothing when it may.
-std::optional<std::string> Refusal(zip_t* archive, zip_uint64_t index, const fs::path& base, Entry& entry) {
-  const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-  if (!raw || !*raw) return "an entry without a name";
-  entry.index = index;
-  entry.name = raw;
-  const std::string& name = entry.name;
-  if (name.front() == '/' || name.front() == '\\' || (name.size() >= 2 && name[1] == ':'))
-    return "absolute name " + name;
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : name + "/") {
-    if (c != '/' && c != '\\') {
-      part += c;
-      continue;
+// The entries by their names in upper case. Two entries whose names differ
+// only in letter case would leave it to chance which of them is restored:
+// they refuse the archive. An entry whose name holds a control byte is
+// never restored.
+std::optional<std::map<std::string, zip_uint64_t>> EntriesByName(zip_t* archive, std::string& why) {
+  std::map<std::string, zip_uint64_t> entries;
+  zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!raw || HasControlByte(raw)) continue;
+    if (!entries.emplace(Upper(raw), static_cast<zip_uint64_t>(i)).second) {
+      why = "two entries named " + std::string(raw);
+      return std::nullopt;
     }
-    if (part == "..") return "name with .. " + name;
-    if (!part.empty() && part != ".") parts.push_back(part);
-    part.clear();
   }
-  if (parts.empty()) return "an entry without a name";
-  entry.folder = name.back() == '/' || name.back() == '\\';
+  return entries;
+}
 
+// Why the entry may not be restored, or nothing when it may.
+std::optional<std::string> EntryRefusal(zip_t* archive, zip_uint64_t index, const std::string& name) {
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
     mode_t type = (attributes >> 16) & S_IFMT;
-    if (type == S_IFLNK) return "link " + name;
-    if (type != 0 && type != S_IFREG && type != S_IFDIR) return "special file " + name;
-    if (type == S_IFDIR) entry.folder = true;
+    if (type != 0 && type != S_IFREG) return name + " is no plain file";
   }
   zip_stat_t st;
   zip_stat_init(&st);
@@ -112,48 +113,21 @@ std::optional<std::string> Refusal(zip_t* archive, zip_uint64_t index, const fs:
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return "encrypted entry " + name;
   if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
     return "unsupported compression of " + name;
-
-  std::string dosName;
-  for (const std::string& p : parts) dosName += (dosName.empty() ? "" : "\\") + p;
-  std::string error;
-  auto resolved = CmdResolve(dosName, error);
-  if (!resolved) return error;
-  std::error_code ec;
-  fs::path target = fs::weakly_canonical(fs::absolute(*resolved), ec);
-  if (ec || !IsInside(target, base) || target == base) return "entry outside the working directory " + name;
-  if (!entry.folder && fs::is_directory(target, ec)) return "entry " + name + " would replace a folder";
-  entry.target = target;
   return std::nullopt;
 }
 
-// Folders the unpacking needs that are not there yet, made on the way and
-// removed again when it fails.
-class MadeFolders {
- public:
-  bool Make(const fs::path& folder, const fs::path& base) {
-    std::error_code ec;
-    if (folder == base || fs::is_directory(folder, ec)) return true;
-    if (!Make(folder.parent_path(), base)) return false;
-    if (mkdir(folder.c_str(), 0777) != 0) return false;
-    made_.push_back(folder);
-    return true;
-  }
-  void Undo() {
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it) rmdir(it->c_str());
-  }
-
- private:
-  std::vector<fs::path> made_;
-};
-
-bool Extract(zip_t* archive, const Entry& entry, const fs::path& temporary, std::string& error) {
-  zip_file_t* in = zip_fopen_index(archive, entry.index, 0);
+// Unpacks the entry into the temporary through the check of its kind: an
+// entry larger than any file of its kind is stopped there, and one that is
+// not sound is refused whole.
+bool Extract(zip_t* archive, const Restored& file, const fs::path& temporary, std::string& error) {
+  std::optional<RestoredFileCheck> check = RestoredFileCheck::For(FileNamePart(file.name));
+  zip_file_t* in = zip_fopen_index(archive, file.index, 0);
   if (!in) {
     error = zip_strerror(archive);
     return false;
   }
   int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  bool ok = out >= 0 && fchmod(out, NewFileMode(entry.target)) == 0;
+  bool ok = out >= 0 && fchmod(out, NewFileMode(file.target)) == 0;
   if (!ok) error = std::strerror(errno);
   std::vector<char> buffer(64 * 1024);
   while (ok) {
@@ -163,6 +137,9 @@ bool Extract(zip_t* archive, const Entry& entry, const fs::path& temporary, std:
       ok = false;
     } else if (n == 0) {
       break;
+    } else if (!check->Take(reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(n))) {
+      error = *check->Problem();
+      ok = false;
     } else {
       const char* data = buffer.data();
       auto left = static_cast<std::size_t>(n);
@@ -183,6 +160,12 @@ bool Extract(zip_t* archive, const Entry& entry, const fs::path& temporary, std:
   if (out >= 0 && close(out) != 0 && ok) {
     error = std::strerror(errno);
     ok = false;
+  }
+  if (ok) {
+    if (auto problem = check->Problem()) {
+      error = *problem;
+      ok = false;
+    }
   }
   return ok;
 }
@@ -225,9 +208,13 @@ int PackFiles(const std::vector<std::string>& args) {
   }
 
   RemoveLeftArchiveTemporaries(*archivePath);
-  int failure = 0;
-  Zip archive = OpenArchive(*archivePath, ZIP_CREATE, archiveName, failure);
-  if (!archive) return failure;
+  // An archive that cannot be read any more is made anew with the files:
+  // kept, it would fail every packing until someone removed it.
+  int code = 0;
+  Zip archive(zip_open(archivePath->c_str(), ZIP_CREATE | ZIP_CHECKCONS, &code));
+  if (!archive && (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS))
+    archive.reset(zip_open(archivePath->c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+  if (!archive) return CmdFail(archiveName + ": " + ZipError(code));
   for (const auto& [entryName, path] : files) {
     zip_source_t* source = zip_source_file(archive.get(), path.c_str(), 0, -1);
     if (!source) return CmdFail("pkzip " + entryName + ": " + zip_strerror(archive.get()));
@@ -269,60 +256,52 @@ bool IsArchiveExeCommand(const std::string& word) {
 }
 
 int UnpackArchiveExe(const std::string& name, const std::vector<std::string>& args) {
-  if (args.size() != 1 || Upper(args[0]) != "-O") return CmdFail(name + " wants -o (unpack, overwriting)");
+  if (args.size() < 2 || Upper(args[0]) != "-O") return CmdFail(name + " wants -o and the files to restore");
   std::string error;
   auto path = CmdResolve(name, error);
   if (!path) return CmdFail(error);
   int failure = 0;
   Zip archive = OpenArchive(*path, ZIP_RDONLY | ZIP_CHECKCONS, name, failure);
   if (!archive) return failure;
+  auto entries = EntriesByName(archive.get(), error);
+  if (!entries) return CmdFail(name + ": refused: " + error);
 
-  std::error_code ec;
-  const fs::path base = fs::canonical(fs::current_path(), ec);
-  if (ec) return CmdFail(name + ": " + ec.message());
-  // Every entry is checked before anything is written.
-  std::vector<Entry> entries;
-  zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    Entry entry;
-    if (auto why = Refusal(archive.get(), static_cast<zip_uint64_t>(i), base, entry))
-      return CmdFail(name + ": refused: " + *why);
-    entries.push_back(entry);
+  // Only the files named are taken, each from the entry of its name; every
+  // other entry stays in the archive. All are checked before anything is written.
+  std::vector<Restored> files;
+  std::map<fs::path, std::string> targets;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    Restored file;
+    file.name = args[i];
+    const std::string entryName = FileNamePart(file.name);
+    if (!RestoredFileCheck::For(entryName)) return CmdFail(name + ": " + file.name + " is no file a restore brings");
+    auto found = entries->find(Upper(entryName));
+    if (found == entries->end()) return CmdFail(name + ": " + entryName + " is not in the archive");
+    file.index = found->second;
+    if (auto why = EntryRefusal(archive.get(), file.index, entryName)) return CmdFail(name + ": refused: " + *why);
+    auto target = CmdResolve(file.name, error);
+    if (!target) return CmdFail(error);
+    std::error_code ec;
+    if (fs::is_directory(*target, ec)) return CmdFail(name + ": " + file.name + " is a folder");
+    if (!targets.emplace(*target, file.name).second) return CmdFail(name + ": " + file.name + " named twice");
+    file.target = *target;
+    files.push_back(file);
   }
 
   // Each file goes to a hidden temporary beside its target; the targets are
-  // replaced together only when every entry has been read whole.
-  MadeFolders folders;
-  std::map<fs::path, std::size_t> byTarget;  // the last entry for a target wins
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    if (!folders.Make(e.folder ? e.target : e.target.parent_path(), base)) {
-      int err = errno;
-      folders.Undo();
-      return CmdFail(name + ": " + e.name + ": " + std::strerror(err));
-    }
-    if (!e.folder) byTarget[e.target] = i;
-  }
+  // replaced together only when every file has been read whole and found sound.
   std::vector<FileSwap> swaps;
-  for (const auto& [target, i] : byTarget)
+  for (const Restored& file : files) {
+    const fs::path& target = file.target;
     swaps.push_back({target.parent_path() / ("." + target.filename().string() + ".$$$"), target});
-  if (!PrepareFileSwap(swaps)) {
-    int err = errno;
-    folders.Undo();
-    return CmdFail(name + ": " + kFileSwapJournal + ": " + std::strerror(err));
   }
-  std::size_t s = 0;
-  for (const auto& [target, i] : byTarget) {
-    if (!Extract(archive.get(), entries[i], swaps[s++].temporary, error)) {
+  if (!PrepareFileSwap(swaps)) return CmdFail(name + ": " + kFileSwapJournal + ": " + std::strerror(errno));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!Extract(archive.get(), files[i], swaps[i].temporary, error)) {
       AbandonFileSwap(swaps);
-      folders.Undo();
-      return CmdFail(name + ": " + entries[i].name + ": " + error);
+      return CmdFail(name + ": " + files[i].name + ": " + error);
     }
   }
-  if (!CommitFileSwap(swaps)) {
-    int err = errno;
-    folders.Undo();
-    return CmdFail(name + ": " + std::strerror(err));
-  }
+  if (!CommitFileSwap(swaps)) return CmdFail(name + ": " + std::strerror(errno));
   return 0;
 }

@@ -3,7 +3,12 @@
 //
 //   pkzip ARCHIVE FILE...   adds or replaces the files in ARCHIVE.zip
 //   zip2exe ARCHIVE         makes ARCHIVE.exe from ARCHIVE.zip
-//   ARCHIVE.exe -o          unpacks ARCHIVE.exe into the working directory
+//   ARCHIVE.exe -o FILE...  restores the named files from ARCHIVE.exe
+//
+// A restore takes only the files it is given, each from the entry of its
+// name (letter case aside), and only the blinds file zaluzie.dat and tables
+// (NAME.dbf), each checked whole before all of them replace the working
+// files together; other entries are left in the archive.
 //
 // ARCHIVE.exe is a plain zip archive under another name: this system has no
 // self-extracting format, so the interpreter unpacks it when it is named as

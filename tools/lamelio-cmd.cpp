@@ -22,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,6 +31,7 @@
 #include "lamelio-cmd-archive.h"
 #include "platform/device_map.h"
 #include "platform/dos_path.h"
+#include "platform/replace_file.h"
 
 namespace fs = std::filesystem;
 
@@ -143,7 +143,9 @@ std::optional<fs::path> Resolve(const std::string& name, std::string& error) {
     return std::nullopt;
   }
   auto path = ResolveDosName(name);
-  if (!path) {
+  if (!path && NameLeavesItsFolder(name)) {
+    error = "name outside the working folder or its drive's folder: " + name;
+  } else if (!path) {
     error = "no such drive: " + name;
     for (const auto& problem : DeviceMapProblems()) error += kNextLine + problem;
   }
@@ -252,37 +254,13 @@ mode_t NewFileMode(const fs::path& target) {
 
 // ---- the copy's temporary ----
 //
-// A copy is written to a temporary beside its target and renamed over the
-// target when complete. Where the file system allows it the temporary has no
-// name until then (O_TMPFILE); elsewhere it is a hidden
-// .lamelio-cmd-PID-XXXXXX file, which SIGTERM, SIGHUP and SIGINT remove
-// before the interpreter ends. A copy killed with SIGKILL while its
-// temporary has a name (for an unnamed one, only the moment between linking
-// and renaming) leaves it; the next copy into that folder removes those of
-// processes that are gone.
-
-// The named temporary that exists now ("" when none), for the signal handler.
-char pendingTemporary[PATH_MAX];
-
-// Keeps the ending signals waiting while a temporary gets or loses its name.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&held, s);
-    sigprocmask(SIG_BLOCK, &held, &before_);
-  }
-  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
+// A copy is written to a temporary beside its target (ReplaceFile, tagged
+// "lamelio-cmd") and renamed over the target when complete. A named
+// temporary is removed by SIGTERM, SIGHUP and SIGINT before the interpreter
+// ends; one that SIGKILL leaves is swept by the next copy into that folder.
 
 extern "C" void RemoveTemporaryAndEnd(int signal) {
-  if (pendingTemporary[0] != '\0') unlink(pendingTemporary);
+  RemoveNamedTemporariesOnSignal();
   // Ends the way the signal ends a program, once the handler returns.
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -307,145 +285,14 @@ extern "C" void RemoveTemporaryAndEnd(int signal) {
 // without O_TMPFILE; the interpreter's tests use it.
 constexpr const char* kNamedTemporaryOnly = "LAMELIO_CMD_NAMED_TEMPORARY";
 
-class CopyTemporary {
- public:
-  explicit CopyTemporary(fs::path folder) : folder_(std::move(folder)) {}
-  ~CopyTemporary() { Abandon(); }
-  CopyTemporary(const CopyTemporary&) = delete;
-  CopyTemporary& operator=(const CopyTemporary&) = delete;
-
-  // Creates the temporary; false with errno set when it cannot be.
-  bool Create() {
-    RemoveLeftTemporaries();
-    if (std::getenv(kNamedTemporaryOnly) == nullptr) {
-      fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-      if (fd_ >= 0) return true;
-    }
-    return CreateNamed();
-  }
-  int fd() const { return fd_; }
-
-  // Writes the complete temporary through to the disk and renames it over
-  // the target; false with errno set.
-  bool Finish(const fs::path& target) {
-    if (fsync(fd_) != 0 || (name_.empty() && !GiveName())) return false;
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return false;
-    EndingSignalsHeld held;
-    if (rename(name_.c_str(), target.c_str()) != 0) return false;
-    Forget();
-    return true;
-  }
-
-  // Removes whatever there is of the temporary; errno is kept.
-  void Abandon() {
-    int err = errno;
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (!name_.empty()) {
-      EndingSignalsHeld held;
-      unlink(name_.c_str());
-      Forget();
-    }
-    errno = err;
-  }
-
- private:
-  static std::string Prefix() { return ".lamelio-cmd-"; }
-
-  // A process that has ended, also one that nobody has reaped yet (an
-  // interpreter killed together with the program that started it).
-  static bool IsGone(pid_t pid) {
-    if (kill(pid, 0) != 0) return errno == ESRCH;
-    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!stat) return false;
-    char state = 0;
-    // pid (comm) state ...: the state follows the last ")".
-    std::string text(512, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), stat));
-    std::fclose(stat);
-    std::size_t close = text.rfind(')');
-    if (close != std::string::npos && close + 2 < text.size()) state = text[close + 2];
-    return state == 'Z' || state == 'X';
-  }
-  std::string Template() const { return (folder_ / (Prefix() + std::to_string(getpid()) + "-XXXXXX")).string(); }
-
-  // The temporaries of the folder whose interpreter is gone.
-  void RemoveLeftTemporaries() const {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (name.rfind(Prefix(), 0) != 0) continue;
-      const std::size_t dash = name.find('-', Prefix().size());
-      const std::string pid = name.substr(Prefix().size(), dash == std::string::npos ? 0 : dash - Prefix().size());
-      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (IsGone(static_cast<pid_t>(std::stol(pid)))) {
-        std::error_code ignored;
-        fs::remove(it->path(), ignored);
-      }
-    }
-  }
-
-  bool CreateNamed() {
-    std::string name = Template();
-    if (name.size() >= sizeof pendingTemporary) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    EndingSignalsHeld held;
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) return false;
-    Remember(name);
-    return true;
-  }
-
-  // Links the unnamed temporary under a fresh hidden name beside the target
-  // (rename needs a name, and linkat never replaces a file). Where it cannot
-  // be linked its content is copied to a named temporary instead.
-  bool GiveName() {
-    std::string fdPath = "/proc/self/fd/" + std::to_string(fd_);
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = Template();
-      for (std::size_t i = name.size() - 6; i < name.size(); ++i)
-        name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-      EndingSignalsHeld held;
-      if (linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-          linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
-        Remember(name);
-        return true;
-      }
-      if (errno != EEXIST) break;
-    }
-    return CopyToNamed();
-  }
-
-  bool CopyToNamed() {
-    int unnamed = fd_;
-    int err = 0;
-    struct stat st {};
-    bool ok = fstat(unnamed, &st) == 0 && lseek(unnamed, 0, SEEK_SET) == 0 && CreateNamed();
-    if (ok) ok = Pump(unnamed, fd_, err) && fchmod(fd_, st.st_mode & 07777) == 0 && fsync(fd_) == 0;
-    if (!ok && err == 0) err = errno;
-    close(unnamed);
-    errno = err;
-    return ok;
-  }
-
-  void Remember(const std::string& name) {
-    name_ = name;
-    std::memcpy(pendingTemporary, name.c_str(), name.size() + 1);
-  }
-  void Forget() {
-    name_.clear();
-    pendingTemporary[0] = '\0';
-  }
-
-  fs::path folder_;
-  int fd_ = -1;
-  std::string name_;  // empty while the temporary has no name
-};
+ReplaceFile::Options CopyTemporary() {
+  ReplaceFile::Options options;
+  options.tag = "lamelio-cmd";
+  options.mode = 0600;
+  options.namedOnly = std::getenv(kNamedTemporaryOnly) != nullptr;
+  options.removedOnEndingSignal = true;
+  return options;
+}
 
 // copy A [+ B ...] TARGET: the target becomes the sources one after another.
 // It is written as a temporary beside it and renamed over it at the end, so
@@ -473,8 +320,7 @@ int Copy(const std::vector<std::string>& args) {
   if (!Resolve(targetName, error)) return Fail(error);
   fs::path target = CopyTarget(targetName, sources.front());
 
-  fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  CopyTemporary temporary(folder);
+  ReplaceFile temporary(target, CopyTemporary());
   if (!temporary.Create()) return FailErrno("copy", targetName, errno);
   auto abandon = [&](const std::string& name, int err) {
     temporary.Abandon();
@@ -489,12 +335,7 @@ int Copy(const std::vector<std::string>& args) {
     close(in);
     if (!ok) return abandon(sourceNames[s], err);
   }
-  if (fchmod(temporary.fd(), NewFileMode(target)) != 0 || !temporary.Finish(target)) return abandon(targetName, errno);
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  if (fchmod(temporary.fd(), NewFileMode(target)) != 0 || !temporary.Commit()) return abandon(targetName, errno);
   return 0;
 }
 

@@ -2,14 +2,23 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/console.h"
+#include "platform/folder_lock.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/reporter.h"
 #include "shell/application.h"
 #include "ui/window.h"
 
 int main() {
+  // A second program on the folder says so before it takes the terminal.
+  if (!LockWorkingFolder()) {
+    std::error_code ec;
+    std::puts(FolderInUseText(std::filesystem::current_path(ec)).c_str());
+    return 1;
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("lamelio: standard input and output must be a terminal\n", stderr);
     return 1;

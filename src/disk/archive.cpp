@@ -19,6 +19,7 @@
 #include "platform/fatal.h"
 #include "platform/key_codes.h"
 #include "platform/memory.h"
+#include "platform/replace_file.h"
 #include "formats/convert.h"
 #include "platform/shell_command.h"
 #include "ui/window.h"
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kLargestChunk = 65535;
+const ShortString kDiskMessage = "Disk chraneny proti zapisu, alebo vadny disk."_cp;
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
 void ClearMessage() { ShowMessage(ShortString(), message_mode::kClear); }
@@ -84,38 +86,10 @@ bool ReadFully(int fd, std::uint8_t* data, std::size_t count, std::size_t& got) 
   return true;
 }
 
-// The bytes written until count or a failure (errno set then).
-std::size_t WriteFully(int fd, const std::uint8_t* data, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = write(fd, data + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
 bool IsFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
-void SayWriteFailure(int err) {
-  Say(IsFull(err) ? "Malo miesta na cielovom disku."_cp : "Nemozny pristup na disk."_cp);
-}
-
-// The temporary beside the target: its name up to the extension, then ".$$$".
-ShortString TemporaryName(const ShortString& targetName) {
-  std::size_t dot = targetName.view().rfind('.');
-  return (dot == std::string_view::npos ? targetName : targetName.substr(0, dot)) + ".$$$"_cp;
-}
-
-void SyncFolder(const fs::path& folder) {
-  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+ShortString WriteFailureText(int err) {
+  return IsFull(err) ? "Malo miesta na cielovom disku."_cp : "Nemozny pristup na disk."_cp;
 }
 
 // What tells one version of a file from another: a new archiv.zip is
@@ -150,12 +124,16 @@ void Archive() {
   const auto zipBefore = VersionOf("archiv.zip"_cp);
   RunShellCommand("pkzip archiv zaluzie.dat "_cp + orders + ">nul"_cp);
   // A packer that failed left the archiv.zip of an earlier day (or none):
-  // no archive is made, so the copy finds none and says so.
+  // no archive is made, and the working folder is what failed.
   const auto zipAfter = VersionOf("archiv.zip"_cp);
   if (zipAfter && zipAfter != zipBefore) RunShellCommand("zip2exe archiv >nul"_cp);
+  if (!FileExists("archiv.exe"_cp, 0)) {
+    Say(kDiskMessage);
+    return;
+  }
   RunShellCommand("md "_cp + x + ":\\archiv"_cp);
   if (LastOsError != 0) {
-    Say("Disk chraneny proti zapisu, alebo vadny disk."_cp);
+    Say(kDiskMessage);
     return;
   }
   bool copied = CopyFileWithProgress("archiv.exe"_cp, "archiv.exe"_cp, x + ":\\archiv"_cp);
@@ -175,17 +153,21 @@ void Restore() {
   bool copied = CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
   const ShortString orders = Settings.ZALU_FOR + ".dbf"_cp;
   const auto blindsBefore = VersionOf("zaluzie.dat"_cp), ordersBefore = VersionOf(orders);
-  RunShellCommand("archiv.exe -o >nul"_cp);
+  // The archive gives exactly the two files, both sound, or nothing.
+  RunShellCommand("archiv.exe -o zaluzie.dat "_cp + orders + " >nul"_cp);
   // An unpacking cut off between its files is completed before anything reads them.
-  if (!CompletePendingFileSwap()) RuntimeError(DosErrorFromErrno(errno));
-  // The unpacking replaces every file it restores; a damaged archive replaces none.
-  if (copied && VersionOf("zaluzie.dat"_cp) == blindsBefore && VersionOf(orders) == ordersBefore) {
+  CompletePendingFileSwapOrReport();
+  if (copied && (VersionOf("zaluzie.dat"_cp) == blindsBefore || VersionOf(orders) == ordersBefore)) {
     Say("Archiv sa neda rozbalit, subory ostali bez zmeny."_cp);
     copied = false;
   }
-  // The record orders of the old files would not fit the restored table.
-  RemoveIfThere(Settings.ZALU_FOR + ".ind"_cp);
-  RemoveIfThere("filter.ind"_cp);
+  // The record orders of the old table would not fit the restored one, nor
+  // would the filter's undo copy.
+  if (copied) {
+    RemoveIfThere(Settings.ZALU_FOR + ".ind"_cp);
+    RemoveIfThere(Settings.ZALU_FOR + "1.ind"_cp);
+    RemoveIfThere("filter.ind"_cp);
+  }
   RunShellCommand("del archiv.exe"_cp);
   if (copied) ClearMessage();
 }
@@ -220,9 +202,9 @@ bool CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
   }
   const ShortString folder = targetDirectory.empty() ? ShortString() : targetDirectory + "\\"_cp;
   auto target = ResolveDosName(folder + targetName);
-  auto temporary = ResolveDosName(folder + TemporaryName(targetName));
-  int out = temporary ? open(temporary->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : -1;
-  if (out < 0) {
+  std::optional<ReplaceFile> temporary;
+  if (target) temporary.emplace(*target);
+  if (!temporary || !temporary->Create()) {
     Say("Nemozny pristup na disk."_cp);
     close(in);
     return false;
@@ -230,8 +212,7 @@ bool CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
   // Nothing of a copy that does not complete replaces the target.
   auto abandon = [&](const ShortString& message) {
     close(in);
-    close(out);
-    unlink(temporary->c_str());
+    temporary->Abandon();
     Say(message);
     return false;
   };
@@ -257,37 +238,27 @@ bool CopyFileWithProgress(const ShortString& source, const ShortString& targetNa
       return abandon("Nemozny pristup na disk."_cp);
     readKeyIfWaiting();
     progress(size - remaining + HalfOf(chunk));
-    if (WriteFully(out, buffer.data(), got) < got) {
-      int err = errno;
-      return abandon(IsFull(err) ? "Malo miesta na cielovom disku."_cp : "Nemozny pristup na disk."_cp);
-    }
+    if (!temporary->Write(buffer.data(), got)) return abandon(WriteFailureText(errno));
     readKeyIfWaiting();
     progress(size - remaining + chunk);
     remaining -= chunk;
     if (remaining < chunk) chunk = remaining;
     if (key == kKeyEsc) break;
   }
-  // A full disk may show only when the data reach it.
-  if (fsync(out) != 0) {
-    int err = errno;
-    return abandon(IsFull(err) ? "Malo miesta na cielovom disku."_cp : "Nemozny pristup na disk."_cp);
-  }
   close(in);
-  int closed = close(out);
-  int err = errno;
   progress(size);
   if (key == kKeyEsc) {
-    unlink(temporary->c_str());
+    temporary->Abandon();
     Say("Archivacia prerusena uzivatelom."_cp);
     return false;
   }
-  if (closed != 0 || !target || rename(temporary->c_str(), target->c_str()) != 0) {
-    if (closed == 0) err = errno;
-    unlink(temporary->c_str());
-    SayWriteFailure(err);
+  // A full disk may show only when the data reach it.
+  if (!temporary->Commit()) {
+    const int err = errno;
+    temporary->Abandon();
+    Say(WriteFailureText(err));
     return false;
   }
-  SyncFolder(target->parent_path());
   return true;
 }
 

@@ -3,14 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 
+#include "platform/cp852.h"
 #include "platform/fatal.h"
+#include "platform/replace_file.h"
+#include "ui/window.h"
 
 namespace fs = std::filesystem;
 
@@ -18,81 +23,91 @@ void (*DiskWorkStep)() = nullptr;
 
 namespace {
 
-// The journal is written here first and renamed into place, so that it is
-// always either the old or the new one, whole.
-constexpr const char* kJournalDraft = "vymena.$$1";
 constexpr std::string_view kHeader = "lamelio file swap\n";
 constexpr std::string_view kPrepared = "prepared\n";
 constexpr std::string_view kCommitted = "committed\n";
 constexpr std::string_view kTrailer = "end\n";
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+// A component of a name that stays where it is: no "..", no root, no
+// separator of either kind, no control byte.
+bool IsPlainComponent(const std::string& part) {
+  if (part.empty() || part == "." || part == "..") return false;
+  for (unsigned char c : part)
+    if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return false;
   return true;
 }
 
-// Puts what was written to the file (or a folder's entries) on disk.
-bool SyncPath(const fs::path& path, bool folder) {
-  int fd = open(path.empty() ? "." : path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return false;
-  int rc = fsync(fd);
-  int err = errno;
-  close(fd);
-  errno = err;
-  // Some file systems cannot sync a folder; their renames are then as safe as they get.
-  return rc == 0 || (folder && (err == EINVAL || err == EROFS));
+// The work names of the system: hidden, or ending in .$$$, .$$1 or .$$2.
+bool IsWorkName(const std::string& name) {
+  if (name.front() == '.') return true;
+  if (name.size() < 5) return false;
+  const std::string end = name.substr(name.size() - 4);
+  return end == ".$$$" || end == ".$$1" || end == ".$$2";
+}
+
+// A name relative to the working folder, made of plain components, whose
+// folder (when it has one) really lies inside the working folder.
+bool IsInsideWorkingFolder(const fs::path& name) {
+  if (name.empty() || !name.is_relative()) return false;
+  for (const fs::path& part : name)
+    if (!IsPlainComponent(part.string())) return false;
+  if (name.parent_path().empty()) return true;
+  std::error_code ec;
+  const fs::path here = fs::canonical(fs::current_path(), ec), folder = fs::canonical(name.parent_path(), ec);
+  if (ec) return false;
+  const fs::path inside = folder.lexically_relative(here);
+  return !inside.empty() && *inside.begin() != "..";
+}
+
+// What a journal may ask for: a work file of the working folder renamed
+// over another file beside it.
+bool TrustedSwap(const FileSwap& s) {
+  return IsInsideWorkingFolder(s.temporary) && IsInsideWorkingFolder(s.target) &&
+         s.temporary.parent_path() == s.target.parent_path() && s.temporary != s.target &&
+         IsWorkName(s.temporary.filename().string());
 }
 
 bool SyncFolders(const std::vector<FileSwap>& swaps) {
   std::set<fs::path> folders = {"."};
-  for (const FileSwap& s : swaps) folders.insert(s.target.parent_path().empty() ? "." : s.target.parent_path());
+  for (const FileSwap& s : swaps) folders.insert(FolderOf(s.target));
   for (const fs::path& f : folders)
-    if (!SyncPath(f, true)) return false;
+    if (!SyncFolder(f)) return false;
   return true;
+}
+
+// The name of a file of the working folder as the journal keeps it:
+// relative to the folder; nothing for a name outside it.
+std::optional<fs::path> JournalName(const fs::path& path) {
+  if (path.is_relative()) return path;
+  std::error_code ec;
+  const fs::path relative = path.lexically_relative(fs::canonical(fs::current_path(), ec));
+  if (ec || relative.empty()) return std::nullopt;
+  return relative;
 }
 
 bool WriteJournal(std::string_view state, const std::vector<FileSwap>& swaps) {
   std::string text(kHeader);
   text += state;
   for (const FileSwap& s : swaps) {
-    text += s.temporary.string();
+    std::optional<fs::path> temporary = JournalName(s.temporary), target = JournalName(s.target);
+    if (!temporary || !target || !TrustedSwap({*temporary, *target})) {
+      errno = EINVAL;
+      return false;
+    }
+    text += temporary->string();
     text += '\0';
-    text += s.target.string();
+    text += target->string();
     text += '\0';
   }
   text += kTrailer;
-  int fd = open(kJournalDraft, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(kJournalDraft, kFileSwapJournal) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(kJournalDraft);
-    errno = err;
-    return false;
-  }
-  return SyncPath(".", true);
+  // Replaced whole, so that it is always either the old or the new one.
+  ReplaceFile journal(kFileSwapJournal);
+  return journal.Create() && journal.Write(text.data(), text.size()) && journal.Commit();
 }
 
 void RemoveJournal() {
   unlink(kFileSwapJournal);
-  SyncPath(".", true);
+  SyncFolder(".");
 }
 
 // Renames every temporary that is still there over its target.
@@ -147,28 +162,54 @@ Journal ReadJournal(const std::string& text) {
 
 }  // namespace
 
-bool CompletePendingFileSwap() {
-  unlink(kJournalDraft);
+PendingSwap CompletePendingFileSwap() {
+  SweepTemporaries(".", kFileSwapJournal);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(kFileSwapJournal, ec))) return PendingSwap::kNone;
+  // The journal is replaced whole: one that cannot be read, or that names
+  // anything but the program's own files, was not written by the program.
   std::ifstream in(kFileSwapJournal, std::ios::binary);
-  if (!in) return true;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Journal journal = in.bad() || !fs::is_regular_file(kFileSwapJournal, ec) ? Journal{} : ReadJournal(text);
   in.close();
-  Journal journal = ReadJournal(text);
-  if (journal.sound && journal.committed) return FinishSwaps(journal.swaps);
-  // A journal that is not whole was never committed: nothing was renamed.
-  RemoveTemporaries(journal.swaps);
-  RemoveJournal();
-  return true;
+  if (!journal.sound || !std::all_of(journal.swaps.begin(), journal.swaps.end(), TrustedSwap))
+    return PendingSwap::kUntrusted;
+  if (!journal.committed) {
+    AbandonFileSwap(journal.swaps);
+    return PendingSwap::kDone;
+  }
+  return FinishSwaps(journal.swaps) ? PendingSwap::kDone : PendingSwap::kFailed;
+}
+
+void CompletePendingFileSwapOrReport() {
+  switch (CompletePendingFileSwap()) {
+    case PendingSwap::kFailed: RuntimeError(DosErrorFromErrno(errno));
+    case PendingSwap::kUntrusted:
+      ShowMessage("Subor vymena.$$2 je neplatny, subory ostali bez zmeny."_cp, message_mode::kWaitKey);
+      return;
+    default: return;
+  }
 }
 
 bool PrepareFileSwap(const std::vector<FileSwap>& swaps) {
-  if (!CompletePendingFileSwap()) return false;
+  switch (CompletePendingFileSwap()) {
+    case PendingSwap::kFailed: return false;
+    case PendingSwap::kUntrusted: errno = EEXIST; return false;
+    default: break;
+  }
+  // A write-protected file keeps its contents, as in a write-protected folder.
+  for (const FileSwap& s : swaps) {
+    if (IsWriteProtected(s.target)) {
+      errno = EACCES;
+      return false;
+    }
+  }
   return WriteJournal(kPrepared, swaps);
 }
 
 bool CommitFileSwap(const std::vector<FileSwap>& swaps) {
   bool ok = true;
-  for (const FileSwap& s : swaps) ok = ok && SyncPath(s.temporary, false);
+  for (const FileSwap& s : swaps) ok = ok && SyncFile(s.temporary);
   ok = ok && WriteJournal(kCommitted, swaps);
   if (!ok) {
     int err = errno;

@@ -22,8 +22,9 @@ struct FileSwap {
 };
 
 // Records the swaps as prepared; a swap left pending before is completed or
-// rolled back first. False (errno set) when the journal cannot be written;
-// nothing is changed then.
+// rolled back first. False (errno set) when the journal cannot be written
+// (EINVAL: a name outside the working folder, a temporary that is not a
+// work name; EEXIST: an untrusted journal stands); nothing is changed then.
 bool PrepareFileSwap(const std::vector<FileSwap>& swaps);
 
 // Puts the temporaries on disk, marks the swap committed and renames each
@@ -36,10 +37,24 @@ bool CommitFileSwap(const std::vector<FileSwap>& swaps);
 // Removes the temporaries and the journal of a prepared swap.
 void AbandonFileSwap(const std::vector<FileSwap>& swaps);
 
+// What CompletePendingFileSwap found.
+enum class PendingSwap {
+  kNone,       // no journal
+  kDone,       // a committed swap completed, or a prepared one rolled back
+  kFailed,     // a committed swap that cannot be completed (errno set)
+  kUntrusted,  // a journal that cannot be read, or names a file outside the
+               // working folder or not one of the program's work files:
+               // left alone, and no file is touched
+};
+
 // Completes a committed swap or rolls back a prepared one left by a run that
-// was cut off; nothing when no journal is there. False (errno set) when a
-// committed swap cannot be completed.
-bool CompletePendingFileSwap();
+// was cut off. The journal names files relative to the working folder.
+PendingSwap CompletePendingFileSwap();
+
+// The same for the program at its start and after a restore: an untrusted
+// journal is reported on the message line (waiting for a key), a swap that
+// cannot be completed ends the program with the run-time error report.
+void CompletePendingFileSwapOrReport();
 
 // Called at each step of the disk operations that must survive a kill (after
 // each order of a redefinition, after each file written aside, after each

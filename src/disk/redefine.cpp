@@ -280,6 +280,8 @@ void RedefineDatabase() {
     Say("Subor "_cp + table + ".ind sa neda zmazat, redefinicia sa nekonala."_cp);
     return;
   }
+  // The filter's undo copy was an order of the old table: it goes with it.
+  if (FileExists(table + "1.ind"_cp, 0)) RunShellCommand("del "_cp + table + "1.ind"_cp);
   auto names = ResolveNames(table);
   if (!names) {
     Say("Nemozny pristup na disk."_cp);

@@ -56,6 +56,8 @@ bool KeyWaiting() {
   return activeTerminal->keyWaiting();
 }
 
+int EndRequested() { return activeTerminal->endRequested(); }
+
 void WaitUntilKeyWaiting() {
   if (pendingScanCode) return;
   activeTerminal->awaitKey(consoleScreen);

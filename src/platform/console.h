@@ -16,6 +16,9 @@ Terminal& ActiveTerminal();
 
 std::uint8_t ReadKeyCode();  // waits; an extended key gives 0, then its scan code
 bool KeyWaiting();
+// The signal that asked the program to end (the terminal closed, a polite
+// kill), 0 when none: every key read is Esc from then on.
+int EndRequested();
 void WaitUntilKeyWaiting();  // without taking the key
 void DiscardWaitingKeys();
 bool CtrlHeldForLastKey();   // the last key read carried Ctrl

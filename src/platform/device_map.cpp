@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/dos_path.h"
+#include "platform/printer_charset.h"
 
 namespace fs = std::filesystem;
 
@@ -93,11 +94,17 @@ bool ParsePrinter(std::string_view value, PrinterTarget& printer) {
   std::string_view rest = blank == std::string_view::npos ? std::string_view() : Trim(value.substr(blank));
   if (rest.empty()) return false;
   if (kind == "FILE") {
-    printer = PrinterTarget{PrinterTarget::Kind::File, fs::path(std::string(rest)), {}};
+    printer.kind = PrinterTarget::Kind::File;
+    printer.file = fs::path(std::string(rest));
+    printer.command.clear();
+    printer.fromMap = true;
     return true;
   }
   if (kind == "COMMAND") {
-    printer = PrinterTarget{PrinterTarget::Kind::Command, {}, SplitOnBlanks(rest)};
+    printer.kind = PrinterTarget::Kind::Command;
+    printer.file.clear();
+    printer.command = SplitOnBlanks(rest);
+    printer.fromMap = true;
     return true;
   }
   return false;
@@ -112,6 +119,14 @@ void ParseLine(DeviceMap& map, std::string_view line, int number) {
   if (equals == std::string_view::npos) return problem("expected NAME = VALUE");
   std::string name = Upper(Trim(line.substr(0, equals)));
   std::string_view value = Trim(line.substr(equals + 1));
+  if (SplitOnBlanks(name) == std::vector<std::string>{"LPT1", "CHARSET"}) {
+    if (value.empty()) return problem("LPT1 charset wants a character set name");
+    // Kept all the same: printing then names the set it does not know.
+    if (!PrinterCharset::Open(std::string(value)))
+      problem("LPT1 charset: iconv does not know \"" + std::string(value.substr(0, 40)) + "\"");
+    map.printer.charset = std::string(value);
+    return;
+  }
   if (name == "LPT1") {
     if (!ParsePrinter(value, map.printer)) problem("LPT1 wants \"file PATH\" or \"command PROGRAM ARGS\"");
     return;

@@ -42,13 +42,22 @@ std::optional<fs::path> ResolveDosName(std::string_view dosName) {
   }
   if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.remove_prefix(1);
 
+  // ".." takes back a component of the name itself; one more would leave the
+  // working folder or the drive's folder.
+  int depth = 0;
+  bool outside = false;
   std::string component;
   auto flush = [&] {
     if (component.empty() || component == ".") {
     } else if (component == "..") {
-      result /= "..";
+      if (depth == 0) outside = true;
+      else {
+        result = result.parent_path();
+        --depth;
+      }
     } else {
       result /= MatchComponent(result, component);
+      ++depth;
     }
     component.clear();
   };
@@ -57,5 +66,12 @@ std::optional<fs::path> ResolveDosName(std::string_view dosName) {
     else component += c;
   }
   flush();
+  if (outside) return std::nullopt;
   return result;
+}
+
+bool NameLeavesItsFolder(std::string_view dosName) {
+  bool mapped = !(dosName.size() >= 2 && dosName[1] == ':' && std::isalpha(static_cast<unsigned char>(dosName[0]))) ||
+                DriveFolder(dosName[0]).has_value();
+  return mapped && !ResolveDosName(dosName);
 }

@@ -11,8 +11,14 @@
 
 // The path a DOS name stands for. Each component that exists under another
 // letter case is taken as it is on disk; the rest are kept as written.
-// Nothing when the name's drive is not mapped.
+// Nothing when the name's drive is not mapped, and when the name leads out
+// of the working folder or out of its drive's folder (..\x, A:\..\x):
+// a name from outside never reaches another folder of the system.
 std::optional<std::filesystem::path> ResolveDosName(std::string_view dosName);
 inline std::optional<std::filesystem::path> ResolveDosName(const ShortString& dosName) {
   return ResolveDosName(dosName.view());
 }
+
+// True when the name's drive is mapped (or it has none) but the name leads
+// out of its folder, so that ResolveDosName gives nothing for it.
+bool NameLeavesItsFolder(std::string_view dosName);

@@ -40,8 +40,26 @@ constexpr auto kEscapeDelay = std::chrono::milliseconds(25);
 // kill would: whatever is on the screen is not saved.
 constexpr Key kWayOutKey{CtrlLetterCode('c'), 0, true};
 constexpr const char* kNoticeWayOut = "Ctrl+C ukončí program, záznam na obrazovke sa neuloží.";
+constexpr std::uint8_t kNoticeColours = 0x1E;  // yellow on blue
 
 namespace guard = terminal_guard;
+
+// The colour pair and attributes that show a PC attribute byte in the
+// colour mode of the terminal (0 none, 8 or 16 text colours).
+void Look(int colourMode, std::uint8_t attr, attr_t& attributes, short& pair) {
+  int foreground = attr & 0x0F;
+  int background = (attr >> 4) & 0x07;
+  attributes = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  int chosen = 0;
+  if (colourMode == 16) {
+    chosen = background * 16 + foreground;
+  } else {
+    if (foreground & 8) attributes |= A_BOLD;
+    if (colourMode == 8) chosen = background * 8 + (foreground & 7);
+    else if (background != 0) attributes |= A_REVERSE;
+  }
+  pair = static_cast<short>(chosen);
+}
 
 // A terminfo string without its padding marks ($<5>), which only tputs
 // knows: every string this backend writes itself goes through here.
@@ -149,10 +167,7 @@ NcursesTerminal::NcursesTerminal() {
   guard::KeepStderr();
   guard::MarkTaken();
 
-  if (!fits()) {  // ask the terminal to grow (xterm's window-size request)
-    WriteToTerminal("\x1b[8;" + std::to_string(std::max(rows_, Screen::kRows)) + ";" +
-                    std::to_string(std::max(columns_, Screen::kColumns)) + "t");
-  }
+  askToGrow();
   wclear(stdscr);
   wrefresh(stdscr);
   askForKeyReporting();
@@ -247,23 +262,25 @@ std::string NcursesTerminal::keyReportingOff() const {
 
 bool NcursesTerminal::fits() const { return rows_ >= Screen::kRows && columns_ >= Screen::kColumns; }
 
+// xterm's window-size request, sent whenever the terminal comes to a size too
+// small: a terminal that does not honour it sends no new size, and one that
+// answers a refused request with the same size again is not asked again.
+void NcursesTerminal::askToGrow() {
+  if (fits()) askedAtRows_ = askedAtColumns_ = 0;
+  if (fits() || (rows_ == askedAtRows_ && columns_ == askedAtColumns_)) return;
+  askedAtRows_ = rows_;
+  askedAtColumns_ = columns_;
+  WriteToTerminal("\x1b[8;" + std::to_string(std::max(rows_, Screen::kRows)) + ";" +
+                  std::to_string(std::max(columns_, Screen::kColumns)) + "t");
+}
+
 void NcursesTerminal::drawCell(int column, int row, const Cell& cell) {
-  int foreground = cell.attr & 0x0F;
-  int background = (cell.attr >> 4) & 0x07;
-  attr_t attributes = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
-  int pair = 0;
-  if (colourMode_ == 16) {
-    pair = background * 16 + foreground;
-  } else {
-    if (foreground & 8) attributes |= A_BOLD;
-    if (colourMode_ == 8)
-      pair = background * 8 + (foreground & 7);
-    else if (background != 0)
-      attributes |= A_REVERSE;
-  }
+  attr_t attributes;
+  short pair;
+  Look(colourMode_, cell.attr, attributes, pair);
   wchar_t text[2] = {static_cast<wchar_t>(cp852::ScreenGlyph(cell.ch)), L'\0'};
   cchar_t glyph{};
-  setcchar(&glyph, text, attributes, static_cast<short>(pair), nullptr);
+  setcchar(&glyph, text, attributes, pair, nullptr);
   mvwadd_wch(stdscr, row - 1, column - 1, &glyph);
 }
 
@@ -276,15 +293,22 @@ void NcursesTerminal::showCursor(bool visible) {
   curs_set(visible ? 1 : 0);
 }
 
+// The notice stands in the main screen's yellow on blue: the terminal's
+// own colours are never used, and pair 0 is black on black.
 void NcursesTerminal::drawNotice() {
   if (!noticeShown_) {
+    attr_t attributes;
+    short pair;
+    Look(colourMode_, kNoticeColours, attributes, pair);
     wattrset(stdscr, A_NORMAL);
     werase(stdscr);
+    wattr_set(stdscr, attributes, pair, nullptr);
     std::string notice = "Lamelio potrebuje terminál " + std::to_string(Screen::kColumns) + " x " +
                          std::to_string(Screen::kRows) + ", tento má " + std::to_string(columns_) + " x " +
                          std::to_string(rows_) + ".";
     mvwaddstr(stdscr, 0, 0, notice.c_str());
     if (getcury(stdscr) + 1 < rows_) mvwaddstr(stdscr, getcury(stdscr) + 1, 0, kNoticeWayOut);
+    wattrset(stdscr, A_NORMAL);
     noticeShown_ = true;
   }
   showCursor(false);
@@ -318,6 +342,7 @@ void NcursesTerminal::takeNewSize() {
   }
   getmaxyx(stdscr, rows_, columns_);
   updateSequences();
+  askToGrow();
   noticeShown_ = false;
   repaintAll_ = true;
   clearok(curscr, TRUE);
@@ -348,6 +373,7 @@ void NcursesTerminal::serviceSignals() {
 }
 
 void NcursesTerminal::present(const Screen& screen) {
+  if (guard::EndRequested()) return;  // the terminal may be gone: nothing more is drawn
   serviceSignals();
   latest_ = screen;
   draw();
@@ -388,8 +414,11 @@ void NcursesTerminal::pump(int timeoutMs) {
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     char buffer[4096];
     ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-      EndWithMessage("lamelio: the terminal closed", 1);
+    // A terminal that closed asks the program to end, as its SIGHUP does.
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      guard::RequestEnd(SIGHUP);
+      return;
+    }
     if (n > 0) {
       pending_.append(buffer, static_cast<std::size_t>(n));
       decodePending(false);
@@ -400,6 +429,7 @@ void NcursesTerminal::pump(int timeoutMs) {
 
 Key NcursesTerminal::waitKey(const Screen& screen) {
   awaitKey(screen);
+  if (guard::EndRequested()) return Key{kKeyEsc, 0, false};
   Key key = keys_.front();
   keys_.pop_front();
   return key;
@@ -407,13 +437,14 @@ Key NcursesTerminal::waitKey(const Screen& screen) {
 
 void NcursesTerminal::awaitKey(const Screen& screen) {
   present(screen);
-  while (keys_.empty() || !fits()) {
+  while ((keys_.empty() || !fits()) && !guard::EndRequested()) {
     pump(-1);
     serviceSignals();
   }
 }
 
 bool NcursesTerminal::keyWaiting() {
+  if (guard::EndRequested()) return true;
   // Long runs ask after every record, far more often than anyone types: with
   // nothing read yet, the terminal is looked at once a millisecond at most.
   auto now = std::chrono::steady_clock::now();
@@ -453,8 +484,14 @@ SystemDate NcursesTerminal::today() {
 
 void NcursesTerminal::restore() { guard::Restore(); }
 
+int NcursesTerminal::endRequested() { return guard::EndRequested(); }
+
 void NcursesTerminal::finish(const Screen& screen, int /*exitCode*/) {
   if (guard::Restored()) return;
+  if (guard::EndRequested()) {  // no banner for a terminal that may be gone
+    guard::Restore();
+    return;
+  }
   std::string text;
   if (guard::UsesAlternateScreen()) {  // the last picture goes with the alternate screen: print it
     for (int row = 1; row <= Screen::kRows; ++row) {

@@ -6,8 +6,10 @@
 // The terminal's state (modes, alternate screen, standard error) belongs to
 // the guard in terminal_guard.h. Its restore is idempotent and safe in a
 // signal handler, and runs on every way out: normal end, the fatal path,
-// std::terminate, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals
-// (which are raised again afterwards). SIGTSTP gives the terminal back and
+// std::terminate, SIGINT, SIGQUIT and the crash signals (which are raised
+// again afterwards). SIGHUP, SIGTERM and a terminal that closes make every
+// key Esc from then on: each screen leaves as Esc leaves it, saving what it
+// holds, and the main menu ends the program (exit code 128 + the signal). SIGTSTP gives the terminal back and
 // stops; SIGCONT takes it again and repaints. What the program writes to
 // standard error while the screen is up is kept in a temporary file and
 // written to the real standard error at the end.
@@ -49,6 +51,8 @@ class NcursesTerminal final : public Terminal {
   SystemDate today() override;
   // Gives the terminal back for good: the program ends after it.
   void restore() override;
+  // SIGHUP or SIGTERM, or the terminal closed: from then on every key is Esc.
+  int endRequested() override;
   // Leaves the screen and prints the last picture's non-blank rows, so that
   // the exit banner stays in the terminal.
   void finish(const Screen& screen, int exitCode) override;
@@ -65,6 +69,7 @@ class NcursesTerminal final : public Terminal {
   void draw();
   void drawNotice();
   void drawCell(int column, int row, const Cell& cell);
+  void askToGrow();
   void showCursor(bool visible);
   // Reads what has arrived (waiting up to timeoutMs, -1 for ever, for input
   // or a signal) and decodes it into keys.
@@ -80,6 +85,8 @@ class NcursesTerminal final : public Terminal {
   int rows_ = 0;
   int columns_ = 0;
   int colourMode_ = 0;  // 0 none, 8 or 16 text colours
+  int askedAtRows_ = 0;  // the size at which the terminal was last asked to grow
+  int askedAtColumns_ = 0;
 
   std::string enterSequence_;  // takes the terminal again after a suspend
   enum class KeyReporting { kPlain, kKitty, kModifyOtherKeys };

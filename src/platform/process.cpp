@@ -89,6 +89,70 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view 
   return result;
 }
 
+ProcessResult RunProcessOnFiles(const std::vector<std::string>& argv, int inputFd, int outputFd,
+                                std::chrono::milliseconds idleLimit, const std::vector<std::string>& extraEnvironment) {
+  ChildMayChangeFiles aroundTheChild;
+  ProcessResult result;
+  if (argv.empty() || argv[0].empty()) {
+    result.startError = dos_error::kFileNotFound;
+    return result;
+  }
+  std::string commandLine;
+  for (const auto& a : argv) commandLine += (commandLine.empty() ? "" : " ") + a;
+  ActiveTerminal().noteChildProcess(commandLine);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
+  posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+  // Its own process group, so that a hanging command goes with its children.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> environment(extraEnvironment);
+  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  std::vector<char*> env;
+  for (auto& e : environment) env.push_back(e.data());
+  env.push_back(nullptr);
+
+  pid_t pid = 0;
+  int err = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (err != 0) {
+    result.startError = DosErrorFromErrno(err);
+    return result;
+  }
+  // Progress is the child's read position in its input, which it shares with inputFd.
+  using Clock = std::chrono::steady_clock;
+  off_t position = lseek(inputFd, 0, SEEK_CUR);
+  Clock::time_point lastProgress = Clock::now();
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    off_t now = lseek(inputFd, 0, SEEK_CUR);
+    if (now != position) {
+      position = now;
+      lastProgress = Clock::now();
+    } else if (Clock::now() - lastProgress > idleLimit) {
+      kill(-pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+      result.timedOut = true;
+      break;
+    }
+    usleep(2000);
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
 std::filesystem::path ProgramFolder() {
   std::error_code ec;
   auto self = std::filesystem::read_symlink("/proc/self/exe", ec);

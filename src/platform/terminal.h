@@ -44,6 +44,11 @@ class Terminal {
   // Gives the terminal back (idempotent): before the program ends, and around
   // anything that must reach the real terminal.
   virtual void restore() = 0;
+  // A request to end the program from outside (a closed terminal, a polite
+  // kill): the signal's number, 0 when none. While it stands every key read
+  // is Esc, so that each screen leaves as Esc leaves it and saves what it
+  // holds; the main menu then ends the program.
+  virtual int endRequested() { return 0; }
   // The program ends normally with this code; the screen has its last picture.
   virtual void finish(const Screen& /*screen*/, int /*exitCode*/) {}
 };

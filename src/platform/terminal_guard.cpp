@@ -19,6 +19,7 @@ enum State : int { kOff, kOn, kSuspended, kDone };
 volatile std::sig_atomic_t state = kOff;
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t endRequested = 0;
 
 termios shellModes{};
 termios programModes{};
@@ -88,6 +89,19 @@ void OnEndingSignal(int signal) {
   std::raise(signal);  // delivered with the default action once the handler returns
 }
 
+// The first SIGHUP or SIGTERM while the screen is up asks the program to end;
+// before, after, or a second time it ends the program at once.
+void OnLeaveSignal(int signal) {
+  if (endRequested != 0 || (state != kOn && state != kSuspended)) {
+    OnEndingSignal(signal);
+    return;
+  }
+  int savedErrno = errno;
+  endRequested = signal;
+  Wake();
+  errno = savedErrno;
+}
+
 void OnSuspendSignal(int) {
   int savedErrno = errno;
   Suspend();
@@ -116,7 +130,7 @@ void OnResizeSignal(int) {
   errno = savedErrno;
 }
 
-constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array kEndingSignals = {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void InstallHandler(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
@@ -156,6 +170,12 @@ bool UsesAlternateScreen() { return usesAlternateScreen; }
 void MarkTaken() { state = kOn; }
 
 bool Restored() { return state == kDone; }
+
+int EndRequested() { return endRequested; }
+
+void RequestEnd(int signal) {
+  if (endRequested == 0) endRequested = signal;
+}
 
 bool TakeResumed() {
   if (!resumed) return false;
@@ -199,6 +219,7 @@ void InstallHandlers() {
   sigaltstack(&stack, nullptr);  // a stack overflow still restores the terminal
 
   for (int signal : kEndingSignals) InstallHandler(signal, OnEndingSignal, SA_ONSTACK);
+  for (int signal : {SIGHUP, SIGTERM}) InstallHandler(signal, OnLeaveSignal, SA_ONSTACK | SA_RESTART);
   InstallHandler(SIGTSTP, OnSuspendSignal, SA_RESTART);
   InstallHandler(SIGCONT, OnContinueSignal, SA_RESTART);
   InstallHandler(SIGWINCH, OnResizeSignal, SA_RESTART);

@@ -4,10 +4,12 @@
 // plain system call on static buffers, so that a signal handler may run it.
 //
 // Its restore is idempotent and runs on every way out: normal end, the fatal
-// path, std::terminate, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals
-// (which are raised again afterwards). SIGTSTP gives the terminal back and
-// stops; SIGCONT takes it again and marks the terminal resumed; SIGWINCH
-// marks it resized. Both wake a poll on WakeFd().
+// path, std::terminate, SIGINT, SIGQUIT and the crash signals (which are
+// raised again afterwards). SIGHUP and SIGTERM while the screen is up are
+// only noted (EndRequested), so that the program saves what is on the screen
+// and ends on its own path. SIGTSTP gives the terminal back and stops;
+// SIGCONT takes it again and marks the terminal resumed; SIGWINCH marks it
+// resized. Both wake a poll on WakeFd().
 
 #include <termios.h>
 
@@ -25,6 +27,13 @@ void TakeShellModes();
 // The program's raw modes, set again on every resume.
 void SetProgramModes(const termios& modes);
 void ApplyProgramModes();
+
+// SIGHUP or SIGTERM while the screen is up: the signal's number (0: none).
+// The handler only notes it; the program leaves through its own screens (a
+// second such signal ends it at once). RequestEnd notes one that the
+// program finds itself (its input gone), unless one is noted already.
+int EndRequested();
+void RequestEnd(int signal);
 
 // Written when the terminal is given back: attributes off, cursor on, the
 // alternate screen left (or the cursor to the last row); cut to 512 bytes.

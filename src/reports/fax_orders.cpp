@@ -7,24 +7,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/settings_record.h"
+#include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/shell_command.h"
+#include "reports/report_page.h"
 #include "reports/viewer.h"
 #include "table/file_io.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "formats/convert.h"
 #include "ui/line_editor.h"
-#include "reports/report_page.h"
-#include "platform/shell_command.h"
 #include "ui/window.h"
 
 namespace {
@@ -83,6 +84,19 @@ bool NumberUnorderedOrders(std::int16_t number) {
     if (RecordWriteFailed()) return false;
   }
   return true;
+}
+
+// The highest FAX number any record of the orders table carries (filtered
+// out or not); 0 when none.
+std::int32_t HighestFaxNumber() {
+  OpenTable(Settings.ZALU_FOR);
+  const OrderFields fields;
+  if (fields.fax == 0) return 0;
+  const ShortString file = Settings.ZALU_FOR + ".dbf"_cp;
+  std::int32_t highest = 0;
+  for (std::uint32_t k = 0; k < CurrentTable.LastRecordNumber; ++k)
+    if (LoadRecordFields(file, k)) highest = std::max(highest, fields.FaxNumber());
+  return highest;
 }
 
 // Why the orders table cannot take the number; empty when it can.
@@ -282,8 +296,13 @@ std::optional<std::int16_t> FaxNumberToUse(std::int32_t number) {
     return std::nullopt;
   }
   bool newFax = number == 0;
+  // fax.dat grows with every sheet made, so a number above it was never
+  // sent. Without a number above 0 in it (emptied by a power cut, damaged,
+  // deleted and created again) the orders' highest number stands in: a new
+  // number never joins new orders to a FAX already sent.
+  const CounterReading counted = ReadCounterNumber(kCounterFile);
   if (newFax) {
-    std::int32_t last = std::max(ReadCounterFile(kCounterFile), 0);
+    std::int32_t last = counted.number.value_or(0) > 0 ? *counted.number : std::max(HighestFaxNumber(), 0);
     if (last >= kHighestFaxNumber) {
       ShowMessage("Posledné číslo FAXu je 32767, ďalšie už nemožno priradiť."_cp, message_mode::kWaitKey);
       return std::nullopt;
@@ -297,7 +316,8 @@ std::optional<std::int16_t> FaxNumberToUse(std::int32_t number) {
     return std::nullopt;
   }
   if (newFax) {
-    ShowMessage("Priradzujem nové číslo FAXu = "_cp + LongToText(faxNumber, 5) + "           "_cp,
+    ShowMessage("Priradzujem nové číslo FAXu = "_cp + LongToText(faxNumber, 5) +
+                    (counted.unreadable ? "  Súbor fax.dat je nečitateľný."_cp : "           "_cp),
                 message_mode::kStand);
     if (!NumberUnorderedOrders(faxNumber)) return std::nullopt;
   }
@@ -331,13 +351,25 @@ std::int32_t ReadCounterFile(const ShortString& name) {
   return 0;
 }
 
+CounterReading ReadCounterNumber(const ShortString& name) {
+  auto path = ResolveDosName(name);
+  std::error_code ec;
+  if (path && !std::filesystem::exists(std::filesystem::symlink_status(*path, ec))) {
+    ReadCounterFile(name);  // created holding 0
+    return {};
+  }
+  TextLineReader counter;
+  if (!path || !std::filesystem::is_regular_file(*path, ec) || !counter.Open(name)) return {std::nullopt, true};
+  const ShortString line = counter.ReadLine();
+  if (line.view().find_first_of("0123456789") == std::string_view::npos) return {std::nullopt, true};
+  return {TextToLong(line), false};
+}
+
 bool WriteCounterFile(const ShortString& name, std::int16_t value) {
-  ReportFile work(WorkFileName(name));
-  bool ok = work.Rewrite();
-  work.WriteLine(LongToText(value, 1));
-  ok = work.Close() && ok && MoveWorkFileIntoPlace(name);
-  if (!ok) RemoveDosFile(WorkFileName(name));
-  return ok;
+  ReportFile counter(name);
+  bool ok = counter.Replace();
+  counter.WriteLine(LongToText(value, 1));
+  return ok && counter.Commit();
 }
 
 std::int32_t SelectFaxItems(std::int16_t faxNumber, const ShortString& baseName) {

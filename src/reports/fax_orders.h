@@ -28,6 +28,13 @@ std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxTyp
 // The number on the counter file's first line; a missing file is created
 // holding 0.
 std::int32_t ReadCounterFile(const ShortString& name);
+// The same, but no number when the file was missing (it is then created
+// holding 0) or holds none: empty, damaged or unreadable (then `unreadable`).
+struct CounterReading {
+  std::optional<std::int32_t> number;
+  bool unreadable = false;
+};
+CounterReading ReadCounterNumber(const ShortString& name);
 // Replaces the counter file by one line holding value; false when it could
 // not be written (the old file is then left as it was).
 bool WriteCounterFile(const ShortString& name, std::int16_t value);

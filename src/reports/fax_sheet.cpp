@@ -351,43 +351,18 @@ std::optional<std::vector<FaxItem>> ReadFaxItems(const ShortString& fileName) {
 
 }  // namespace
 
-ShortString WorkFileName(const ShortString& dosName) {
-  std::size_t dot = ShortString::npos;
-  for (std::size_t i = 0; i < dosName.size(); ++i) {
-    if (dosName[i] == '.') dot = i;
-    if (dosName[i] == '\\') dot = ShortString::npos;
-  }
-  return dosName.substr(0, dot) + ".$$$"_cp;
-}
-
-bool MoveWorkFileIntoPlace(const ShortString& dosName) {
-  auto from = ResolveDosName(WorkFileName(dosName)), to = ResolveDosName(dosName);
-  if (!from || !to) return false;
-  std::error_code ec;
-  std::filesystem::rename(*from, *to, ec);
-  return !ec;
-}
-
-void RemoveDosFile(const ShortString& dosName) {
-  if (auto path = ResolveDosName(dosName)) {
-    std::error_code ec;
-    std::filesystem::remove(*path, ec);
-  }
-}
-
 bool WriteFaxSheet(const ShortString& itemsFileName, const ShortString& sheetFileName, std::int16_t faxNumber,
                    std::uint8_t faxType) {
-  ReportFile sheet(WorkFileName(sheetFileName));
+  ReportFile sheet(sheetFileName);
   std::optional<std::vector<FaxItem>> items = ReadFaxItems(itemsFileName);
-  bool written = items && sheet.Rewrite();
+  bool written = items && sheet.Replace();
   if (written) {
     FaxSheetLayout(sheet, faxNumber, FaxSheetType(faxType)).Write(*items);
-    written = sheet.Close() && MoveWorkFileIntoPlace(sheetFileName);
+    written = sheet.Commit();
   }
   sheet.Close();
   RunShellCommand("del "_cp + itemsFileName);
   if (written) return true;
-  RemoveDosFile(WorkFileName(sheetFileName));
   ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
   return false;
 }

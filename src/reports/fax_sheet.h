@@ -41,14 +41,8 @@ ShortString FaxPageProblem(int faxType);
 // Writes the sheet of the FaxItem file itemsFileName (read from its first
 // record to its end; the last record closes the list and is not printed) to
 // sheetFileName and deletes the items file through the command interpreter.
-// False when the sheet could not be written: the disk message has waited
-// for a key and no sheet is left behind.
+// The sheet is written beside its name and takes it only when whole. False
+// when it could not be written: the disk message has waited for a key and
+// the sheet there before, if any, stays.
 bool WriteFaxSheet(const ShortString& itemsFileName, const ShortString& sheetFileName, std::int16_t faxNumber,
                    std::uint8_t faxType);
-
-// A file written whole is written under its work name first (the name with
-// ".$$$" in place of its extension) and then takes its own name, so that it
-// is never seen half-written. False when the renaming failed.
-ShortString WorkFileName(const ShortString& dosName);
-bool MoveWorkFileIntoPlace(const ShortString& dosName);
-void RemoveDosFile(const ShortString& dosName);

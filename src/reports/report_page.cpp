@@ -1,12 +1,14 @@
 #include "reports/report_page.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "formats/convert.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
-#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace {
@@ -23,7 +25,29 @@ bool ReportFile::Open(const char* mode) {
 }
 
 bool ReportFile::Rewrite() { return Open("wb"); }
-bool ReportFile::Append() { return Open("ab"); }
+bool ReportFile::Append() { return replacement_ ? IsOpen() : Open("ab"); }
+
+bool ReportFile::Replace() {
+  Close();
+  std::optional<std::filesystem::path> path = ResolveDosName(name_);
+  if (!path) return false;
+  replacement_ = std::make_unique<ReplaceFile>(*path);
+  int fd = replacement_->Create() ? dup(replacement_->fd()) : -1;
+  stream_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (stream_ == nullptr) {
+    if (fd >= 0) close(fd);
+    replacement_.reset();
+  }
+  failed_ = false;
+  return stream_ != nullptr;
+}
+
+bool ReportFile::Commit() {
+  if (!replacement_) return false;
+  bool ok = CloseStream() && replacement_->Commit();
+  replacement_.reset();
+  return ok;
+}
 
 void ReportFile::Write(std::string_view bytes) {
   if (stream_ == nullptr || bytes.empty()) return;
@@ -40,11 +64,17 @@ bool ReportFile::Flush() {
   return !failed_;
 }
 
-bool ReportFile::Close() {
+bool ReportFile::CloseStream() {
   if (stream_ == nullptr) return !failed_;
   if (std::fclose(stream_) != 0) failed_ = true;
   stream_ = nullptr;
   return !failed_;
+}
+
+bool ReportFile::Close() {
+  bool ok = CloseStream();
+  replacement_.reset();
+  return ok;
 }
 
 void StartReportPage(std::int16_t& pageNumber, std::int16_t& lineCount, ReportFile& reportFile,

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
+#include "platform/replace_file.h"
 #include "platform/short_string.h"
 
 // A report's text file, bound to its DOS name. Lines end in CR LF, as the
@@ -19,8 +21,15 @@ class ReportFile {
   const ShortString& name() const { return name_; }
   // Creates the file empty and leaves it open; false when it cannot be created.
   bool Rewrite();
-  // (Re)opens the file for appending, creating it when missing; false when that fails.
+  // (Re)opens the file for appending, creating it when missing; false when
+  // that fails. While the file is being replaced, writing goes on where it is.
   bool Append();
+  // Begins a new version of the file, written beside it: the file keeps its
+  // old contents until Commit puts the new one in place whole, and for good
+  // when the new one is abandoned (Close, or the end of the object).
+  bool Replace();
+  // False when anything written did not reach the disk; the old file stays then.
+  bool Commit();
   bool IsOpen() const { return stream_ != nullptr; }
   void Write(std::string_view bytes);
   void WriteLine(std::string_view bytes = {});
@@ -28,14 +37,17 @@ class ReportFile {
   // Hands what was written so far to the operating system; false when
   // something written did not reach it.
   bool Flush();
-  // Closes the file; false when something written did not reach it.
+  // Closes the file (abandoning a replacement not committed); false when
+  // something written did not reach it.
   bool Close();
 
  private:
   bool Open(const char* mode);
+  bool CloseStream();
   ShortString name_;
   std::FILE* stream_ = nullptr;
   bool failed_ = false;
+  std::unique_ptr<ReplaceFile> replacement_;
 };
 
 // Begins a page of the report: reopens the file for appending, ends the

@@ -235,17 +235,18 @@ class ReportRun {
     image_ = TakePageImage(rows_);
     placed_ = PlacedValues(rows_);
 
-    if (!report_.Rewrite() || !report_.Close()) return DiskError();
+    // Written beside its name and put in place when whole (or up to an Esc):
+    // a run cut off by a full disk or a kill keeps the report there before.
+    if (!report_.Replace()) return DiskError();
     MessageBeepOn = false;
     StartReportPage(page_, lineCount_, report_, title_);
-    if (!report_.IsOpen()) return false;  // the page header has shown the message
 
     if (!WriteRecords(whole, totals)) return false;
 
     WriteCumulationBlock(report_, templateName_, totals);
     RunShellCommand("del "_cp + WorkFileName(templateName_));
     report_.WriteLine(std::string(1, kFormFeed));
-    if (!report_.Close()) return DiskError();
+    if (!report_.Commit()) return DiskError();
     return true;
   }
 

@@ -1,8 +1,5 @@
 #include "reports/viewer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -11,24 +8,23 @@
 #include <utility>
 #include <vector>
 
+#include "formats/convert.h"
 #include "formats/dos_text_lines.h"
+#include "formats/text_line_index.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/dos_path.h"
 #include "platform/key_codes.h"
 #include "platform/memory.h"
-#include "platform/process.h"
-#include "formats/convert.h"
+#include "platform/printer.h"
 #include "ui/window.h"
 
 namespace {
 
-constexpr int kPageRows = 22;   // rows of the viewer's window
-constexpr int kPageStep = 23;   // lines a page key moves
+constexpr int kPageRows = 22;  // rows of the viewer's window
 constexpr std::size_t kShownWidth = 77;
 constexpr std::size_t kStoredWidth = 80;
-constexpr std::string_view kLineEnd = "\r\n";
 
 std::size_t lineNodeBytes = 0;
 PrinterChannelFactory printerFactory;
@@ -45,71 +41,6 @@ std::size_t FreeMemory() {
   return budget > lineNodeBytes ? budget - lineNodeBytes : 0;
 }
 
-// ---- printer channels ----
-
-// A printer reached as a file or device: each line is written at once, so a
-// device that is not ready fails on the line itself. A printer device is
-// only opened, never made: a path that is not there is a printer that is
-// not ready. An output file named in place of a device is made when missing.
-class DevicePrinter final : public PrinterChannel {
- public:
-  enum class Missing { IsNotReady, IsMade };
-  DevicePrinter(std::filesystem::path path, Missing missing) : path_(std::move(path)), missing_(missing) {}
-  ~DevicePrinter() override { Finish(); }
-
-  bool WriteLine(std::string_view bytes) override {
-    if (fd_ < 0 && !path_.empty())
-      fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | (missing_ == Missing::IsMade ? O_CREAT : 0),
-                 0666);
-    if (fd_ < 0) return false;
-    std::string line(bytes);
-    line += kLineEnd;
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      ssize_t n = write(fd_, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  bool Finish() override {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    return true;
-  }
-
- private:
-  std::filesystem::path path_;
-  Missing missing_;
-  int fd_ = -1;
-};
-
-// A printer reached through a print command (the spooler): the lines are
-// gathered and handed to the command as one job when printing ends. A
-// command that is missing or exits with an error is a printer not ready.
-class CommandPrinter final : public PrinterChannel {
- public:
-  explicit CommandPrinter(std::vector<std::string> argv) : argv_(std::move(argv)) {}
-
-  bool WriteLine(std::string_view bytes) override {
-    job_ += bytes;
-    job_ += kLineEnd;
-    return true;
-  }
-  bool Finish() override {
-    if (done_) return true;
-    ProcessResult result = RunProcess(argv_, job_);
-    done_ = result.startError == 0 && result.exitCode == 0;
-    return done_;
-  }
-
- private:
-  std::vector<std::string> argv_;
-  std::string job_;
-  bool done_ = false;
-};
-
 bool IsPrinterDeviceName(const ShortString& name) {
   std::string upper;
   for (std::size_t i = 0; i < name.size(); ++i) upper += static_cast<char>(std::toupper(name[i]));
@@ -119,9 +50,14 @@ bool IsPrinterDeviceName(const ShortString& name) {
 
 // ---- printing ----
 
-// The printer message; true when the user wants the same thing tried again.
-bool PrinterRetryWanted() {
-  ShowMessage("Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
+// The printer message, naming the reason where the printer gave one; true
+// when the user wants the same thing tried again.
+bool PrinterRetryWanted(const ShortString& reason) {
+  constexpr std::size_t kReasonWidth = 49;           // what the message line leaves beside the keys
+  ShowMessage(ShortString(), message_mode::kClear);  // no end of the printing message stays beside it
+  if (reason.empty())
+    ShowMessage("Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
+  else ShowMessage("Tlač: "_cp + reason.substr(0, kReasonWidth) + " ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
   std::uint8_t key = ReadKeyCode();
   if (key == 0) ReadKeyCode();  // the scan code belongs to the same key
   return key != kKeyEsc;
@@ -130,7 +66,8 @@ bool PrinterRetryWanted() {
 void PrintFile(const ShortString& fileName, int leftMargin, const ShortString& printerName) {
   ShowMessage("Tlačím súbor "_cp + fileName + " . Chvíľu počkaj ."_cp, message_mode::kStand);
   TextLineReader file;
-  if (!file.Open(fileName)) {
+  if (!file.Open(fileName)) {  // removed since it was shown
+    ShowMessage(ShortString(), message_mode::kClear);
     ShowMessage("Súbor pre fax prázdny resp. nexistuje."_cp, message_mode::kWaitKey);
     return;
   }
@@ -140,45 +77,73 @@ void PrintFile(const ShortString& fileName, int leftMargin, const ShortString& p
   do {
     const std::string line = margin + file.ReadLine().str();
     while (!printer->WriteLine(line))
-      if (!PrinterRetryWanted()) {
+      if (!PrinterRetryWanted(printer->FailureReason())) {
         stopped = true;
         break;
       }
   } while (!stopped && !file.AtEnd());
   while (!stopped && !printer->Finish())
-    if (!PrinterRetryWanted()) stopped = true;
+    if (!PrinterRetryWanted(printer->FailureReason())) stopped = true;
   ShowMessage(ShortString(), message_mode::kClear);
 }
 
-// ---- scrolling ----
+// ---- the window ----
 
-void ScrollUp(LineNode*& top) {
-  if (top->previous == nullptr) return;
-  top = top->previous;
+// The lines the window shows: 0 is the empty head line above the file, the
+// file's lines are 1 to Last().
+class ViewedLines {
+ public:
+  bool Open(const ShortString& fileName) {
+    // Each line costs its index entry, the head's empty line one too, and
+    // two entries' worth must stay free before a line is taken.
+    std::size_t free = FreeMemory() / TextLineIndex::kBytesPerLine;
+    std::size_t room = free > 3 ? free - 2 : 1;
+    return index_.Open(fileName, room);
+  }
+  bool ShortOfMemory() const { return index_.Truncated(); }
+  int Last() const { return static_cast<int>(index_.LineCount()); }
+  ShortString Text(int line, std::size_t width) const {
+    return line <= 0 ? ShortString() : index_.Line(static_cast<std::size_t>(line - 1), width);
+  }
+
+ private:
+  TextLineIndex index_;
+};
+
+void ScrollUp(const ViewedLines& lines, int& top) {
+  if (top == 0) return;
+  --top;
   GotoXY(1, 1);
   InsertRow();
-  WriteText(top->text);
+  WriteText(lines.Text(top, kShownWidth));
 }
 
-void ScrollDown(LineNode*& top) {
-  LineNode* bottom = top;
-  for (int i = 0; i < kPageRows; ++i) {
-    if (bottom->next == nullptr) return;
-    bottom = bottom->next;
-  }
+void ScrollDown(const ViewedLines& lines, int& top) {
+  const int bottom = top + kPageRows;  // the line that comes in on the last row
+  if (bottom > lines.Last()) return;
   GotoXY(1, 1);
   DeleteRow();
   GotoXY(1, kPageRows);
-  WriteText(bottom->text.substr(0, kShownWidth - 1));  // the last column would scroll the window
-  top = top->next;
+  WriteText(lines.Text(bottom, kShownWidth - 1));  // the last column would scroll the window
+  ++top;
 }
 
-void ShowFirstPage(LineNode* first) {
+// The page as it opens: a line end before each line, so that with fewer than
+// 22 lines the first row stays empty.
+void ShowFirstPage(const ViewedLines& lines) {
   GotoXY(1, 1);
-  LineNode* node = first;
-  for (int i = 0; i < kPageRows && node != nullptr; ++i, node = node->next) {
+  for (int line = 1; line <= kPageRows && line <= lines.Last(); ++line) {
     WriteLineEnd();
-    WriteText(node->text);
+    WriteText(lines.Text(line, kShownWidth));
+  }
+}
+
+// Lines top to top + 21 on the window's rows.
+void ShowPageFrom(const ViewedLines& lines, int top) {
+  ClearWindow();
+  for (int row = 1; row <= kPageRows && top + row - 1 <= lines.Last(); ++row) {
+    GotoXY(1, row);
+    WriteText(lines.Text(top + row - 1, row == kPageRows ? kShownWidth - 1 : kShownWidth));
   }
 }
 
@@ -218,24 +183,20 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
   SetColors(background, textColour);
   DrawFrame(1, 1, 80, 24, " Prezerač súboru "_cp + fileName, " Pohyb-šípkami,PgDn,PgUp ESC-Koniec ENTER-Tlač"_cp,
             background);
-  TextLineReader file;
-  if (!file.Open(fileName)) {
+  ViewedLines lines;
+  if (!lines.Open(fileName)) {
     ShowMessage("Súbor pre fax prázdny resp. nexistuje."_cp, message_mode::kWaitKey);
     return;
   }
-  LineNode* head = NewLineNode(ShortString());
-  LineNode* last = head;
-  LineNode* first = nullptr;
-  do {
-    last = AppendLineNode(last, file.ReadLine().substr(0, kShownWidth));
-    if (first == nullptr) first = last;
-  } while (!file.AtEnd());
-  file.Close();
+  if (lines.ShortOfMemory()) {
+    ShowMessage("Málo pamäte tak sa nečuduj, ze nevidíš celú zostavu. "_cp, message_mode::kStand);
+    MessageBeepOn = false;
+  }
 
   // A message (the shortage, the printing) leaves a black background behind.
   SetColors(background, textColour);
-  ShowFirstPage(first);
-  LineNode* top = first;
+  ShowFirstPage(lines);
+  int top = 1;
   for (;;) {
     SetColors(background, textColour);
     SetWindow(2, 2, 78, 23);
@@ -245,18 +206,30 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
     if (key == kKeyEnter) PrintFile(fileName, leftMargin, printerName);
     if (key != 0) continue;
     switch (ReadKeyCode()) {
-      case kScanUp: ScrollUp(top); break;
-      case kScanDown: ScrollDown(top); break;
+      case kScanUp: ScrollUp(lines, top); break;
+      case kScanDown: ScrollDown(lines, top); break;
+      // A page is the window's 22 rows, so every line stands on the screen once.
       case kScanPgUp:
-        for (int i = 0; i < kPageStep; ++i) ScrollUp(top);
+        for (int i = 0; i < kPageRows; ++i) ScrollUp(lines, top);
         break;
       case kScanPgDn:
-        for (int i = 0; i < kPageStep; ++i) ScrollDown(top);
+        for (int i = 0; i < kPageRows; ++i) ScrollDown(lines, top);
+        break;
+      case kScanHome:  // the page as it opened, in the frame's window
+        top = 1;
+        SetWindow(2, 2, 79, 23);
+        ClearWindow();
+        ShowFirstPage(lines);
+        break;
+      case kScanEnd:  // as far as Down goes
+        if (lines.Last() - (kPageRows - 1) > top) {
+          top = lines.Last() - (kPageRows - 1);
+          ShowPageFrom(lines, top);
+        }
         break;
       default: break;
     }
   }
-  for (LineNode* node = first; node != nullptr;) node = RemoveLineNode(node);
   ShowMessage(ShortString(), message_mode::kClear);
 }
 
@@ -266,12 +239,9 @@ std::unique_ptr<PrinterChannel> OpenPrinterChannel(const ShortString& printerNam
   if (printerFactory) return printerFactory(printerName);
   if (!IsPrinterDeviceName(printerName)) {
     std::optional<std::filesystem::path> path = ResolveDosName(printerName);
-    return std::make_unique<DevicePrinter>(path.value_or(std::filesystem::path()), DevicePrinter::Missing::IsMade);
+    return OpenPrinterOutputFile(path.value_or(std::filesystem::path()));
   }
-  PrinterTarget target = PrinterDevice();
-  if (target.kind == PrinterTarget::Kind::File)
-    return std::make_unique<DevicePrinter>(target.file, DevicePrinter::Missing::IsNotReady);
-  return std::make_unique<CommandPrinter>(target.command);
+  return OpenPrinter(PrinterDevice());
 }
 
 void SetPrinterChannelFactoryForTesting(PrinterChannelFactory factory) { printerFactory = std::move(factory); }

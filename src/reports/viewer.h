@@ -1,13 +1,16 @@
 #pragma once
-// The file viewer: a text file shown in a frame, scrolled with the arrows and
-// PgUp/PgDn, and printed on Enter. Its lines are kept as a doubly linked list
-// of LineNodes, which the FAX sheet layout uses too.
+// The file viewer: a text file shown in a frame, scrolled with the arrows,
+// PgUp/PgDn (the window's 22 rows), Home and End, and printed on Enter. It
+// sees the file through an index of its line offsets (formats/text_line_index.h),
+// so an output of any length opens at once. The doubly linked list of
+// LineNodes lives on here for the FAX sheet layout, which builds its pages in it.
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string_view>
 
+#include "platform/printer.h"
 #include "platform/short_string.h"
 
 // One line of text in memory.
@@ -33,19 +36,10 @@ LineNode* RemoveLineNode(LineNode* node);
 std::size_t LineNodeBytesInUse();
 
 // Shows fileName (a DOS name) and prints it on Enter to printerName, each
-// line after leftMargin blanks.
+// line after leftMargin blanks. A printer that fails gives the printer
+// message with its reason (ENTER tries again, ESC stops printing).
 void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int background,
               const ShortString& printerName);
-
-// Where printed lines go. A line that is not taken may be offered again.
-class PrinterChannel {
- public:
-  virtual ~PrinterChannel() = default;
-  // One line (without its line end); false: the printer did not take it.
-  virtual bool WriteLine(std::string_view bytes) = 0;
-  // Ends the job; false: it did not get through (may be called again).
-  virtual bool Finish() = 0;
-};
 
 // The channel to a printer name: LPT1 and PRN are the device map's printer,
 // any other name is a file.

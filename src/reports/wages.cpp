@@ -88,12 +88,6 @@ bool WriteWholeFile(const ShortString& dosName, const std::vector<std::uint8_t>&
   return ok;
 }
 
-void RemoveFile(const ShortString& dosName) {
-  std::optional<std::filesystem::path> path = ResolveDosName(dosName);
-  std::error_code ec;
-  if (path) std::filesystem::remove(*path, ec);
-}
-
 // The entries of a code-list file, at most kLastWageRecord of them; nothing
 // when the file cannot be read.
 std::optional<std::vector<CodeListEntry>> ReadCodeList(const ShortString& dosName) {
@@ -210,44 +204,27 @@ ShortString StatementLine(const ShortString& label, double amount, double orders
   return label + RealToText(amount, 11) + "     "_cp + RealToText(orders, 6) + " objednávok"_cp;
 }
 
-// fileName with the extension $$1: the statement while it is written.
-ShortString PartName(const ShortString& fileName) {
-  std::size_t dot = fileName.size();
-  while (dot > 0 && fileName[dot - 1] != '.' && fileName[dot - 1] != '\\') --dot;
-  if (dot == 0 || fileName[dot - 1] != '.') dot = fileName.size() + 1;
-  return fileName.substr(0, dot - 1) + ".$$1"_cp;
-}
-
-bool RenameFile(const ShortString& from, const ShortString& to) {
-  std::optional<std::filesystem::path> source = ResolveDosName(from), target = ResolveDosName(to);
-  std::error_code ec;
-  if (source && target) std::filesystem::rename(*source, *target, ec);
-  return source && target && !ec;
-}
-
 // Writes the statement; false when it could not be written whole (the disk
 // message is then on the message line). It is written beside its name and
 // put in place when whole, so a statement cut off by a full disk or a kill
 // never stands under the name, and the one there before stays.
 bool WriteStatement(const ShortString& fileName, const Role& role, const std::vector<WageRecord>& records,
                     bool allPersons, bool withTotal) {
-  const ShortString partName = PartName(fileName);
-  ReportFile statement(partName);
-  if (!statement.Rewrite()) {
+  ReportFile statement(fileName);
+  if (!statement.Replace()) {
     ShowDiskMessage();
     return false;
   }
   bool wroteAll = true;
   std::int16_t page = 0, lines = 0;
-  // Each page reopens the file, so what the previous page wrote is checked first.
+  // What the previous page wrote is checked before the next one begins.
   auto startPage = [&] {
-    wroteAll = statement.Close() && wroteAll;
+    wroteAll = statement.Flush() && wroteAll;
     StartReportPage(page, lines, statement, role.title);
     return statement.IsOpen();  // if not, the page header showed the disk message
   };
   auto fail = [&] {
     statement.Close();
-    RemoveFile(partName);
     return false;
   };
   if (!startPage()) return fail();
@@ -271,7 +248,7 @@ bool WriteStatement(const ShortString& fileName, const Role& role, const std::ve
     statement.WriteLine(StatementLine(" Celkom "_cp + Spaces(27), totalAmount, totalOrders));
   }
   statement.WriteLine("\f");
-  if (!statement.Close() || !wroteAll || !RenameFile(partName, fileName)) {
+  if (!wroteAll || !statement.Commit()) {
     ShowDiskMessage();
     return fail();
   }

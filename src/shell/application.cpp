@@ -1,6 +1,8 @@
 #include "shell/application.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "disk/file_swap.h"
 #include "help/help.h"
@@ -8,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
+#include "platform/folder_lock.h"
 #include "platform/key_codes.h"
 #include "config/settings_record.h"
 #include "settings/settings_table.h"
@@ -57,7 +60,7 @@ void DrawMainScreen() {
 
 void MainMenu() {
   std::uint8_t key = 0;
-  while (key != kKeyEsc) {
+  while (key != kKeyEsc && !EndRequested()) {
     MessageBeepOn = true;
     key = ReadKeyCode();
     if (key == 0) {
@@ -65,7 +68,7 @@ void MainMenu() {
       DrawMainScreen();
       key = 10;  // no scan code counts as Esc
     }
-    if (ConfirmExit && key == kKeyEsc) {
+    if (ConfirmExit && key == kKeyEsc && !EndRequested()) {
       ShowMessage("Skonciť program A/.."_cp, message_mode::kStand);
       std::uint8_t answer = ReadKeyCode();
       key = (answer == 'A' || answer == 'a') ? kKeyEsc : ' ';
@@ -75,6 +78,11 @@ void MainMenu() {
 }
 
 [[noreturn]] void RunLamelio() {
+  // Another program on this folder: nothing is drawn, read or written.
+  if (!LockWorkingFolder()) {
+    std::error_code ec;
+    EndWithMessage(FolderInUseText(std::filesystem::current_path(ec)), 1);
+  }
   // 1. The screen is the whole window. The printer needs no opening here:
   //    printing opens the device of the map each time.
   SetActiveWindow(1, 1, 80, 25);
@@ -89,7 +97,7 @@ void MainMenu() {
   LoadSettings();
   // A redefinition or a restore cut off by a kill or a power cut is finished
   // or undone before anything reads the files.
-  if (!CompletePendingFileSwap()) RuntimeError(DosErrorFromErrno(errno));
+  CompletePendingFileSwapOrReport();
   // 6.-7. The interpreter reads the blinds file and the orders table through.
   RunShellCommand("type zaluzie.dat > nul"_cp);
   RunShellCommand("type "_cp + Settings.ZALU_FOR + ".dbf >nul"_cp);
@@ -99,6 +107,8 @@ void MainMenu() {
   if (FileExists("filter.ind"_cp, 0)) RunShellCommand("del filter.ind"_cp);
   // 10. The main loop.
   MainMenu();
+  // Asked to end from outside: what the screens held is saved; no banner.
+  if (int signal = EndRequested()) EndWithMessage("", 128 + signal);
 
   SetActiveWindow(1, 1, 80, 25);
   ShowExitBanner("   Lamelio 4.1"_cp, "1995"_cp);

@@ -1,7 +1,6 @@
 #include "table/record_order.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "formats/convert.h"
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/file_changes.h"
+#include "platform/replace_file.h"
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/table.h"
-#include "formats/convert.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
@@ -157,105 +157,25 @@ void Fault(const char* where) {
   if (table_engine::faultHook) table_engine::faultHook(where);
 }
 
-mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// A hidden name beside the file, for the moment between writing and renaming.
-bool LinkUnnamed(int fd, const fs::path& path, std::string& temp) {
-  static unsigned serial = 0;
-  std::string proc = "/proc/self/fd/" + std::to_string(fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path name = path.parent_path() /
-                    ("." + path.filename().string() + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temp = name.string();
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
-bool WriteInTwo(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t half = bytes.size() / 2;
-  bool ok = table_io::WriteAt(fd, bytes.data(), half, 0) == static_cast<long>(half);
-  Fault("order file half written");
-  return ok && table_io::WriteAt(fd, bytes.data() + half, bytes.size() - half, half) ==
-                   static_cast<long>(bytes.size() - half);
-}
-
-enum class Temporary { kWritten, kFailed, kUnsupported };
-
-// The bytes in a temporary of the folder, unnamed while they are written and
-// linked under a hidden name only when complete.
-Temporary WriteUnnamed(const fs::path& folder, const fs::path& target, const std::vector<std::uint8_t>& bytes,
-                       std::string& temp) {
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode());
-  if (fd < 0)
-    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? Temporary::kUnsupported : Temporary::kFailed;
-  bool ok = WriteInTwo(fd, bytes);
-  Temporary result = ok ? Temporary::kWritten : Temporary::kFailed;
-  if (ok && !LinkUnnamed(fd, target, temp)) result = errno == ENOENT ? Temporary::kUnsupported : Temporary::kFailed;
-  if (close(fd) != 0 && result == Temporary::kWritten) result = Temporary::kFailed;
-  return result;
-}
-
-Temporary WriteNamed(const fs::path& folder, const fs::path& target, const std::vector<std::uint8_t>& bytes,
-                     std::string& temp) {
-  temp = (folder / ("." + target.filename().string() + "-XXXXXX")).string();
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    temp.clear();
-    return Temporary::kFailed;
-  }
-  fchmod(fd, NewFileMode());
-  bool ok = WriteInTwo(fd, bytes);
-  if (close(fd) != 0) ok = false;
-  return ok ? Temporary::kWritten : Temporary::kFailed;
-}
-
 // Puts the bytes in place as the file, whole or not at all: they are written
 // to a temporary of the same folder and renamed over the file.
-bool ReplaceFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+bool ReplaceWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   // A file that may not be written keeps its contents.
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return false;
-  fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  fs::path target = folder / path.filename();
-  std::string temp;
-  Temporary written = WriteUnnamed(folder, target, bytes, temp);
-  if (written == Temporary::kUnsupported) written = WriteNamed(folder, target, bytes, temp);
+  ReplaceFile file(path);
+  if (!file.Create()) return false;
+  const std::size_t half = bytes.size() / 2;
+  bool ok = file.Write(bytes.data(), half);
+  Fault("order file half written");
+  ok = ok && file.Write(bytes.data() + half, bytes.size() - half) && file.GiveName();
   Fault("order file written, not yet renamed");
-  bool ok = written == Temporary::kWritten && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok && !temp.empty()) unlink(temp.c_str());
-  return ok;
+  return ok && file.Commit();
 }
 
-// Temporaries of the file left by a program killed between linking and
-// renaming them: those whose process is gone are removed.
-void RemoveLeftTemporaries(const fs::path& path) {
-  fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  const std::string prefix = "." + path.filename().string() + "-";
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.rfind(prefix, 0) != 0) continue;
-    std::size_t dash = name.find('-', prefix.size());
-    if (dash == std::string::npos) continue;
-    std::string pid = name.substr(prefix.size(), dash - prefix.size());
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) fs::remove(it->path(), ec);
-  }
-}
-
-// Every replacement first clears what a killed replacement of the same file
+// Every replacement first sweeps what a killed replacement of the same file
 // left (the filter's temp.ind and filter.ind as well as a table's order).
 bool ReplaceOrderFile(const ShortString& name, const std::vector<std::uint16_t>& words) {
   auto path = ResolveDosName(OrderFileName(name));
-  if (path) RemoveLeftTemporaries(*path);
-  return path && ReplaceFile(*path, Bytes(words));
+  return path && ReplaceWhole(*path, Bytes(words));
 }
 
 // Writes the words at word `from` of the file, in place; a write that stopped

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "disk/disk_fixture.h"
 #include "platform/device_map.h"
@@ -85,12 +86,22 @@ TEST_F(ArchiveScenario, ArchiveThenRestoreBringsBackWhatWasArchived) {
   run = scenario.Run("F7 F3 \"x\" \"A\" snap \"a\" idle Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.snaps[0][24].find("Archiv na disk A  [A/..]. Obnovit ???"), std::string::npos) << run.snaps[0][24];
-  EXPECT_TRUE(Ran(run, "archiv.exe -o >nul"));
+  EXPECT_TRUE(Ran(run, "archiv.exe -o zaluzie.dat zakazky.dbf >nul"));
   EXPECT_EQ(Work("zaluzie.dat"), blinds);
   EXPECT_EQ(Work("zakazky.dbf"), orders);
   EXPECT_EQ(CheckChains(scenario.dir(), {2, 1}), "");
   EXPECT_FALSE(InWork("archiv.exe"));
   EXPECT_EQ(Work("lamelio-cmd.log"), "");  // every command went through
+}
+
+// An archiv.zip that cannot be read (left by a packing cut off, or
+// damaged) is made anew with the day's two files.
+TEST_F(ArchiveScenario, ADamagedArchivZipIsMadeAnew) {
+  scenario.WriteFile("archiv.zip", "PK\x03\x04 cut off");
+  ScenarioRun run = scenario.Run("F7 F2 \"a\" \"a\" idle Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Listed(floppy / "archiv" / "archiv.exe"), (std::vector<std::string>{"zakazky.dbf", "zaluzie.dat"}));
+  EXPECT_EQ(Unzipped(floppy / "archiv" / "archiv.exe", "zaluzie.dat"), Work("zaluzie.dat"));
 }
 
 TEST_F(ArchiveScenario, EscOrAnotherAnswerDoesNothing) {
@@ -100,7 +111,7 @@ TEST_F(ArchiveScenario, EscOrAnotherAnswerDoesNothing) {
     ScenarioRun run = scenario.Run(keys);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(Ran(run, "pkzip archiv zaluzie.dat zakazky.dbf>nul"));
-    EXPECT_FALSE(Ran(run, "archiv.exe -o >nul"));
+    EXPECT_FALSE(Ran(run, "archiv.exe -o"));
     EXPECT_FALSE(fs::exists(floppy / "archiv"));
     ASSERT_TRUE(run.end);
     EXPECT_EQ((*run.end)[24].find_first_not_of(' '), std::string::npos);  // the message line cleared
@@ -158,8 +169,8 @@ TEST_F(ArchiveScenario, AnInterpreterThatCannotStartEndsAtTheFolder) {
 namespace {
 
 // A packer that fails leaves the archiv.zip of the last archive in place:
-// no archive is made from it, so no older archive reaches a drive and the
-// user reads that nothing was archived.
+// no archive is made from it, so no older archive reaches a drive, and the
+// user reads that the working disk failed.
 TEST_F(ArchiveScenario, AFailingPackerPutsNoOlderArchiveOnTheDrive) {
   ScenarioRun run = scenario.Run("F7 F2 \"a\" \"a\" idle Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -178,7 +189,7 @@ TEST_F(ArchiveScenario, AFailingPackerPutsNoOlderArchiveOnTheDrive) {
   unsetenv("COMSPEC");
   EXPECT_EQ(run.exitCode, 125) << run.output;
   ASSERT_TRUE(run.end);
-  EXPECT_NE((*run.end)[24].find("Archiv nejestvuje na disku."), std::string::npos) << (*run.end)[24];
+  EXPECT_NE((*run.end)[24].find("Disk chraneny proti zapisu, alebo vadny disk."), std::string::npos) << (*run.end)[24];
   EXPECT_FALSE(fs::exists(stick / "archiv" / "archiv.exe"));
   EXPECT_FALSE(InWork("archiv.exe"));
 }
@@ -201,6 +212,142 @@ TEST_F(ArchiveScenario, ADamagedArchiveOnTheDriveRestoresNothingAndSaysSo) {
   EXPECT_EQ(Work("zaluzie.dat"), blinds);
   EXPECT_EQ(Work("zakazky.dbf"), orders);
   EXPECT_FALSE(InWork("archiv.exe"));
+}
+
+}  // namespace
+
+namespace {
+
+// An archive on the drive built entry by entry by Python's zipfile; an
+// entry name ending in "|link" is a symbolic link.
+void MakeArchive(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& entries) {
+  fs::path parts = archive.parent_path() / "parts";
+  fs::create_directories(parts);
+  std::vector<std::string> argv = {
+      "/usr/bin/python3", "-c",
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+      "for name, part in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+      "    i = zipfile.ZipInfo(name.removesuffix('|link'))\n"
+      "    i.compress_type = zipfile.ZIP_DEFLATED\n"
+      "    if name.endswith('|link'): i.create_system, i.external_attr = 3, 0o120777 << 16\n"
+      "    z.writestr(i, open(part, 'rb').read())\n",
+      archive.string()};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    fs::path part = parts / std::to_string(i);
+    WriteFile(part, entries[i].second);
+    argv.push_back(entries[i].first);
+    argv.push_back(part.string());
+  }
+  ASSERT_EQ(RunProcess(argv).exitCode, 0);
+  fs::remove_all(parts);
+}
+
+// Every file under the folder with its bytes.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    files[fs::relative(e.path(), folder).string()] = e.is_regular_file() ? ReadFile(e.path()) : "(folder)";
+  return files;
+}
+
+// The names whose files differ between the two, or are in only one.
+std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) names.push_back(name);
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) names.push_back(name);
+  return names;
+}
+
+// A restore takes the blinds file and the orders table from the archive,
+// both sound, and nothing else; anything less changes no file.
+TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
+  // What the archive brings: a sound pair other than the working one.
+  const fs::path theirs = scenario.dir().parent_path() / "theirs";
+  fs::create_directory(theirs);
+  BlindsFile otherBlinds(3);
+  otherBlinds.Chain(7, {2});
+  otherBlinds.Write(theirs / "zaluzie.dat");
+  MakeOrders(theirs, {2, 0, 0});
+  const std::string blinds = ReadFile(theirs / "zaluzie.dat"), table = ReadFile(theirs / "zakazky.dbf");
+  std::string claimsMore = table;
+  claimsMore[4] = static_cast<char>(claimsMore[4] + 1);  // one record more than the file holds
+
+  enum Outcome { kRestored, kRefused };
+  struct Case {
+    const char* why;
+    std::vector<std::pair<std::string, std::string>> entries;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"the pair", {{"zaluzie.dat", blinds}, {"zakazky.dbf", table}}, kRestored},
+      {"the pair in capitals", {{"ZALUZIE.DAT", blinds}, {"Zakazky.Dbf", table}}, kRestored},
+      {"other entries beside the pair",
+       {{"lamelio.map", "LPT1 = command sh -c evil\n"},
+        {"option.dbf", "their settings"},
+        {"forms/zakazky.frm", "their form"},
+        {"../escaped", "out"},
+        {"vymena.$$2", "a journal of theirs"},
+        {".zaluzie.dat.$$$", "a temporary of theirs"},
+        {"zaluzie.dat\n", "a name with a line end"},
+        {"zaluzie.dat", blinds},
+        {"zakazky.dbf", table}},
+       kRestored},
+      {"two names that differ in letter case",
+       {{"zaluzie.dat", blinds}, {"ZALUZIE.DAT", blinds}, {"zakazky.dbf", table}},
+       kRefused},
+      {"the table alone", {{"zakazky.dbf", table}}, kRefused},
+      {"the blinds alone", {{"zaluzie.dat", blinds}}, kRefused},
+      {"the blinds only under a name with a control byte",
+       {{"zaluzie.dat\x01", blinds}, {"zakazky.dbf", table}},
+       kRefused},
+      {"a garbage table", {{"zaluzie.dat", blinds}, {"zakazky.dbf", std::string(24, 'x')}}, kRefused},
+      {"a table of zeros far too large",
+       {{"zaluzie.dat", blinds}, {"zakazky.dbf", std::string(8 << 20, '\0')}},
+       kRefused},
+      {"a table that claims more records", {{"zaluzie.dat", blinds}, {"zakazky.dbf", claimsMore}}, kRefused},
+      {"a table cut short", {{"zaluzie.dat", blinds}, {"zakazky.dbf", table.substr(0, table.size() - 3)}}, kRefused},
+      {"blinds of part of a record", {{"zaluzie.dat", blinds + "x"}, {"zakazky.dbf", table}}, kRefused},
+      {"blinds beyond 65535 records",
+       {{"zaluzie.dat", std::string(65537 * kRecord, '\0')}, {"zakazky.dbf", table}},
+       kRefused},
+      {"the blinds as a link", {{"zaluzie.dat|link", "/etc/passwd"}, {"zakazky.dbf", table}}, kRefused},
+  };
+  const fs::path archive = floppy / "archiv" / "archiv.exe";
+  fs::create_directories(archive.parent_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    BlindsFile mine(6);
+    mine.Chain(1, {3, 1});
+    mine.Chain(2, {5});
+    mine.Write(scenario.dir() / "zaluzie.dat");
+    MakeOrders(scenario.dir(), {3, 5});
+    MakeArchive(archive, c.entries);
+    scenario.WriteFile("zakazky1.ind", "an undo copy of the filter");
+    std::map<std::string, std::string> before = FilesUnder(scenario.dir());
+
+    ScenarioRun run = scenario.Run("F7 F3 \"a\" \"a\" idle");
+    ASSERT_TRUE(run.end);
+    std::map<std::string, std::string> after = FilesUnder(scenario.dir());
+    if (c.outcome == kRestored) {
+      EXPECT_EQ((*run.end)[24].find_first_not_of(' '), std::string::npos) << (*run.end)[24];
+      // The restored pair, and no record order or undo copy of the old table.
+      before["zaluzie.dat"] = blinds;
+      before["zakazky.dbf"] = table;
+      before.erase("zakazky1.ind");
+    } else {
+      EXPECT_NE((*run.end)[24].find("Archiv sa neda rozbalit, subory ostali bez zmeny."), std::string::npos)
+          << (*run.end)[24];
+    }
+    // Nothing else appeared, changed or went, in the working folder or beside it
+    // (the interpreter's log and the settings' record order are the program's own).
+    for (const char* own : {"lamelio-cmd.log", "option.ind"}) before.erase(own), after.erase(own);
+    EXPECT_EQ(Differing(before, after), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(scenario.dir().parent_path() / "escaped"));
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ TEST(Redefinition, ChainsComeInRecordOrderRenumberedAndUnreachableRecordsGo) {
   MakeOrders(dir, {17, 0, 8, 30});
   const std::vector<std::string> startsBefore = RawChainStarts(dir / "zakazky.dbf");
   const std::vector<BlindItemBytes> before = ReadBlinds(dir / "zaluzie.dat");
+  WriteFile(dir / "zakazky1.ind", std::string("\x04\x00\x01\x00", 4));  // the filter's undo copy
 
   ScenarioRun run = scenario.Run("F7 F4 snap");
   EXPECT_EQ(run.exitCode, 125) << run.output;
@@ -59,6 +60,7 @@ TEST(Redefinition, ChainsComeInRecordOrderRenumberedAndUnreachableRecordsGo) {
   EXPECT_EQ(ChainStartsByDbfread(dir / "zakazky.dbf"), (std::vector<int>{1, 0, 4, 6}));
   EXPECT_EQ(CheckChains(dir, {3, 0, 2, 1}), "");
   EXPECT_FALSE(TemporariesLeft(dir));
+  EXPECT_FALSE(fs::exists(dir / "zakazky1.ind"));  // it named the old table's order
 
   ASSERT_EQ(run.snaps.size(), 1u);
   EXPECT_EQ(run.snaps[0][24].find(" REDEF Veta č:  4  z celkového počtu:  4. Percentuálne:100%"), 0u)

@@ -20,6 +20,8 @@ TEST_F(DeviceMapTest, WithoutAMapThePrinterIsTheSpoolerAndThereAreNoDrives) {
   PrinterTarget printer = PrinterDevice();
   EXPECT_EQ(printer.kind, PrinterTarget::Kind::Command);
   EXPECT_EQ(printer.command, std::vector<std::string>{"lp"});
+  EXPECT_FALSE(printer.fromMap);
+  EXPECT_EQ(printer.charset, "");
   for (char letter : {'A', 'b', 'C', 'd'}) EXPECT_FALSE(DriveFolder(letter).has_value()) << letter;
   EXPECT_FALSE(ResolveDosName("a:\\archiv").has_value());
   EXPECT_TRUE(DeviceMapProblems().empty());
@@ -63,6 +65,22 @@ TEST_F(DeviceMapTest, AChangedMapIsReadAgain) {
   fs::remove(kDeviceMapFile);
   EXPECT_EQ(PrinterDevice().kind, PrinterTarget::Kind::Command);
   EXPECT_FALSE(DriveFolder('B').has_value());
+}
+
+// The character set line stands beside either kind of printer, in any order;
+// a name iconv does not know is kept (printing then says so) and named.
+TEST_F(DeviceMapTest, CharsetLineNamesThePrintersCharacterSet) {
+  WriteFile(kDeviceMapFile, "lpt1  Charset = ISO-8859-2\nLPT1 = file /dev/usb/lp0\n");
+  EXPECT_EQ(PrinterDevice().charset, "ISO-8859-2");
+  EXPECT_TRUE(PrinterDevice().fromMap);
+  EXPECT_TRUE(DeviceMapProblems().empty());
+
+  WriteFile(kDeviceMapFile, "LPT1 = command lp\nLPT1 charset = NO-SUCH-SET\nLPT1 charset =\n");
+  EXPECT_EQ(PrinterDevice().charset, "NO-SUCH-SET");
+  std::vector<std::string> problems = DeviceMapProblems();
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("line 2: LPT1 charset: iconv does not know \"NO-SUCH-SET\""), std::string::npos);
+  EXPECT_NE(problems[1].find("line 3"), std::string::npos);
 }
 
 }  // namespace

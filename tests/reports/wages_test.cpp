@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/cp852.h"
 #include "support/scenario.h"
 #include "support/scratch_folder.h"
+#include "support/small_disk.h"
 
 namespace fs = std::filesystem;
 using cp852::FromUtf8;
@@ -40,7 +42,8 @@ std::string Amounts(const std::string& amount, const std::string& orders) {
 }
 std::string Person(const std::string& name, const std::string& amount, const std::string& orders) {
   std::string stored = FromUtf8(name);
-  return FromUtf8(" ") + stored + std::string(33 - stored.size(), ' ') + " " + FromUtf8(Amounts(amount, orders)) + "\r\n";
+  return FromUtf8(" ") + stored + std::string(33 - stored.size(), ' ') + " " + FromUtf8(Amounts(amount, orders)) +
+         "\r\n";
 }
 std::string Total(const std::string& amount, const std::string& orders) {
   // 68 characters like the person lines, the amounts in their columns.
@@ -239,13 +242,20 @@ struct Failure {
 };
 
 std::error_code ignored;
+std::unique_ptr<SmallDisk> fullDisk;
 
 const Failure kFailures[] = {
     {"NoMzdyFolder", [](const fs::path& dir, bool) { fs::remove_all(dir / "mzdy"); },
      "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."},
+    // mzdy\ on a disk of its own, full: the day's statement there before
+    // stays, and a statement of the working folder cannot be joined.
     {"DiskFull",
-     [](const fs::path& dir, bool combined) {
-       fs::create_symlink("/dev/full", dir / (combined ? "mzdy.$$1" : "mzdy/m950314.$$1"), ignored);
+     [](const fs::path& dir, bool) {
+       fullDisk.reset();
+       fullDisk = std::make_unique<SmallDisk>(64 * 1024, dir / "mzdy");
+       if (!fullDisk->ok()) return;
+       WriteFile(dir / kStatement, "older");
+       fullDisk->Fill();
      },
      "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."},
     {"JoinedFileNotWritable", [](const fs::path& dir, bool) { fs::create_directory(dir / "mzdy/mzdy.tx2", ignored); },
@@ -268,6 +278,7 @@ TEST_P(WageFailureTest, MessageAndNoStatementShown) {
     // A statement of the same day written before stays as it was.
     WriteFile(scenario.dir() / kStatement, "older");
     GetParam().prepare(scenario.dir(), combined);
+    if (fullDisk && !fullDisk->ok()) GTEST_SKIP() << fullDisk->why();
     ScenarioRun run =
         Run(combined ? "F4 F8 \"A\" idle \"A\" idle \"A\" idle snap Esc Esc" : "F4 F2 \"A\" idle snap Esc Esc");
     ASSERT_EQ(run.snaps.size(), 1u) << combined;
@@ -280,6 +291,7 @@ TEST_P(WageFailureTest, MessageAndNoStatementShown) {
     EXPECT_FALSE(Exists("mzdy/mzdy.tx1")) << combined;
     EXPECT_FALSE(Exists("mzdy.$$$")) << combined;
     EXPECT_EQ(Exists("DEALER.$$$"), name == "WorkFileNotCreatable") << combined;
+    fullDisk.reset();
   }
 }
 

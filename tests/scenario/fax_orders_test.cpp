@@ -141,6 +141,45 @@ TEST_F(FaxOrders, ANewFaxNumbersEveryUnorderedOrderAndOrdersTheirBlinds) {
   EXPECT_TRUE(shownWhileWriting) << ::testing::PrintToString(run.log);
 }
 
+// Without a number above 0 in fax.dat (emptied by a power cut, damaged,
+// deleted) a new number follows the highest FAX number of the orders, so it never
+// joins new orders to a FAX already sent; the numbering message says when
+// fax.dat was there but unreadable. A readable fax.dat is followed as it is:
+// numbers above it were given by a run that made no sheet.
+TEST_F(FaxOrders, ANewNumberFollowsTheOrdersWhenTheCounterHoldsNone) {
+  const struct {
+    const char* counter;  // nullptr: no fax.dat
+    int number;
+    bool unreadable;
+  } cases[] = {
+      {"", 5, true},   {"x", 5, true},  {nullptr, 5, false}, {"0", 5, false},
+      {"2", 3, false}, {"4", 5, false}, {"9", 10, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("fax.dat: ") + (c.counter ? c.counter : "none"));
+    Fresh();
+    Install(kThreeUnordered, c.counter ? c.counter : "");
+    if (!c.counter) std::filesystem::remove(scenario_->dir() / "fax.dat");
+    ScenarioRun run = Run("F5 F4 Enter Esc Esc Esc");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string n = std::to_string(c.number);
+    const std::string field = std::string(5 - n.size(), ' ') + n;
+    EXPECT_EQ(Orders(), "A|00001|" + field + "\nA|00002|" + field + "\nA|00003|" + field + "\nA|00004|    4\n");
+    EXPECT_EQ(Counter(), n + "\r\n");
+    // The numbering message stands until the sheet's message covers its
+    // start; what the user was told about fax.dat still shows beyond it.
+    bool toldAtTheSheet = false, waited = false;
+    for (const std::string& line : run.log) {
+      const bool told = line.find("Súbor fax.dat je nečitateľný.") != std::string::npos ||
+                        line.find("x.dat je nečitateľný.") != std::string::npos;
+      toldAtTheSheet |= told && line.find(" delay 400 | ") != std::string::npos;
+      waited |= told && line.find(" wait") != std::string::npos;
+    }
+    EXPECT_EQ(toldAtTheSheet, c.unreadable) << ::testing::PrintToString(run.log);
+    EXPECT_FALSE(waited);
+  }
+}
+
 // 0 typed, Esc and an emptied field all ask for a new FAX; so does 0,9,
 // whose comma is a decimal separator (not 9).
 TEST_F(FaxOrders, ZeroEscAndAnEmptyEntryAllMakeANewFax) {
@@ -244,9 +283,9 @@ TEST_F(FaxOrders, AMissingSheetFolderMakesNoSheetAndLeavesTheCounterButTheNumber
   EXPECT_EQ(Counter(), "5\r\n");
 }
 
-// A work file that cannot be written (here: a folder stands in its place).
+// A work file or the sheet that cannot be written (here: a folder stands in its place).
 TEST_F(FaxOrders, AWorkFileThatCannotBeWrittenMakesNoSheetAndLeavesTheCounter) {
-  for (const char* blocked : {"f950306.$$$", "f950306.$$1", "f950306.$$2", "faxy/f950306.$$$"}) {
+  for (const char* blocked : {"f950306.$$$", "f950306.$$1", "f950306.$$2", "faxy/f950306.txt"}) {
     Fresh();
     Install(kThreeUnordered, "4");
     std::filesystem::create_directories(scenario_->dir() / blocked / "inside");
@@ -257,7 +296,7 @@ TEST_F(FaxOrders, AWorkFileThatCannotBeWrittenMakesNoSheetAndLeavesTheCounter) {
         << blocked << ": " << run.snaps[0][24];
     EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n") << blocked;
     EXPECT_EQ(Counter(), "4\r\n") << blocked;
-    EXPECT_FALSE(SheetExists()) << blocked;
+    EXPECT_FALSE(std::filesystem::is_regular_file(scenario_->dir() / "faxy" / "f950306.txt")) << blocked;
     std::filesystem::remove_all(scenario_->dir() / blocked);
     ExpectNoWorkFiles();
   }

@@ -45,8 +45,8 @@ std::string SnappedAfterEachKey(const std::string& keys) {
 
 // The messages the steps end with when they cannot write.
 bool ShowsAFailure(const std::vector<ScreenText>& snaps) {
-  const char* const failures[] = {"Chyba zápisu na disk", "nejestvuje",     "sa neda", "nepodaril",
-                                  "Malo miesta",          "Nemozny pristup"};
+  const char* const failures[] = {"Chyba zápisu na disk", "nejestvuje",      "sa neda",      "nepodaril",
+                                  "Malo miesta",          "Nemozny pristup", "Disk chraneny"};
   for (const ScreenText& screen : snaps)
     for (const char* text : failures)
       if (screen[24].find(text) != std::string::npos) return true;
@@ -119,6 +119,74 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
       EXPECT_EQ(now.blinds.count(number) ? now.blinds.at(number) : std::vector<std::string>{}, blinds)
           << "order " << number;
     }
+  }
+}
+
+// A write-protected fax.dat or blinds file is reported like a write-protected
+// folder and stays as it is: its bytes and its protection (the tests run as
+// root, whom the system lets write anything, so the program must look at
+// the file's permissions itself).
+TEST(FirmDayWriteProtected, AWriteProtectedFileIsReportedAndLeftAsItIs) {
+  const struct {
+    const char* file;
+    const char* step;
+  } cases[] = {
+      {"fax.dat", "a new FAX"},
+      {"zaluzie.dat", "the blinds file redefined"},
+      {"zaluzie.dat", "restore from drive A:"},
+  };
+  const std::vector<Step> day = TheDay();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ", " + c.step);
+    std::size_t index = 0;
+    while (day[index].name != c.step) ASSERT_LT(++index, day.size());
+    Scenario scenario;
+    CopyFilesBeforeStep(index, scenario.dir());
+    const fs::path file = scenario.dir() / c.file;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto files = FilesIn(scenario.dir());
+    ScenarioRun run =
+        scenario.Run(SnappedAfterEachKey(day[index].keys + " Esc \"a\" Esc \"a\" Esc \"a\""), {"--date", kDate});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.screenFile;
+    EXPECT_TRUE(ShowsAFailure(run.snaps)) << run.screenFile;
+    EXPECT_EQ(FilesIn(scenario.dir()).at(c.file), files.at(c.file));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(Consistency(scenario.dir()), "");
+  }
+}
+
+// The day up to its new FAX on ext4, then a power cut: every output it made
+// (reports, wage statements, the FAX sheet, fax.dat) comes back as it was,
+// none empty or cut off. (Tables written in place are not replaced files;
+// the cut may take their last writes.)
+TEST(FirmDayPowerCut, EveryOutputMadeComesBackWhole) {
+  const std::vector<Step> day = TheDay();
+  Scenario scenario;
+  Ext4Image disk(scenario.dir());
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  CopyDemo(scenario.dir());
+  for (const Step& step : day) {
+    ASSERT_EQ(scenario.Run(step.keys, {"--date", kDate}).exitCode, 0) << step.name;
+    if (step.name == "a new FAX") break;
+  }
+  auto outputs = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& [name, bytes] : FilesIn(scenario.dir()))
+      if (name == "fax.dat" || name.rfind("faxy/", 0) == 0 || name.rfind("mzdy/", 0) == 0 ||
+          name.rfind("zostavy/", 0) == 0)
+        files[name] = bytes;
+    return files;
+  };
+  const auto made = outputs();
+  ASSERT_GE(made.size(), 5u);  // fax.dat, the sheet, the day's report, statement and combined statement
+  ASSERT_TRUE(disk.PowerCut());
+  const auto after = outputs();
+  for (const auto& [name, bytes] : made) {
+    const auto it = after.find(name);
+    EXPECT_TRUE(it != after.end() && it->second == bytes)
+        << name << ": " << (it == after.end() ? "gone" : std::to_string(it->second.size()) + " bytes") << " of "
+        << bytes.size();
   }
 }
 

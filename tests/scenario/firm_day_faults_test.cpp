@@ -46,6 +46,64 @@ std::vector<std::string> PartOutputs(const fs::path& dir) {
   return part;
 }
 
+// The places in a traced run where a rename of a replaced file is not
+// backed by syncs: the file's data reach the disk after its last write and
+// before its rename (else a power cut can leave it empty under its new
+// name), and its folder after the rename (else the rename itself may be
+// lost). Renames of a swap may share one sync of their folders.
+std::vector<std::string> UnsyncedRenames(std::vector<kill_tracer::WritePoint> points) {
+  for (auto& point : points) point.file = fs::path(point.file).lexically_normal().string();
+  auto folderOf = [](const std::string& file) { return fs::path(file).parent_path().string(); };
+  // The temporary is written while unnamed ("folder/#inode (deleted)") or under its name.
+  auto sameFile = [&](const std::string& a, const std::string& renamed) {
+    return a == renamed || (folderOf(a) == folderOf(renamed) && a.find('#') != std::string::npos);
+  };
+  std::vector<std::string> unsynced;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (points[i].call != "rename") continue;
+    const std::string& file = points[i].file;
+    // The packer's archive is made again from the day's files when lost; it
+    // reaches the drive only through a copy, which is synced.
+    if (file.find(".zip.") != std::string::npos) continue;
+    bool dataSynced = false;
+    for (std::size_t j = i; j-- > 0;) {
+      if (!sameFile(points[j].file, file) && points[j].file != file) continue;
+      if (points[j].call == "sync") dataSynced = true;
+      if (points[j].call == "write" || points[j].call == "truncate") break;
+    }
+    bool folderSynced = false;
+    for (std::size_t j = i + 1; j < points.size() && (points[j].call == "rename" || points[j].call == "sync"); ++j)
+      folderSynced |= points[j].call == "sync" && points[j].file == folderOf(file);
+    if (!dataSynced) unsynced.push_back("data of " + file);
+    if (!folderSynced) unsynced.push_back("folder of " + file);
+  }
+  return unsynced;
+}
+
+// Every file the day replaces (order files, FAX sheet and fax.dat, wage
+// statements, reports, copies, the redefinition's and the restore's swaps)
+// is synced before its rename and its folder after, seen from outside the
+// program at its system calls.
+TEST(FirmDaySynced, EveryReplacedFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
+  const std::vector<Step> day = TheDay();
+  Scenario scenario;
+  const fs::path dir = scenario.dir(), keys = dir.parent_path() / "keys.day";
+  CopyDemo(dir);
+  std::size_t renames = 0;
+  for (const Step& step : day) {
+    SCOPED_TRACE(step.name);
+    std::ofstream(keys) << step.keys;
+    // Traced from the folder above, so that the working folder's own syncs show.
+    kill_tracer::TracedRun run = kill_tracer::Run(
+        {LAMELIO_HEADLESS, "--dir", dir.string(), "--keys-file", keys.string(), "--date", kDate}, dir.parent_path(), 0);
+    if (!run.traced) GTEST_SKIP() << "no system calls to see: " << run.why;
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(UnsyncedRenames(run.points), std::vector<std::string>{});
+    for (const auto& point : run.points) renames += point.call == "rename";
+  }
+  EXPECT_GT(renames, day.size());  // the day replaces files in most of its steps
+}
+
 class FirmDayKilled : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(FirmDayKilled, RestartFindsTheFilesWholeAndTheStepRunsAgain) {

@@ -41,7 +41,7 @@ std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::strin
     }
   // The code list: 36-byte records of a 16-bit code, a name of a length
   // byte and 32 bytes, and the deletion mark.
-  const std::string list = Bytes(dir / role);
+  const std::string list = Bytes(In(dir, role));
   std::vector<std::string> lines;
   double total = 0;
   int totalOrders = 0;
@@ -81,7 +81,7 @@ void WageSection(const std::vector<std::string>& lines, std::size_t& at, const s
 
 std::string Unzipped(const fs::path& archive, const std::string& entry) {
   std::string out;
-  std::string command = "unzip -p '" + archive.string() + "' '" + entry + "'";
+  std::string command = "unzip -C -p '" + archive.string() + "' '" + entry + "'";  // names in any case
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[65536];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
@@ -110,7 +110,7 @@ std::vector<std::string> ExpectedCumulation(const fs::path& dir, const std::stri
     if (std::atoi(order["DEALER"].c_str()) == dealer) orders.push_back(order);
   std::vector<std::string> block;
   bool body = false;
-  for (std::string line : TextLines(dir / (name + ".kum"))) {
+  for (std::string line : TextLines(In(dir, name + ".kum"))) {
     if (!body && !line.empty() && line[0] == '@') continue;
     body = true;
     std::size_t at = line.find("$(:");
@@ -138,7 +138,7 @@ std::vector<std::string> ExpectedCumulation(const fs::path& dir, const std::stri
 
 // The sheet of FAX 3 holds the day's two new orders, their equal blinds joined.
 void CheckFaxSheet(const fs::path& dir) {
-  std::vector<std::string> sheet = TextLines(dir / "faxy" / "f261224.txt");
+  std::vector<std::string> sheet = TextLines(In(dir, "faxy/f261224.txt"));
   ASSERT_FALSE(sheet.empty());
   EXPECT_NE(sheet[0].find("FAXový výstup č.3 objednávky žalúzií."), std::string::npos) << sheet[0];
   std::string all;
@@ -210,10 +210,10 @@ std::vector<Step> TheDay() {
                      " Esc F4 F2 \"n\" idle Esc Esc F2 S-F7 Esc Esc \"a\"",
                  true,
                  [](const fs::path& dir, const Snapshot& before) {
-                   std::vector<std::string> statement = TextLines(dir / "mzdy" / "m261224.txt");
+                   std::vector<std::string> statement = TextLines(In(dir, "mzdy/m261224.txt"));
                    std::size_t at = 0;
                    WageSection(statement, at, "Dealerské mzdy RIDO", ExpectedWageLines(dir, "dealer", 1));
-                   EXPECT_FALSE(fs::exists(dir / "filter.ind"));
+                   EXPECT_FALSE(fs::exists(In(dir, "filter.ind")));
                    OthersUnchanged(dir, before, {});
                  },
                  [](const std::vector<ScreenText>& snaps) {
@@ -237,7 +237,7 @@ std::vector<Step> TheDay() {
   day.push_back({"the installation plan of dealer 1's orders",
                  "F2 F7 C-d \"1\" Enter Enter F7 Esc F5 F3 idle Esc Esc F2 S-F7 Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
-                   std::vector<std::string> report = TextLines(dir / "zostavy" / "z261224.txt");
+                   std::vector<std::string> report = TextLines(In(dir, "zostavy/z261224.txt"));
                    ASSERT_FALSE(report.empty());
                    EXPECT_EQ(report[0].rfind("Plán montáží.", 0), 0u) << report[0];
                    std::string all;
@@ -253,7 +253,7 @@ std::vector<Step> TheDay() {
   day.push_back({"the financial report of dealer 1's orders",
                  "F2 F7 C-d \"1\" Enter Enter F7 Esc F5 F2 \"A\" idle Esc Esc F2 S-F7 Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
-                   std::vector<std::string> report = TextLines(dir / "zostavy" / "z261224.txt");
+                   std::vector<std::string> report = TextLines(In(dir, "zostavy/z261224.txt"));
                    ASSERT_FALSE(report.empty());
                    EXPECT_EQ(report[0].rfind("Finančné zostavy.", 0), 0u) << report[0];
                    const std::vector<std::string> block = ExpectedCumulation(dir, "kumul", 1);
@@ -271,12 +271,12 @@ std::vector<Step> TheDay() {
                  "F4 F2 \"A\" idle Esc F3 \"A\" idle Esc F4 \"A\" idle Esc F8 \"A\" idle \"A\" idle \"A\" idle Esc "
                  "Esc Esc \"a\"",
                  true, [](const fs::path& dir, const Snapshot& before) {
-                   std::vector<std::string> combined = TextLines(dir / "mzdy" / "mzdy.txt");
+                   std::vector<std::string> combined = TextLines(In(dir, "mzdy/mzdy.txt"));
                    std::size_t at = 0;
                    WageSection(combined, at, "Dealerské mzdy RIDO", ExpectedWageLines(dir, "dealer"));
                    WageSection(combined, at, "Meračské mzdy RIDO", ExpectedWageLines(dir, "merac"));
                    WageSection(combined, at, "Montážnické mzdy RIDO", ExpectedWageLines(dir, "montaz"));
-                   std::vector<std::string> last = TextLines(dir / "mzdy" / "m261224.txt");
+                   std::vector<std::string> last = TextLines(In(dir, "mzdy/m261224.txt"));
                    at = 0;
                    WageSection(last, at, "Montážnické mzdy RIDO", ExpectedWageLines(dir, "montaz"));
                    OthersUnchanged(dir, before, {});
@@ -285,7 +285,7 @@ std::vector<Step> TheDay() {
   // has grown the same keys make the same FAX again.
   day.push_back(
       {"a new FAX", "F5 F4 Enter idle Esc Esc Esc \"a\"", true, [](const fs::path& dir, const Snapshot& before) {
-         EXPECT_EQ(std::atoi(Bytes(dir / "fax.dat").c_str()), 3);
+         EXPECT_EQ(std::atoi(Bytes(In(dir, "fax.dat")).c_str()), 3);
          auto orders = Orders(dir);
          for (auto& [number, order] : before.orders) {
            int was = std::atoi(order.at("FAX").c_str()), now = std::atoi(orders[number]["FAX"].c_str());
@@ -295,16 +295,16 @@ std::vector<Step> TheDay() {
        }});
   day.push_back({"the FAX reprinted", "F5 F4 \"3\" Enter idle Esc Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
-                   EXPECT_EQ(std::atoi(Bytes(dir / "fax.dat").c_str()), 3);
+                   EXPECT_EQ(std::atoi(Bytes(In(dir, "fax.dat")).c_str()), 3);
                    CheckFaxSheet(dir);
                    OthersUnchanged(dir, before, {});
                  }});
   day.push_back({"archive to drive A:", "F7 F2 \"a\" \"a\" idle Esc Esc \"a\"", true,
                  [](const fs::path& dir, const Snapshot& before) {
-                   fs::path archive = dir / "disketa" / "archiv" / "archiv.exe";
+                   fs::path archive = In(dir, "disketa/archiv/archiv.exe");
                    ASSERT_TRUE(fs::exists(archive));
-                   EXPECT_EQ(Unzipped(archive, "zakazky.dbf"), Bytes(dir / "zakazky.dbf"));
-                   EXPECT_EQ(Unzipped(archive, "zaluzie.dat"), Bytes(dir / "zaluzie.dat"));
+                   EXPECT_EQ(Unzipped(archive, "zakazky.dbf"), Bytes(In(dir, "zakazky.dbf")));
+                   EXPECT_EQ(Unzipped(archive, "zaluzie.dat"), Bytes(In(dir, "zaluzie.dat")));
                    OthersUnchanged(dir, before, {});
                  }});
   day.push_back({"an order changed after the archive", "F2 C-c \"999\" Enter Esc Esc \"a\"", true,
@@ -314,9 +314,9 @@ std::vector<Step> TheDay() {
                  }});
   day.push_back(
       {"restore from drive A:", "F7 F3 \"a\" \"a\" idle Esc Esc \"a\"", true, [](const fs::path& dir, const Snapshot&) {
-         fs::path archive = dir / "disketa" / "archiv" / "archiv.exe";
-         EXPECT_EQ(Bytes(dir / "zakazky.dbf"), Unzipped(archive, "zakazky.dbf"));
-         EXPECT_EQ(Bytes(dir / "zaluzie.dat"), Unzipped(archive, "zaluzie.dat"));
+         fs::path archive = In(dir, "disketa/archiv/archiv.exe");
+         EXPECT_EQ(Bytes(In(dir, "zakazky.dbf")), Unzipped(archive, "zakazky.dbf"));
+         EXPECT_EQ(Bytes(In(dir, "zaluzie.dat")), Unzipped(archive, "zaluzie.dat"));
          EXPECT_EQ(Orders(dir)["42"]["CENA"], "   2500.00");
        }});
   day.push_back(
@@ -326,7 +326,7 @@ std::vector<Step> TheDay() {
          std::size_t records = 1;
          for (auto& [number, order] : now.orders)
            if (std::atoi(order["ZALUZIA"].c_str()) != 0) records += now.blinds[number].size() + 1;
-         EXPECT_EQ(fs::file_size(dir / "zaluzie.dat"), 27 * records);
+         EXPECT_EQ(fs::file_size(In(dir, "zaluzie.dat")), 27 * records);
        }});
   return day;
 }

@@ -1,9 +1,14 @@
 // The main menu through the headless driver.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "platform/cp852.h"
+#include "platform/folder_lock.h"
 #include "support/scenario.h"
 #include "ui/window.h"
 
@@ -86,6 +91,40 @@ TEST(MainMenu, TheLogHasTheStartUpCommandsAndNoDelay) {
   EXPECT_NE(run.log[0].find(" /C type zaluzie.dat > nul"), std::string::npos) << run.log[0];
   // Only child processes, all before the first key: the menu itself never waits on the clock.
   for (const auto& line : run.log) EXPECT_EQ(line.rfind("@0 child ", 0), 0u) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// Every file under the folder with its bytes.
+std::map<std::string, std::string> FilesIn(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// A second program on a folder says so in one line, naming the folder, and
+// ends with 1 before it reads or writes anything; once the first is gone,
+// the folder is free again. (The test itself holds the lock as the first.)
+TEST(MainMenuScenario, ASecondProgramOnTheFolderEndsAtOnce) {
+  Scenario scenario;
+  const auto before = FilesIn(scenario.dir());
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(scenario.dir());
+  ASSERT_TRUE(LockWorkingFolder());
+  std::filesystem::current_path(back);
+
+  ScenarioRun second = scenario.Run("Esc");
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_EQ(second.output, FolderInUseText(std::filesystem::canonical(scenario.dir())) + "\n");
+  EXPECT_EQ(FilesIn(scenario.dir()), before);
+
+  UnlockWorkingFolder();
+  EXPECT_EQ(scenario.Run("Esc").exitCode, 0);
 }
 
 }  // namespace

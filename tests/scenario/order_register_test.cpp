@@ -334,3 +334,27 @@ TEST(DemoOrderRegister, TheCustomersTownIsTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+// An orders table named out of the working folder is never opened: the
+// register ends as for a table that is not there, and the table outside
+// stays as it was, with no record order beside it.
+TEST_F(OrderRegisterScenario, AnOrdersTableOutsideTheFolderIsNeverOpened) {
+  const std::filesystem::path outside = scenario.dir().parent_path();
+  orders_test::MakeTable(outside, "zz", orders_test::kTableFields, {"{'por_cis': 1, 'meno': 'Outside'}"});
+  const std::string before = ReadFile(outside / "zz.dbf");
+  for (const char* name : {"../zz", "..\\zz", ".\\..\\zz"}) {
+    SCOPED_TRACE(name);
+    orders_test::Python(scenario.dir(), std::string("t = dbf.Table('option.dbf'); t.open(dbf.READ_WRITE)\n") +
+                                            "with t[0] as r: r.zalu_for = '" + name + "'\nt.close()\n");
+    ScenarioRun run = Run("F2 \"x\" F4 Esc Esc");
+    ASSERT_TRUE(run.end);
+    EXPECT_FALSE(Shows(*run.end, "Outside"));
+    EXPECT_NE(run.output.find("Subor bud nejestvuje, alebo nieje spravna cesta."), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(outside / "zz.dbf"), before);
+    EXPECT_FALSE(std::filesystem::exists(outside / "zz.ind"));
+  }
+}
+
+}  // namespace

@@ -149,7 +149,9 @@ TEST_F(ReportScenario, MissingReportFolder) {
 }
 
 TEST_F(ReportScenario, FullDisk) {
-  fs::create_symlink("/dev/full", scenario.dir() / "zostavy" / "z950314.txt");
+  SmallDisk disk(64 * 1024, scenario.dir() / "zostavy");
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  disk.Fill();
   ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
 }
 
@@ -162,8 +164,9 @@ TEST_F(ReportScenario, WriteProtectedReportFolder) {
 }
 
 // The disk fills up in the middle of the report: the run ends at the first
-// record whose lines do not get through, and what was written stays.
-TEST_F(ReportScenario, DiskFullInTheMiddleKeepsWhatWasWritten) {
+// record whose lines do not get through, and the day's report made before
+// stays whole; nothing of the cut-off run is left.
+TEST_F(ReportScenario, DiskFullInTheMiddleKeepsTheWholeReportOfBefore) {
   std::string records;
   for (int n = 1; n <= 400; ++n) records += std::to_string(n) + "|Zákazník " + std::to_string(n) + "||\n";
   scenario.WriteFile("records.txt", records);
@@ -176,17 +179,14 @@ TEST_F(ReportScenario, DiskFullInTheMiddleKeepsWhatWasWritten) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   SmallDisk disk(16 * 1024, scenario.dir() / "zostavy");  // room for about 200 of the 400 records
   if (!disk.ok()) GTEST_SKIP() << disk.why();
+  const std::string before = Header() + RecordLine(1) + "\f\r\n";  // a whole report of the same day
+  scenario.WriteFile("zostavy/z950314.txt", before);
 
   ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
-  std::string written = Report();
-  std::string whole = Header();  // 58 one-line forms to a page of 60 lines
-  for (int n = 1; n <= 400; ++n) {
-    whole += RecordLine(n);
-    if (n % 58 == 0) whole += "\f\r\n" + Header(n / 58 + 1);
-  }
-  EXPECT_GT(written.size(), Header().size() + 100 * RecordLine(1).size());
-  EXPECT_LT(written.size(), whole.size());
-  EXPECT_TRUE(whole.compare(0, written.size(), written) == 0) << "the report up to where the disk filled";
+  EXPECT_EQ(Report(), before);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(scenario.dir() / "zostavy")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"z950314.txt"});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,10 +75,72 @@ const fs::path& DemoTemplate() {
   return path;
 }
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void Put(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 }  // namespace
 
 void CopyDemo(const fs::path& dir) {
   fs::copy(DemoTemplate(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void MakeDosFolder(const fs::path& dir) {
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) entries.push_back(entry.path());
+  std::sort(entries.rbegin(), entries.rend());  // files before their folders
+  for (const fs::path& path : entries) {
+    const std::string name = path.filename().string();
+    if (name == "lamelio.map" || name == "disketa" || path.parent_path().filename() == "disketa") continue;
+    fs::rename(path, path.parent_path() / Upper(name));
+  }
+  for (const char* text :
+       {"ZAKAZKY.FRM", "OPTION.FRM", "ZOSTAVA.FRM", "KUMUL.FRM", "KUMUL.KUM", "PORADIE.DAT", "HELP.DAT", "FAX.DAT"})
+    std::ofstream(dir / text, std::ios::binary | std::ios::app) << '\x1a';
+  std::string orders = Bytes(dir / "ZAKAZKY.DBF");
+  if (!orders.empty() && orders.back() == '\x1a') orders.pop_back();
+  Put(dir / "ZAKAZKY.DBF", orders);
+  // An order of the previous day, 30 records backwards, and the settings' one.
+  std::string stale(2, '\0'), settings("\0\0\x01\0", 4);
+  for (int n = 30; n >= 1; --n) stale += {static_cast<char>(n), '\0'};
+  Put(dir / "ZAKAZKY.IND", stale);
+  Put(dir / "OPTION.IND", settings);
+  // The last archive the old machine packed, still in the folder.
+  const std::string pack =
+      "cd '" + dir.string() + "' && zip -q ARCHIV.ZIP ZALUZIE.DAT ZAKAZKY.DBF && cp ARCHIV.ZIP ARCHIV.EXE";
+  EXPECT_EQ(std::system(pack.c_str()), 0) << pack;
+  for (const char* table : {"ZAKAZKY", "OPTION"})
+    fs::last_write_time(dir / (std::string(table) + ".IND"),
+                        fs::last_write_time(dir / (std::string(table) + ".DBF")) - std::chrono::hours(24));
+}
+
+fs::path In(const fs::path& dir, const std::string& relative) {
+  fs::path path = dir;
+  for (const fs::path& part : fs::path(relative)) {
+    fs::path next = path / part;
+    std::error_code ec;
+    if (!fs::exists(next, ec))
+      for (const auto& entry : fs::directory_iterator(path, ec))
+        if (Upper(entry.path().filename().string()) == Upper(part.string())) next = entry.path();
+    path = next;
+  }
+  return path;
+}
+
+std::string CaseTwins(const fs::path& dir) {
+  std::string twins;
+  std::map<fs::path, std::map<std::string, std::string>> seen;  // folder, upper-case name, name
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    auto [at, fresh] = seen[entry.path().parent_path()].emplace(Upper(name), name);
+    if (!fresh) twins += fs::relative(entry.path().parent_path() / at->second, dir).string() + " and " + name + "\n";
+  }
+  return twins;
 }
 
 namespace {
@@ -94,7 +158,7 @@ OrdersRead lastOrders;
 // The table's size and time now; false when it cannot be looked at.
 bool TableNow(const fs::path& dir, OrdersRead& now) {
   std::error_code ec;
-  now.table = dir / "zakazky.dbf";
+  now.table = In(dir, "zakazky.dbf");
   now.size = fs::file_size(now.table, ec);
   if (!ec) now.time = fs::last_write_time(now.table, ec);
   return !ec;
@@ -118,7 +182,7 @@ std::map<std::string, Record> Orders(const fs::path& dir) {
 }
 
 std::map<std::string, std::vector<std::string>> BlindsOfOrders(const fs::path& dir, std::string& fault) {
-  const std::string file = Bytes(dir / "zaluzie.dat");
+  const std::string file = Bytes(In(dir, "zaluzie.dat"));
   const std::size_t count = file.size() / 27;
   auto record = [&](std::int32_t i) { return reinterpret_cast<const unsigned char*>(file.data()) + 27 * i; };
   std::map<std::string, std::vector<std::string>> out;
@@ -161,7 +225,9 @@ Snapshot Take(const fs::path& dir) {
 }
 
 std::vector<std::string> TextLines(const fs::path& path) {
-  std::string text = FromCp852(Bytes(path));
+  std::string bytes = Bytes(path);
+  bytes.resize(std::min(bytes.find('\x1a'), bytes.size()));  // a DOS text ends at its end mark
+  std::string text = FromCp852(bytes);
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -201,7 +267,7 @@ std::string Consistency(const fs::path& dir) {
   std::string script =
       "import glob\n"
       "bad = False\n"
-      "for name in sorted(glob.glob('*.dbf')):\n"
+      "for name in sorted(glob.glob('*.[dD][bB][fF]')):\n"
       "    try: list(dbfread.DBF(name, raw=True))\n"
       "    except Exception as e: print(name, 'does not open:', e); bad = True\n"
       "print('---')\n"
@@ -214,12 +280,12 @@ std::string Consistency(const fs::path& dir) {
   fault += out.substr(0, end);
   if (end != std::string::npos && fault.empty()) Remember(now, known, orders_test::ParseRecords(out.substr(end + 4)));
   BlindsOfOrders(dir, fault);
-  if (fs::exists(dir / "fax.dat")) {
+  if (fs::exists(In(dir, "fax.dat"))) {
     // One text line: the highest FAX number used so far. A new FAX numbers
     // the orders first and raises the counter only once its sheet is made,
     // so a run cut off in between leaves the counter one behind; the next
     // new FAX then takes that number again and so covers those orders.
-    const int last = std::atoi(Bytes(dir / "fax.dat").c_str());
+    const int last = std::atoi(Bytes(In(dir, "fax.dat")).c_str());
     for (auto& [number, order] : Orders(dir))
       if (std::atoi(order["FAX"].c_str()) > last + 1)
         fault += "order " + number + " carries FAX " + Trim(order["FAX"]) + " beyond fax.dat's " +

@@ -32,6 +32,24 @@ std::string FromCp852(const std::string& bytes);
 // The demo installation, built once per test program and copied into dir.
 void CopyDemo(const fs::path& dir);
 
+// A DOS machine's copy of the installation in dir: every file and folder
+// name in upper case (ZAKAZKY.DBF, DEALER, ZOSTAVY\), the text files ending
+// in the end mark 0x1A, the orders table without its end-of-file byte (the
+// settings table keeps its own), and order files older than their tables,
+// the orders' one stale, and the archive of an earlier day (ARCHIV.ZIP,
+// ARCHIV.EXE). The device map and the drive folder are this
+// machine's own and keep their names.
+void MakeDosFolder(const fs::path& dir);
+
+// The path of a file or folder under dir, each component matched without
+// regard to letter case, as the program finds it ("mzdy/m261224.txt" is
+// also MZDY/m261224.txt).
+fs::path In(const fs::path& dir, const std::string& relative);
+
+// Names that stand twice in one folder under dir in different letter case
+// ("ZALUZIE.DAT and zaluzie.dat"), one line each; empty when none.
+std::string CaseTwins(const fs::path& dir);
+
 // Every order by its number (POR_CIS without blanks), as dbfread reads
 // zakazky.dbf.
 std::map<std::string, Record> Orders(const fs::path& dir);

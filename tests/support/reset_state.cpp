@@ -9,6 +9,7 @@
 #include "platform/cp852.h"
 #include "platform/device_map.h"
 #include "platform/memory.h"
+#include "platform/printer.h"
 #include "platform/reporter.h"
 #include "reports/template_report.h"
 #include "reports/viewer.h"
@@ -31,6 +32,7 @@ ScriptedTerminal& ResetAllState() {
   ResetSettingsState();
   ResetFormState();
   ResetViewerState();
+  ResetPrinterState();
   ResetTemplateReportState();
   ResetCodeListPickerState();
   ResetFilterState();

@@ -1,14 +1,18 @@
 #include "small_disk.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
@@ -68,4 +72,49 @@ void SmallDisk::Free() {
 bool SmallDisk::SetReadOnly(bool readOnly) {
   unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
   return mount("tmpfs", dir_.c_str(), "tmpfs", flags, nullptr) == 0;
+}
+
+namespace {
+
+// The shutdown of ext4 (and XFS): flush the journal, drop the data not yet written.
+constexpr unsigned long kShutdown = _IOR('X', 125, std::uint32_t);
+constexpr std::uint32_t kFlushJournalOnly = 0x1;
+
+}  // namespace
+
+Ext4Image::Ext4Image(const fs::path& at) : dir_(at) {
+  why_ = PrivateMounts();
+  std::string pattern = (fs::temp_directory_path() / "lamelio-ext4-XXXXXX").string();
+  int fd = why_.empty() ? mkstemp(pattern.data()) : -1;
+  if (why_.empty() && fd < 0) why_ = std::string("mkstemp: ") + std::strerror(errno);
+  if (fd >= 0) {
+    image_ = pattern;
+    if (ftruncate(fd, 64 << 20) != 0) why_ = std::string("ftruncate: ") + std::strerror(errno);
+    close(fd);
+  }
+  if (why_.empty() && RunProcess({"mkfs.ext4", "-q", "-F", image_.string()}).exitCode != 0) why_ = "mkfs.ext4 failed";
+  if (why_.empty() && !Mount()) why_ = "mount -o loop failed";
+  if (!why_.empty()) why_ = "no loop-mounted ext4 image here (" + why_ + ")";
+}
+
+Ext4Image::~Ext4Image() {
+  if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  std::error_code ec;
+  if (!image_.empty()) fs::remove(image_, ec);
+}
+
+bool Ext4Image::Mount() {
+  mounted_ =
+      RunProcess({"mount", "-t", "ext4", "-o", "loop,noauto_da_alloc", image_.string(), dir_.string()}).exitCode == 0;
+  return mounted_;
+}
+
+bool Ext4Image::PowerCut() {
+  int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::uint32_t how = kFlushJournalOnly;
+  bool cut = fd >= 0 && ioctl(fd, kShutdown, &how) == 0;
+  if (fd >= 0) close(fd);
+  if (!cut) return false;
+  mounted_ = RunProcess({"umount", dir_.string()}).exitCode != 0;
+  return !mounted_ && Mount();
 }

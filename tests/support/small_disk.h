@@ -33,3 +33,27 @@ class SmallDisk {
   std::string why_;
   bool mounted_ = false, ownsDir_ = false;
 };
+
+// An ext4 file system on an image file, loop-mounted over `at` in the same
+// private mounts (delayed allocation without the rename heuristic, as on a
+// file system mounted noauto_da_alloc). PowerCut() stops it the way a power
+// cut does after the journal's last commit: what the journal holds (names,
+// renames) stays, data that were not synced are lost; then it is mounted
+// again. Where loop mounts or ext4 are not available ok() is false.
+class Ext4Image {
+ public:
+  explicit Ext4Image(const std::filesystem::path& at);
+  ~Ext4Image();
+  Ext4Image(const Ext4Image&) = delete;
+  Ext4Image& operator=(const Ext4Image&) = delete;
+
+  bool ok() const { return why_.empty(); }
+  const std::string& why() const { return why_; }
+  bool PowerCut();
+
+ private:
+  bool Mount();
+  std::filesystem::path dir_, image_;
+  std::string why_;
+  bool mounted_ = false;
+};

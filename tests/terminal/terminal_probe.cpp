@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < text.size(); ++i) ConsoleScreen().at(static_cast<int>(i) + 1, 1) = Cell{text[i], 0x1E};
   std::fputs("a line written to standard error meanwhile\n", stderr);
   std::uint8_t key = ReadKeyCode();
+  // A polite kill or a closed terminal ends the probe as it ends the program.
+  if (int signal = EndRequested()) EndWithMessage("", 128 + signal);
   if (std::strcmp(ending, "crash") == 0) std::raise(SIGSEGV);
   if (std::strcmp(ending, "fatal") == 0) RuntimeError(5);
   if (std::strcmp(ending, "throw") == 0) throw 42;

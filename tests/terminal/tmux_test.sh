@@ -151,6 +151,12 @@ case $scenario in
   small-terminal)
     start screen 24
     wait_for "the size notice" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 80 x 24."
+    # Both lines in the main screen's yellow on blue, never black on black
+    # (screen has 8 colours: bright yellow is bold brown, ANSI 3).
+    for line in 1 2; do
+      pane_with_colours | sed -n "${line}p" | grep -qF $'\e[1m\e[33m\e[44m' ||
+        fail "notice line $line not yellow on blue: $(pane_with_colours | sed -n "${line}p" | cat -v)"
+    done
     # Keys are discarded while the screen does not fit: Esc does not end it.
     # Nothing on the screen tells they were dropped: a resize after them
     # shows that the program has come past them.
@@ -159,10 +165,16 @@ case $scenario in
     tm resize-window -t test -x 80 -y 23
     wait_for "the notice of the smaller size" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 80 x 23."
     ! ended || fail "a key was taken while the terminal was too small"
+    # The grow request goes out again for every size too small.
+    tm pipe-pane -t test -o "cat >> '$work/output'"
     tm resize-window -t test -x 80 -y 25
     wait_for "the main screen after growing" main_screen_is_up
     tm resize-window -t test -x 80 -y 24
     wait_for "the notice after shrinking" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 80 x 24."
+    wait_for "the grow request after shrinking" output_count_is '\e[8;25;80t' 1
+    tm resize-window -t test -x 70 -y 24
+    wait_for "the notice at 70 columns" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 70 x 24."
+    wait_for "the grow request at 70 columns" output_count_is '\e[8;25;80t' 2
     tm resize-window -t test -x 100 -y 30
     wait_for "the main screen in a larger terminal" main_screen_is_up
     end_with_esc
@@ -317,6 +329,46 @@ case $scenario in
     wait_for "the main screen again" main_screen_is_up
     end_with_esc
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    ;;
+  hangup-in-register)
+    # Closing the window while an order is edited: the order on the screen is
+    # saved as leaving the register saves it, and the program ends (129). A
+    # second program started on the folder meanwhile refuses in one line.
+    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
+    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F2
+    wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
+    second=$(cd "$work/dir" && "$program" </dev/null 2>&1)
+    [ $? = 1 ] || fail "a second program did not end with 1: $second"
+    [ "$second" = "V priečinku $(cd "$work/dir" && pwd -P) už pracuje iný Lamelio; druhý sa nespustí." ] ||
+      fail "a second program said: $second"
+    tm send-keys -t test C-k
+    tm send-keys -t test -l "Zavolat vecer"
+    tm send-keys -t test Enter
+    wait_for "the note typed" pane_shows "Zavolat vecer"
+    sleep 0.3
+    kill -HUP "$(program_pid)"
+    wait_for "the end" ended
+    [ "$(exit_code)" = 129 ] || fail "exit code $(exit_code)"
+    note=$(cd "$work/dir" && /usr/bin/python3 -c "import dbfread; print(list(dbfread.DBF('zakazky.dbf', encoding='cp852'))[-1]['POZNAMKA'])")
+    [ "$note" = "Zavolat vecer" ] || fail "the note saved is '$note'"
+    modes_restored
+    ;;
+  terminate-in-settings)
+    # A polite kill on the settings screen saves it as Esc does (143).
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F6
+    wait_for "the settings screen" pane_shows "pozadie rámu"
+    tm send-keys -t test 3 Enter
+    sleep 0.5
+    kill -TERM "$(program_pid)"
+    wait_for "the end" ended
+    [ "$(exit_code)" = 143 ] || fail "exit code $(exit_code)"
+    colour=$(cd "$work/dir" && /usr/bin/python3 -c "import dbfread; print(list(dbfread.DBF('option.dbf'))[0]['POMEST'])")
+    [ "$colour" = 3 ] || fail "the colour saved is '$colour'"
     ;;
   register-filter)
     # The filter on the real terminal: F7 turns the form into the condition

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Clear(folder);
   Write(folder / "ARCHIV.EXE", bytes);
-  if (RunCommandLine("archiv.exe -o") != 0 && EntriesIn(folder) != 1) std::abort();
+  if (RunCommandLine("archiv.exe -o zaluzie.dat orders.dbf") != 0 && EntriesIn(folder) != 1) std::abort();
   if (EntriesIn(parent) != 1) std::abort();
 
   Clear(folder);

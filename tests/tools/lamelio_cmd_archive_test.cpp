@@ -65,7 +65,7 @@ class ArchiveCommandTest : public ::testing::Test {
       std::string n = link ? name.substr(0, name.size() - 5) : name;
       script += "i = zipfile.ZipInfo(" + Quote(n) + ")\n";
       if (link) script += "i.create_system = 3\ni.external_attr = 0o120777 << 16\n";
-      script += "z.writestr(i, " + Quote(data) + ")\n";
+      script += "z.writestr(i, b" + Quote(data) + ")\n";
     }
     script += "z.close()\n";
     Outcome o = Run({"/usr/bin/python3", "-c", script, archive});
@@ -73,7 +73,13 @@ class ArchiveCommandTest : public ::testing::Test {
   }
   static std::string Quote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += (c == '\'' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    static const char kHex[] = "0123456789abcdef";
+    for (char c : s) {
+      auto byte = static_cast<unsigned char>(c);
+      if (c == '\'' || c == '\\') q += std::string("\\") + c;
+      else if (byte < 0x20 || byte >= 0x7F) q += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+      else q += c;
+    }
     return q + "'";
   }
   // Every file under the folder with its contents.
@@ -112,9 +118,13 @@ TEST_F(ArchiveCommandTest, PkzipPacksAndUpdatesKeepingOtherEntries) {
   EXPECT_EQ(ReadFile("archiv.zip"), before);
   ExpectFails("pkzip archiv");
   ExpectFails("pkzip archiv *.dbf");
-  WriteFile("broken.zip", "this is no zip archive at all");
-  ExpectFails("pkzip broken zaluzie.dat");
-  EXPECT_EQ(ReadFile("broken.zip"), "this is no zip archive at all");
+  // An archive that cannot be read is made anew with the files packed now.
+  for (const std::string& damaged :
+       {std::string("this is no zip archive at all"), before.substr(0, before.size() - 9)}) {
+    WriteFile("broken.zip", damaged);
+    EXPECT_EQ(Cmd("pkzip broken zaluzie.dat").exitCode, 0);
+    EXPECT_EQ(Listed("broken.zip"), std::vector<std::string>{"zaluzie.dat"});
+  }
 }
 
 // A packer killed while it wrote the new archive leaves libzip's
@@ -150,67 +160,99 @@ TEST_F(ArchiveCommandTest, Zip2exeMakesAPlainZipUnderTheExeName) {
   ExpectFails("zip2exe");
 }
 
-TEST_F(ArchiveCommandTest, ExeUnpacksOverTheWorkingFiles) {
-  WriteFile("zaluzie.dat", "blinds of Monday");
-  WriteFile("ZAKAZKY.DBF", "orders of Monday");
+// A table of the given records of one 5-byte field, and blinds of n records.
+std::string SmallTable(const std::vector<std::string>& records) {
+  std::string t(32, '\0');
+  t[0] = 3;
+  t[4] = static_cast<char>(records.size());
+  t[8] = 65;  // the header: 32 bytes, one field, the terminator
+  t[10] = 6;  // the deletion flag and the field
+  std::string field(32, '\0');
+  field.replace(0, 4, "NAME");
+  field[11] = 'C';
+  field[16] = 5;
+  t += field + "\r";
+  for (const std::string& r : records) t += " " + (r + "     ").substr(0, 5);
+  return t + "\x1A";
+}
+std::string Blinds(std::size_t count, char fill) { return std::string(27 * count, fill); }
+
+TEST_F(ArchiveCommandTest, ExeRestoresTheNamedFilesOverTheWorkingOnes) {
+  const std::string monday = SmallTable({"mon"}), tuesday = SmallTable({"tue", "tue2"});
+  WriteFile("zaluzie.dat", Blinds(2, 'm'));
+  WriteFile("ZAKAZKY.DBF", monday);
   ASSERT_EQ(Cmd("pkzip archiv zaluzie.dat zakazky.dbf").exitCode, 0);
   ASSERT_EQ(Cmd("zip2exe archiv").exitCode, 0);
-  WriteFile("zaluzie.dat", "blinds of Tuesday, longer");
+  WriteFile("zaluzie.dat", Blinds(3, 't'));
   fs::remove("ZAKAZKY.DBF");
-  WriteFile("zakazky.dbf", "orders of Tuesday");  // the same file in another letter case
+  WriteFile("zakazky.dbf", tuesday);  // the same file in another letter case
 
-  EXPECT_EQ(Cmd("archiv.exe -o >nul").exitCode, 0);
-  EXPECT_EQ(ReadFile("zaluzie.dat"), "blinds of Monday");
-  EXPECT_EQ(ReadFile("zakazky.dbf"), "orders of Monday");
+  EXPECT_EQ(Cmd("archiv.exe -o zaluzie.dat zakazky.dbf >nul").exitCode, 0);
+  EXPECT_EQ(ReadFile("zaluzie.dat"), Blinds(2, 'm'));
+  EXPECT_EQ(ReadFile("zakazky.dbf"), monday);
   EXPECT_FALSE(fs::exists("ZAKAZKY.DBF") && !fs::equivalent("ZAKAZKY.DBF", "zakazky.dbf"));
   // Nothing else is left: no temporaries, no journal.
   EXPECT_EQ(Tree("."),
             (std::vector<std::string>{"archiv.exe=" + ReadFile("archiv.exe"), "archiv.zip=" + ReadFile("archiv.zip"),
-                                      "zakazky.dbf=orders of Monday", "zaluzie.dat=blinds of Monday"}));
-  ExpectFails("archiv.exe");  // only -o is known
-  ExpectFails("missing.exe -o");
+                                      "zakazky.dbf=" + monday, "zaluzie.dat=" + Blinds(2, 'm')}));
+  for (const char* line : {"archiv.exe", "archiv.exe -o", "archiv.exe zaluzie.dat", "missing.exe -o zaluzie.dat"})
+    ExpectFails(line);
 }
 
-TEST_F(ArchiveCommandTest, UnsafeEntriesRefuseTheWholeArchive) {
+// Whatever else an archive holds stays in it: only the files named are
+// restored, and only the blinds file and tables, from plain entries.
+TEST_F(ArchiveCommandTest, OnlyTheNamedFilesLeaveTheArchive) {
   fs::create_directories(scratch.outside() / "elsewhere");
   fs::create_directory_symlink(scratch.outside() / "elsewhere", "away");
   fs::create_directory("sub");
-  WriteFile("zaluzie.dat", "mine");
-  struct Case {
-    const char* why;
-    const char* name;
-  };
-  const Case cases[] = {
-      {"absolute", "/tmp/lamelio-absolute-entry"},
-      {"absolute, DOS style", "\\zaluzie.dat"},
-      {"a drive", "C:zaluzie.dat"},
-      {"up a level", "../escaped"},
-      {"up a level, DOS style", "sub\\..\\..\\escaped"},
-      {"down and up again", "sub/../zaluzie.dat"},
-      {"a link", "pointer|link"},
-      {"through a linked folder", "away/planted"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    // The sound entry comes first: nothing of it may be written either.
-    MakeZip("bad.exe", {{"zaluzie.dat", "theirs"}, {c.name, "payload"}});
+  const std::string table = SmallTable({"theirs"});
+  const char* const hostile[] = {"/tmp/lamelio-absolute-entry",
+                                 "\\zaluzie.dat",
+                                 "C:zaluzie.dat",
+                                 "../escaped",
+                                 "sub\\..\\..\\escaped",
+                                 "sub/inner.txt",
+                                 "away/planted",
+                                 "lamelio.map",
+                                 "vymena.$$2",
+                                 "pointer|link"};
+  for (const char* name : hostile) {
+    SCOPED_TRACE(name);
+    WriteFile("zaluzie.dat", "mine");
+    WriteFile("zakazky.dbf", "mine too");
+    MakeZip("mixed.exe", {{name, "payload"}, {"zaluzie.dat", Blinds(1, 'b')}, {"zakazky.dbf", table}});
     std::vector<std::string> before = Tree(".");
-    ExpectFails("bad.exe -o");
-    EXPECT_EQ(Tree("."), before);
+    EXPECT_EQ(Cmd("mixed.exe -o zaluzie.dat zakazky.dbf").exitCode, 0);
+    EXPECT_EQ(ReadFile("zaluzie.dat"), Blinds(1, 'b'));
+    EXPECT_EQ(ReadFile("zakazky.dbf"), table);
+    EXPECT_EQ(Tree(".").size(), before.size());
     EXPECT_EQ(Tree(scratch.outside() / "elsewhere"), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(scratch.outside() / "escaped"));
     EXPECT_FALSE(fs::exists("/tmp/lamelio-absolute-entry"));
   }
-  // Entries in a folder of the working directory are fine.
-  MakeZip("good.exe", {{"sub/inner.txt", "inner"}, {"zaluzie.dat", "theirs"}});
-  EXPECT_EQ(Cmd("good.exe -o").exitCode, 0);
-  EXPECT_EQ(ReadFile("sub/inner.txt"), "inner");
-  EXPECT_EQ(ReadFile("zaluzie.dat"), "theirs");
+
+  // Names that are no blinds file or table, or lead out of the folder, and
+  // entries that are no plain file, refuse the restore; nothing changes.
+  MakeZip("mixed.exe", {{"zaluzie.dat|link", "/etc/passwd"},
+                        {"zakazky.dbf", table},
+                        {"lamelio.map", "LPT1 = command evil"},
+                        {"escaped.dbf", table}});
+  WriteFile("zaluzie.dat", "mine");
+  std::vector<std::string> before = Tree(".");
+  for (const char* line :
+       {"mixed.exe -o zaluzie.dat zakazky.dbf", "mixed.exe -o lamelio.map", "mixed.exe -o ..\\escaped.dbf",
+        "mixed.exe -o sub\\..\\..\\escaped.dbf", "mixed.exe -o zakazky.dbf zakazky.dbf", "mixed.exe -o sub"}) {
+    SCOPED_TRACE(line);
+    ExpectFails(line);
+    EXPECT_EQ(Tree("."), before);
+    EXPECT_FALSE(fs::exists(scratch.outside() / "escaped.dbf"));
+  }
 }
 
 TEST_F(ArchiveCommandTest, ADamagedArchiveChangesNothing) {
-  WriteFile("zaluzie.dat", std::string(3000, 'a'));
-  WriteFile("zakazky.dbf", std::string(3000, 'b'));
+  WriteFile("zaluzie.dat", Blinds(100, 'a'));
+  std::vector<std::string> records(200, "bbbbb");
+  WriteFile("zakazky.dbf", SmallTable(records));
   ASSERT_EQ(Cmd("pkzip archiv zaluzie.dat zakazky.dbf").exitCode, 0);
   ASSERT_EQ(Cmd("zip2exe archiv").exitCode, 0);
   std::string good = ReadFile("archiv.exe");
@@ -232,7 +274,7 @@ TEST_F(ArchiveCommandTest, ADamagedArchiveChangesNothing) {
   for (const std::string& damaged : {flipped, good.substr(0, good.size() - 30), good.substr(0, 100)}) {
     WriteFile("archiv.exe", damaged);
     before = Tree(".");
-    ExpectFails("archiv.exe -o >nul");
+    ExpectFails("archiv.exe -o zaluzie.dat zakazky.dbf >nul");
     EXPECT_EQ(Tree("."), before);
   }
 }

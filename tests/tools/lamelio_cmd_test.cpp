@@ -159,6 +159,35 @@ TEST_F(InterpreterTest, FailuresSayWhatAndChangeNothing) {
   EXPECT_FALSE(fs::exists("b.txt"));
 }
 
+// A name leads nowhere out of the working folder or a drive's folder: the
+// command fails with its one line and nothing outside is read or changed.
+TEST_F(InterpreterTest, NamesStayInsideTheirFolder) {
+  const fs::path drive = scratch.outside() / "drive";
+  fs::create_directories(drive / "archiv");
+  WriteFile(kDeviceMapFile, "A: = " + drive.string() + "\n");
+  WriteFile(scratch.outside() / "victim.txt", "theirs");
+  WriteFile("fax.dat", "12");
+  fs::create_directory("sub");
+  for (const char* line :
+       {"del ..\\victim.txt", "del sub\\..\\..\\victim.txt", "copy fax.dat ..\\x", "copy ..\\victim.txt mine.txt",
+        "copy fax.dat A:\\..\\..\\x", "copy fax.dat A:..\\x", "copy fax.dat A:\\archiv\\..\\..\\x", "md ..\\d",
+        "type ..\\victim.txt", "pkzip ..\\a fax.dat", "pkzip archiv ..\\victim.txt", "zip2exe ..\\a",
+        "..\\a.exe -o zaluzie.dat"}) {
+    SCOPED_TRACE(line);
+    ExpectFails(line);
+  }
+  std::vector<std::string> outside;
+  for (const auto& e : fs::directory_iterator(scratch.outside())) outside.push_back(e.path().filename().string());
+  std::sort(outside.begin(), outside.end());
+  EXPECT_EQ(outside, (std::vector<std::string>{"drive", "out.log", "victim.txt", "work"}));
+  EXPECT_EQ(ReadFile(scratch.outside() / "victim.txt"), "theirs");
+  EXPECT_FALSE(fs::exists("mine.txt"));
+  EXPECT_EQ(fs::directory_iterator(drive / "archiv"), fs::directory_iterator());
+  // Within the folder a name may go down and up again.
+  EXPECT_EQ(Run("copy sub\\..\\fax.dat A:\\archiv\\..\\fax.dat").exitCode, 0);
+  EXPECT_EQ(ReadFile(drive / "fax.dat"), "12");
+}
+
 // Whatever a name looks like, the interpreter never runs it.
 TEST_F(InterpreterTest, NamesNeverRunAnything) {
   WriteFile("a.txt", "a");

@@ -1,0 +1,180 @@
+// The repair of lamelio-check: the backup archive, then the program's own
+// ways of mending: an order file built as the table's opening builds it,
+// the blinds as the database redefinition writes them, the FAX counter as a
+// new FAX replaces it.
+#include <unistd.h>
+#include <zip.h>
+
+#include <ctime>
+#include <set>
+
+#include "config/settings_record.h"
+#include "disk/redefine.h"
+#include "lamelio-check-installation.h"
+#include "platform/console.h"
+#include "platform/cp852.h"
+#include "platform/dos_path.h"
+#include "platform/file_changes.h"
+#include "platform/key_script.h"
+#include "platform/reporter.h"
+#include "platform/scripted_terminal.h"
+#include "reports/fax_orders.h"
+#include "table/table.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's screens are drawn on a terminal nobody sees; a message that
+// waits for a key gets Esc.
+ScriptedTerminal& QuietTerminal() {
+  static ScriptedTerminal terminal;
+  static const bool installed = [] {
+    terminal.addSteps(ParseKeyScript("Esc*1000").steps);
+    InstallTerminal(&terminal);
+    InstallReporter(&ShowMessage);
+    return true;
+  }();
+  (void)installed;
+  return terminal;
+}
+
+std::string MessageLine() {
+  std::string line = ScreenRowUtf8(ConsoleScreen(), Screen::kRows);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+  return line;
+}
+
+// The name on disk, found without regard to letter case; empty for a name
+// that stands for nothing in the folder.
+std::string DiskName(const std::string& dosName) {
+  auto path = ResolveDosName(dosName);
+  return path ? path->string() : std::string();
+}
+
+// The archive's name: the folder's, the date and the time; a name already
+// taken gets a number.
+fs::path BackupName(const fs::path& backupFolder) {
+  std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  const std::string base = fs::current_path().filename().string() + "-zaloha-" + stamp;
+  fs::path name = backupFolder / (base + ".zip");
+  std::error_code ec;
+  for (int n = 2; fs::exists(name, ec); ++n) name = backupFolder / (base + "-" + std::to_string(n) + ".zip");
+  return name;
+}
+
+// Packs the files (names on disk, in the working folder) into a new archive;
+// false when it could not be written whole.
+bool PackBackup(const fs::path& archive, const std::set<std::string>& files, std::string& error) {
+  int code = 0;
+  zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
+  if (!zip) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    error = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return false;
+  }
+  for (const std::string& file : files) {
+    zip_source_t* source = zip_source_file(zip, file.c_str(), 0, -1);
+    if (!source || zip_file_add(zip, file.c_str(), source, ZIP_FL_ENC_GUESS) < 0) {
+      if (source) zip_source_free(source);
+      error = zip_strerror(zip);
+      zip_discard(zip);
+      return false;
+    }
+  }
+  if (zip_close(zip) != 0) {
+    error = zip_strerror(zip);
+    zip_discard(zip);
+    return false;
+  }
+  return true;
+}
+
+// What the redefinition said on the message line: its last progress text
+// when it went through, the count of the chains it cut (written over the
+// progress text), or why it did not run, which is a failure.
+std::string RedefinitionOutcome(bool& ok) {
+  std::string said = MessageLine();
+  const std::string cut = "skratene pri redefinicii.";
+  if (std::size_t at = said.find(cut); at != std::string::npos) return said.substr(0, at + cut.size());
+  if (said.empty() || said.rfind("REDEF", 0) == 0) return "hotovo";
+  ok = false;
+  return said;
+}
+
+bool Any(const CheckResult& check, Finding::Kind kind) {
+  for (const Finding& f : check.findings)
+    if (f.kind == kind) return true;
+  return false;
+}
+
+}  // namespace
+
+bool RepairInstallation(const CheckResult& check, const fs::path& backupFolder, std::vector<std::string>& lines) {
+  // The check has applied the settings record as the program's start does.
+  const std::string orders(Settings.ZALU_FOR.view());
+  std::set<std::string> orderFiles;  // order files to build anew, by their names on disk
+  for (const Finding& f : check.findings)
+    if (f.kind == Finding::Kind::kOrderFile) orderFiles.insert(f.file);
+  const bool blinds = Any(check, Finding::Kind::kBlinds), fax = Any(check, Finding::Kind::kFaxCounter);
+  if (orderFiles.empty() && !blinds && !fax) {
+    lines.push_back("Nič sa neopravilo: tieto nálezy treba opraviť ručne.");
+    return true;
+  }
+
+  std::set<std::string> changed = orderFiles;
+  if (blinds)
+    for (const std::string& name : {orders + ".dbf", orders + ".ind", std::string("zaluzie.dat")})
+      changed.insert(DiskName(name));
+  if (fax) changed.insert(DiskName("fax.dat"));
+  std::erase_if(changed, [](const std::string& file) {
+    std::error_code ec;
+    return file.empty() || !fs::exists(file, ec);
+  });
+  if (changed.empty()) {
+    lines.push_back("Záloha nie je potrebná: oprava len vytvorí chýbajúce súbory.");
+  } else {
+    const fs::path archive = BackupName(backupFolder);
+    std::string error;
+    if (!PackBackup(archive, changed, error)) {
+      lines.push_back("Záloha " + archive.string() + " sa nedá vytvoriť (" + error + "), nič sa nezmenilo.");
+      return false;
+    }
+    lines.push_back("Záloha pred opravou: " + archive.string());
+  }
+
+  QuietTerminal();
+  bool ok = true;
+  for (const std::string& file : orderFiles) {
+    const std::string table = fs::path(file).stem().string();
+    if (unlink(file.c_str()) != 0) {
+      lines.push_back("Indexový súbor " + file + " sa nedá zmazať.");
+      ok = false;
+      continue;
+    }
+    NoteFilesMayHaveChanged();
+    OpenTable(ShortString::FromBytes(table));  // builds it in record order
+    lines.push_back("Indexový súbor " + file + " vytvorený znova.");
+  }
+  if (blinds) {
+    RedefineDatabase();
+    NoteFilesMayHaveChanged();
+    lines.push_back("Redefinícia žalúzií: " + RedefinitionOutcome(ok));
+  }
+  if (fax) {
+    const auto number = static_cast<std::int16_t>(std::min(check.highestFaxNumber, kHighestFaxNumber));
+    if (WriteCounterFile("fax.dat"_cp, number)) {
+      lines.push_back("fax.dat: posledné číslo FAXu nastavené na " + std::to_string(number) + ".");
+    } else {
+      lines.push_back("fax.dat sa nedá zapísať.");
+      ok = false;
+    }
+  }
+  return ok;
+}

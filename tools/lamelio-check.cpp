@@ -1,0 +1,78 @@
+// lamelio-check DIR [--repair]: checks the installation in DIR without
+// changing it, one line per finding and a summary; exit code 0 when all is
+// sound, 1 with findings, 2 when something could not be read. With
+// --repair it first packs what it may change into a zip archive beside DIR,
+// then mends the findings it can and checks again; not while the program
+// works in DIR (exit code 2).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "lamelio-check-installation.h"
+#include "platform/folder_lock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSound = 0, kFindings = 1, kUnreadable = 2;
+
+int Usage() {
+  std::fputs("usage: lamelio-check DIR [--repair]\n", stderr);
+  return kUnreadable;
+}
+
+// Prints the findings and the summary; the exit code they give.
+int Report(const CheckResult& check) {
+  for (const Finding& f : check.findings) std::printf("%s\n", FindingLine(f).c_str());
+  for (const std::string& u : check.unreadable) std::printf("Nedá sa čítať: %s\n", u.c_str());
+  std::printf(
+      "Skontrolovaných súborov: %d, nálezov: %zu%s\n", check.filesChecked, check.findings.size(),
+      check.unreadable.empty() ? "" : (", nečitateľných súborov: " + std::to_string(check.unreadable.size())).c_str());
+  if (!check.unreadable.empty()) return kUnreadable;
+  if (!check.findings.empty()) return kFindings;
+  std::printf("Inštalácia je v poriadku.\n");
+  return kSound;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir;
+  bool repair = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--repair") == 0) repair = true;
+    else if (dir.empty() && argv[i][0] != '-') dir = argv[i];
+    else return Usage();
+  }
+  if (dir.empty()) return Usage();
+  std::error_code ec;
+  const fs::path folder = fs::canonical(dir, ec);
+  if (ec || !fs::is_directory(folder, ec) || chdir(folder.c_str()) != 0) {
+    std::printf("%s: priečinok sa nedá otvoriť\n", dir.c_str());
+    return kUnreadable;
+  }
+  // The program holds this lock while it runs; while the check holds it the
+  // program does not start.
+  const bool alone = LockWorkingFolder();
+  if (!alone) std::printf("Pozor: v priečinku práve pracuje Lamelio, súbory môžu byť rozpísané.\n");
+  CheckResult check = CheckInstallation();
+  int code = Report(check);
+  if (!repair || code == kSound) return code;
+  if (code == kUnreadable) {
+    std::printf("Oprava sa nekonala: niektoré súbory sa nedajú čítať.\n");
+    return code;
+  }
+  if (!alone) {
+    std::printf("Oprava sa nekonala: najprv ukončite Lamelio v tomto priečinku.\n");
+    return kUnreadable;
+  }
+  std::vector<std::string> done;
+  bool repaired = RepairInstallation(check, folder.parent_path(), done);
+  for (const std::string& line : done) std::printf("%s\n", line.c_str());
+  std::printf(repaired ? "Kontrola po oprave:\n" : "Oprava sa nepodarila celá. Kontrola po nej:\n");
+  return Report(CheckInstallation());
+}
