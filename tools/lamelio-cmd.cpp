@@ -268,7 +268,7 @@ extern "C" void RemoveTemporaryAndEnd(int signal) {
   raise(signal);
 }
 
-[[maybe_unused]] void RemoveTemporaryOnEndingSignals() {
+void RemoveTemporaryOnEndingSignals() {
   for (int s : {SIGTERM, SIGHUP, SIGINT}) {
     struct sigaction previous {};
     sigaction(s, nullptr, &previous);
