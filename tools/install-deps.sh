@@ -29,6 +29,7 @@ bench=(
   libbenchmark-dev                       # Google Benchmark
   hyperfine                              # timing whole program runs
   python3-dbf                            # the benchmarks' python3-dbf comparisons
+  sqlite3 mawk zip unzip                 # the end-to-end benchmark's peers (bench/end_to_end.py)
 )
 fuzz=(
   clang                                  # libFuzzer needs clang

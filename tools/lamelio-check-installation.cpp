@@ -14,6 +14,7 @@
 
 #include "config/settings_record.h"
 #include "formats/convert.h"
+#include "formats/dbf_layout.h"
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
@@ -112,14 +113,15 @@ std::string Record(const char* word, std::size_t n) { return std::string(word) +
 struct Field {
   std::string name;
   std::uint8_t type = 0;
-  std::size_t offset = 0, length = 0;
+  std::size_t offset = 0, length = 0;  // offset within the record, after the deletion flag
 };
 
 // A table file read for the check, its records bounded by what is there.
 struct Table {
   std::string name;  // without extension
   std::vector<std::uint8_t> bytes;
-  std::size_t headerLength = 0, recordLength = 0, records = 0;
+  dbf::RecordLayout layout;
+  std::size_t records = 0;
   std::vector<Field> fields;
 
   const Field* FieldNamed(std::string_view field) const {
@@ -129,7 +131,7 @@ struct Table {
   }
   // The field's bytes in record r (from 1).
   ShortString Value(std::size_t r, const Field& f) const {
-    std::size_t at = headerLength + recordLength * (r - 1) + f.offset;
+    std::size_t at = static_cast<std::size_t>(layout.RecordOffset(r)) + f.offset;
     return ShortString::FromBytes(
         std::string_view(reinterpret_cast<const char*>(bytes.data()) + at, std::min<std::size_t>(f.length, 255)));
   }
@@ -143,41 +145,39 @@ std::optional<Table> CheckTable(Folder& folder, const std::string& name) {
   auto bytes = folder.Read(file);
   if (!bytes) return std::nullopt;
   std::vector<std::uint8_t> head(
-      bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(std::min(bytes->size(), kHeaderBytesToCheck)));
-  std::int16_t fieldCount = 0;
-  if (auto problem = CheckTableHeader(head, bytes->size(), fieldCount)) {
+      bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(std::min(bytes->size(), dbf::kHeaderBytesToCheck)));
+  dbf::Header header;
+  if (auto problem = dbf::DecodeHeader(head, bytes->size(), header)) {
     folder.Find(Finding::Kind::kTable, file, "", "tabuľka sa nedá otvoriť: " + cp852::ToUtf8(problem->c_str()));
     return std::nullopt;
   }
   Table t;
   t.name = name;
-  t.headerLength = DecodeUint16(&head[8]);
-  t.recordLength = DecodeUint16(&head[10]);
-  const std::size_t claimed = DecodeUint16(&head[4]);
-  std::size_t offset = 1;
+  t.layout = header.Layout;
+  const std::size_t claimed = header.RecordCount;
   std::set<std::string> names;
-  for (int i = 1; i <= fieldCount; ++i) {
-    const std::uint8_t* d = &head[32u * static_cast<std::size_t>(i)];
-    Field f{std::string(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11)), d[11], offset,
-            d[16]};
+  for (int i = 1; i <= header.FieldCount; ++i) {
+    const FieldDescriptor& d = header.Fields[static_cast<std::size_t>(i)];
+    Field f{d.Name().str(), d.Type(), dbf::FieldOffset(header.Fields, i), d.Length()};
     const std::string where = Record("pole", static_cast<std::size_t>(i));
     if (f.name.empty()) folder.Find(Finding::Kind::kTable, file, where, "pole nemá meno");
     else if (!names.insert(f.name).second)
       folder.Find(Finding::Kind::kTable, file, where, "pole " + f.name + " je v tabuľke dvakrát");
     if (f.length == 0) folder.Find(Finding::Kind::kTable, file, where, "pole " + f.name + " má šírku 0");
-    offset += f.length;
     t.fields.push_back(f);
   }
-  if (offset != t.recordLength)
+  const std::size_t offset = 1 + dbf::FieldBytes(header.Fields, header.FieldCount);
+  const std::size_t recordLength = t.layout.recordLength;
+  if (offset != recordLength)
     folder.Find(
         Finding::Kind::kTable, file, "",
-        "polia zaberajú " + std::to_string(offset - 1) + " bajtov, veta ich má " + std::to_string(t.recordLength - 1));
-  if (t.recordLength == 0) {
+        "polia zaberajú " + std::to_string(offset - 1) + " bajtov, veta ich má " + std::to_string(recordLength - 1));
+  if (recordLength == 0) {
     folder.Find(Finding::Kind::kTable, file, "", "hlavička uvádza dĺžku vety 0");
     return std::nullopt;
   }
-  const std::size_t body = bytes->size() - t.headerLength;
-  const std::size_t present = body / t.recordLength, rest = body % t.recordLength;
+  const std::size_t body = bytes->size() - t.layout.headerLength;
+  const std::size_t present = body / recordLength, rest = body % recordLength;
   t.records = std::min(claimed, present);
   if (claimed > present)
     folder.Find(Finding::Kind::kTable, file, "",
@@ -188,7 +188,7 @@ std::optional<Table> CheckTable(Folder& folder, const std::string& name) {
                 "hlavička uvádza " + std::to_string(claimed) + " viet, súbor má " + std::to_string(present) +
                     " viet (ďalšie program nevidí)");
   // The end-of-file byte 0x1A may follow the records, or nothing.
-  if (rest > 1 || (rest == 1 && bytes->back() != 0x1A))
+  if (rest > 1 || (rest == 1 && bytes->back() != dbf::kEndOfFile))
     folder.Find(Finding::Kind::kTable, file, "", "za poslednou vetou je " + std::to_string(rest) + " bajtov navyše");
   t.bytes = std::move(*bytes);
   return t;

@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Deflate at zip's own default level: level 9 took five times as long over
+// the orders of a full installation for an archive 10 % smaller.
+constexpr zip_uint32_t kDeflateLevel = 6;
+
 struct ZipCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -218,12 +222,15 @@ int PackFiles(const std::vector<std::string>& args) {
   for (const auto& [entryName, path] : files) {
     zip_source_t* source = zip_source_file(archive.get(), path.c_str(), 0, -1);
     if (!source) return CmdFail("pkzip " + entryName + ": " + zip_strerror(archive.get()));
-    // A file of the same name in another letter case is the same file.
-    zip_int64_t index = zip_name_locate(archive.get(), entryName.c_str(), ZIP_FL_NOCASE);
-    bool ok = index >= 0
-                  ? zip_file_replace(archive.get(), static_cast<zip_uint64_t>(index), source, 0) == 0 &&
-                        zip_file_rename(archive.get(), static_cast<zip_uint64_t>(index), entryName.c_str(), 0) == 0
-                  : zip_file_add(archive.get(), entryName.c_str(), source, 0) >= 0;
+    // A file of the same name in another letter case is the same file. It
+    // goes out and comes in anew: a replaced entry would keep the level of
+    // the old one.
+    zip_int64_t old = zip_name_locate(archive.get(), entryName.c_str(), ZIP_FL_NOCASE);
+    zip_int64_t index = -1;
+    bool ok =
+        (old < 0 || zip_delete(archive.get(), static_cast<zip_uint64_t>(old)) == 0) &&
+        (index = zip_file_add(archive.get(), entryName.c_str(), source, 0)) >= 0 &&
+        zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel) == 0;
     if (!ok) {
       if (index < 0) zip_source_free(source);
       return CmdFail("pkzip " + entryName + ": " + zip_strerror(archive.get()));
@@ -249,10 +256,6 @@ int MakeArchiveExe(const std::vector<std::string>& args) {
   int failure = 0;
   if (!OpenArchive(*zipPath, ZIP_RDONLY | ZIP_CHECKCONS, zipName, failure)) return failure;
   return CmdCopy({zipName, exeName});
-}
-
-bool IsArchiveExeCommand(const std::string& word) {
-  return word.size() > 4 && Upper(word.substr(word.size() - 4)) == ".EXE";
 }
 
 int UnpackArchiveExe(const std::string& name, const std::vector<std::string>& args) {

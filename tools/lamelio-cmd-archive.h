@@ -14,6 +14,7 @@
 // self-extracting format, so the interpreter unpacks it when it is named as
 // a command. Each returns the command's exit code.
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,7 +23,12 @@
 int PackFiles(const std::vector<std::string>& args);
 int MakeArchiveExe(const std::vector<std::string>& args);
 // True for a command word that names an archive to unpack (NAME.exe).
-bool IsArchiveExeCommand(const std::string& word);
+inline bool IsArchiveExeCommand(const std::string& word) {
+  if (word.size() <= 4) return false;
+  std::string end = word.substr(word.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return end == ".EXE";
+}
 int UnpackArchiveExe(const std::string& name, const std::vector<std::string>& args);
 
 // From lamelio-cmd.cpp: the one-line failure (exit code 1), the resolution

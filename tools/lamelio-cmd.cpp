@@ -339,6 +339,22 @@ int Copy(const std::vector<std::string>& args) {
   return 0;
 }
 
+#ifdef LAMELIO_CMD_ARCHIVES_APART
+// The archive commands live in lamelio-cmd-zip beside this program: libzip
+// takes longer to load than most commands take to run. The same command
+// line goes there, in this process.
+char** commandArgv = nullptr;
+
+int HandToArchiver() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || commandArgv == nullptr) return Fail("the archiver cannot be found: " + ec.message());
+  const std::string archiver = (self.parent_path() / "lamelio-cmd-zip").string();
+  execv(archiver.c_str(), commandArgv);
+  return Fail(archiver + ": " + std::strerror(errno));
+}
+#endif
+
 int Run(std::string_view line) {
   std::string error;
   auto parsed = Parse(line, error);
@@ -350,9 +366,13 @@ int Run(std::string_view line) {
   if (command == "DEL" || command == "ERASE") return Del(args);
   if (command == "COPY") return Copy(args);
   if (command == "MD" || command == "MKDIR") return MakeFolder(args);
+#ifdef LAMELIO_CMD_ARCHIVES_APART
+  if (command == "PKZIP" || command == "ZIP2EXE" || IsArchiveExeCommand(command)) return HandToArchiver();
+#else
   if (command == "PKZIP") return PackFiles(args);
   if (command == "ZIP2EXE") return MakeArchiveExe(args);
   if (IsArchiveExeCommand(command)) return UnpackArchiveExe(parsed->words.front(), args);
+#endif
   return Fail("bad command or file name: " + parsed->words.front());
 }
 
@@ -370,6 +390,9 @@ int RunInterpreter(int argc, char** argv) {
     std::fputs("usage: lamelio-cmd /C \"COMMAND LINE\"\n", stderr);
     return kUsage;
   }
+#ifdef LAMELIO_CMD_ARCHIVES_APART
+  commandArgv = argv;
+#endif
   RemoveTemporaryOnEndingSignals();
   std::string line;
   for (int i = 2; i < argc; ++i) line += (i > 2 ? " " : "") + std::string(argv[i]);

@@ -14,12 +14,11 @@
 
 #include "platform/cp852.h"
 #include "platform/fatal.h"
+#include "platform/fault_point.h"
 #include "platform/replace_file.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
-
-void (*DiskWorkStep)() = nullptr;
 
 namespace {
 
@@ -113,13 +112,13 @@ void RemoveJournal() {
 // Renames every temporary that is still there over its target.
 bool FinishSwaps(const std::vector<FileSwap>& swaps) {
   for (const FileSwap& s : swaps) {
-    if (DiskWorkStep) DiskWorkStep();
+    FaultPoint("file swap: before a rename");
     if (rename(s.temporary.c_str(), s.target.c_str()) == 0) continue;
     // Renamed already by the run that was cut off.
     if (errno == ENOENT && access(s.temporary.c_str(), F_OK) != 0) continue;
     return false;
   }
-  if (DiskWorkStep) DiskWorkStep();
+  FaultPoint("file swap: renamed, journal still there");
   if (!SyncFolders(swaps)) return false;
   RemoveJournal();
   return true;

@@ -55,8 +55,3 @@ PendingSwap CompletePendingFileSwap();
 // journal is reported on the message line (waiting for a key), a swap that
 // cannot be completed ends the program with the run-time error report.
 void CompletePendingFileSwapOrReport();
-
-// Called at each step of the disk operations that must survive a kill (after
-// each order of a redefinition, after each file written aside, after each
-// file put in place); tests stop the program there. Unset in the program.
-extern void (*DiskWorkStep)();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/fault_point.h"
 #include "platform/fatal.h"
 #include "table/record_access.h"
 #include "table/table.h"
@@ -32,10 +34,10 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kRecordSize = kBlindItemSize;
 constexpr std::size_t kFlushBytes = 64 * 1024;
+constexpr std::size_t kCopyBlock = 1024 * 1024;
 
-void Step() {
-  if (DiskWorkStep) DiskWorkStep();
-}
+// After each order and after each file written aside.
+void Step() { FaultPoint("redefinition step"); }
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
 
@@ -162,17 +164,52 @@ struct Patch {
   ShortString text;  // the new ZALUZIA value, the field's width
 };
 
-// The field's byte offset within a record (after the deletion flag).
-std::size_t FieldOffset(int field) {
-  std::size_t offset = 1;
-  for (int f = 1; f < field; ++f) offset += CurrentTable.Descriptors[f].Length();
-  return offset;
-}
-
 ShortString ProgressText(int p, int count) {
   double r = std::nearbyint(static_cast<double>(p) / count * 100.0);
   return "REDEF Veta č:"_cp + LongToText(p, 3) + "  z celkového počtu:"_cp + LongToText(count, 3) +
          ". Percentuálne:"_cp + LongToText(static_cast<std::int32_t>(r), 3) + "%"_cp;
+}
+
+// Copies the file to `to` a block at a time, each patch put in at its
+// record's field (one that would end past the file is left out); a later
+// patch of the same record wins. False when the copy could not be written.
+bool CopyWithPatches(const fs::path& from, AsideFile& to, const std::vector<Patch>& given, int field) {
+  int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) RuntimeError(DosErrorFromErrno(errno));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::size_t offset = TableFieldOffset(field);
+  auto placeOf = [&](const Patch& patch) { return TableLayout().RecordOffset(patch.record) + offset; };
+  // In record order: the order of the patches by record, stable (they
+  // mostly come that way already, the record order being rebuilt first).
+  std::vector<const Patch*> patches;
+  patches.reserve(given.size());
+  for (const Patch& patch : given)
+    if (patch.record != 0) patches.push_back(&patch);
+  std::stable_sort(patches.begin(), patches.end(),
+                   [](const Patch* a, const Patch* b) { return a->record < b->record; });
+  std::vector<std::uint8_t> block(kCopyBlock);
+  std::size_t next = 0;  // the first patch not yet wholly put in
+  bool ok = true;
+  for (std::uint64_t start = 0; ok;) {
+    ssize_t n = read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RuntimeError(DosErrorFromErrno(errno));
+    if (n == 0) break;
+    const std::uint64_t end = start + static_cast<std::uint64_t>(n);
+    for (std::size_t i = next; i < patches.size() && placeOf(*patches[i]) < end; ++i) {
+      const Patch& patch = *patches[i];
+      const std::uint64_t at = placeOf(patch), length = patch.text.size();
+      if (at + length > size) continue;
+      for (std::uint64_t b = std::max(at, start); b < std::min(at + length, end); ++b)
+        block[static_cast<std::size_t>(b - start)] = patch.text[static_cast<std::size_t>(b - at)];
+      if (at + length <= end && i == next) ++next;
+    }
+    ok = to.Write(block.data(), static_cast<std::size_t>(n));
+    start = end;
+  }
+  close(fd);
+  return ok;
 }
 
 struct Names {
@@ -213,15 +250,21 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   // A tick for every order would keep the user waiting for minutes; the run
   // ticks once, at its end.
   MessageBeepOn = false;
-  const std::uint64_t fileSize = CurrentTable.TableFileSize;
-  for (int p = 1; p <= count; ++p) {
-    ReadRecordAt(table, static_cast<std::uint16_t>(p));
-    const std::uint16_t r = CurrentTable.CurrentRecordNumber;
-    // A position whose record the file does not hold has no values of its own.
-    if (r == 0 || CurrentTable.HeaderLength + std::uint64_t{r} * CurrentTable.RecordLength > fileSize) continue;
+  // The order on the form and the progress line are drawn when the screen
+  // is about to be shown; the last order is drawn whatever the time.
+  int unshown = 0;
+  auto show = [&](int p) {
     PaintFormValues();
-    const std::int32_t first = TextToLong(FieldValues[static_cast<std::size_t>(field)]);
     Say(ProgressText(p, count));
+    unshown = 0;
+  };
+  for (int p = 1; p <= count; ++p) {
+    // A position whose record the file does not hold has no values of its own.
+    if (!ReadRecordAt(table, static_cast<std::uint16_t>(p))) continue;
+    const std::uint16_t r = CurrentTable.CurrentRecordNumber;
+    const std::int32_t first = TextToLong(FieldValues[static_cast<std::size_t>(field)]);
+    if (ProgressWorthShowing(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(count))) show(p);
+    else unshown = p;
     if (first == 0) continue;
     if (first < 0 || first >= records || copied[static_cast<std::size_t>(first)]) {
       // The chain start lies outside the file (or in a chain copied already):
@@ -232,16 +275,22 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
     }
     ShortString text = LongToText(out.NextNumber(), width);
     if (static_cast<int>(text.size()) > width) {
+      if (unshown == p) show(p);
       return "Pole ZALUZIA je prilis kratke pre cislo "_cp + LongToText(out.NextNumber(), 0) +
              ", redefinicia sa nekonala."_cp;
     }
     patches.push_back({r, text});
     ChainCopy copy = CopyChain(old, copied, first, out);
     if (copy.writeFailed) {
+      if (unshown == p) show(p);
       return diskFull;
     }
     if (copy.damaged) ++damagedChains;
     Step();
+  }
+  if (unshown != 0) {
+    ReadRecordAt(table, static_cast<std::uint16_t>(unshown));
+    show(unshown);
   }
   if (!out.Flush() || !blindsAside.Close()) {
     return diskFull;
@@ -249,17 +298,9 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   Step();
 
   // The orders table with the new chain starts, written aside whole.
-  auto orders = ReadWhole(names.orders);
-  if (!orders) RuntimeError(DosErrorFromErrno(errno));
-  const std::size_t offset = FieldOffset(field);
-  for (const Patch& patch : patches) {
-    std::size_t at = CurrentTable.HeaderLength + std::size_t{CurrentTable.RecordLength} * (patch.record - 1u) + offset;
-    if (at + patch.text.size() <= orders->size())
-      std::copy_n(patch.text.data(), patch.text.size(), orders->begin() + static_cast<std::ptrdiff_t>(at));
-  }
   AsideFile ordersAside;
   if (!ordersAside.Create(names.ordersAside, ModeOf(names.orders)) ||
-      !ordersAside.Write(orders->data(), orders->size()) || !ordersAside.Close()) {
+      !CopyWithPatches(names.orders, ordersAside, patches, field) || !ordersAside.Close()) {
     return diskFull;
   }
   Step();

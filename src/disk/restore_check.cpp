@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "formats/little_endian.h"
+#include "formats/dbf_layout.h"
 #include "lists/blind_items.h"
-#include "table/table.h"
 
 namespace {
 
@@ -33,13 +32,14 @@ std::optional<RestoredFileCheck> RestoredFileCheck::For(std::string_view fileNam
 // 65,535 records and the end mark, as far as its header is known.
 std::uint64_t RestoredFileCheck::Limit() const {
   if (kind_ == Kind::kBlinds) return (kMostRecords + 1) * kBlindItemSize;
-  if (head_.size() < 12) return UINT64_MAX;
-  return std::uint64_t{DecodeUint16(&head_[8])} + kMostRecords * DecodeUint16(&head_[10]) + 1;
+  const auto layout = dbf::ClaimedLayout(head_);
+  if (!layout) return UINT64_MAX;
+  return layout->RecordOffset(kMostRecords + 1) + 1;
 }
 
 bool RestoredFileCheck::Take(const std::uint8_t* data, std::size_t size) {
-  if (kind_ == Kind::kTable && head_.size() < kHeaderBytesToCheck) {
-    std::size_t wanted = std::min(size, kHeaderBytesToCheck - head_.size());
+  if (kind_ == Kind::kTable && head_.size() < dbf::kHeaderBytesToCheck) {
+    std::size_t wanted = std::min(size, dbf::kHeaderBytesToCheck - head_.size());
     head_.insert(head_.end(), data, data + wanted);
   }
   size_ += size;
@@ -52,11 +52,10 @@ std::optional<std::string> RestoredFileCheck::Problem() const {
     if (size_ % kBlindItemSize != 0) return "is no whole number of 27-byte records";
     return std::nullopt;
   }
-  std::int16_t fieldCount = 0;
-  if (auto problem = CheckTableHeader(head_, size_, fieldCount)) return problem;
+  dbf::Header header;
+  if (auto problem = dbf::DecodeHeader(head_, size_, header)) return problem;
   // The records the header counts, all there, and nothing after them but the end mark.
-  const std::uint64_t whole =
-      std::uint64_t{DecodeUint16(&head_[8])} + std::uint64_t{DecodeUint16(&head_[4])} * DecodeUint16(&head_[10]);
+  const std::uint64_t whole = header.Layout.RecordOffset(std::uint64_t{header.RecordCount} + 1);
   if (size_ != whole && size_ != whole + 1) return "has a size that does not match its record count";
   return std::nullopt;
 }

@@ -144,13 +144,77 @@ int DaysBeforeMonthOf(std::int32_t year, int month) {
 
 }  // namespace
 
+namespace {
+
+// A whole number as the tables store it: blanks, an optional minus, one to
+// nine digits, blanks; or only blanks (an empty field), which read as 0.
+// Nothing for any other text.
+std::optional<std::int32_t> PlainWholeNumber(std::string_view t) {
+  std::size_t i = 0, n = t.size();
+  while (i < n && t[i] == ' ') ++i;
+  while (n > i && t[n - 1] == ' ') --n;
+  if (i == n) return 0;
+  bool negative = i < n && t[i] == '-';
+  if (negative) ++i;
+  if (i == n || n - i > 9) return std::nullopt;
+  std::int32_t value = 0;
+  for (; i < n; ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    value = value * 10 + (t[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
 std::int32_t TextToLong(const ShortString& text) {
+  if (std::optional<std::int32_t> plain = PlainWholeNumber(text.view())) return *plain;
   ShortString t = text;
   if (t.size() < 2) t = "0"_cp + t;
   return ReadForgiving<std::int32_t>(WithoutBlanks(t), ReadLong);
 }
 
-double TextToReal(const ShortString& text) { return ReadForgiving<double>(WithoutBlanks(text), ReadReal); }
+namespace {
+
+// A number as the tables store it: blanks, an optional minus, digits with
+// at most one point between them (at least one digit after a point), blanks;
+// 15 digits at most, so that the digits and the power of ten are exact and
+// their quotient is the double nearest the decimal value, as a full reading
+// gives it. Only blanks (an empty field) read as 0. Nothing for any other text.
+std::optional<double> PlainDecimal(std::string_view t) {
+  std::size_t i = 0, n = t.size();
+  while (i < n && t[i] == ' ') ++i;
+  while (n > i && t[n - 1] == ' ') --n;
+  if (i == n) return 0.0;
+  bool negative = i < n && t[i] == '-';
+  if (negative) ++i;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = -1;
+  for (; i < n; ++i) {
+    char c = t[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (++count > 15) return std::nullopt;
+      if (decimals >= 0) ++decimals;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0 || decimals == 0) return std::nullopt;
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  double value = static_cast<double>(digits) / kPowers[std::max(decimals, 0)];
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+double TextToReal(const ShortString& text) {
+  if (std::optional<double> plain = PlainDecimal(text.view())) return *plain;
+  return ReadForgiving<double>(WithoutBlanks(text), ReadReal);
+}
 
 std::int32_t TypedTextToLong(const ShortString& text) {
   ShortString t = WithDecimalPoint(text);

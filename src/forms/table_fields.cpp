@@ -12,15 +12,19 @@ const FieldDescriptor& Descriptor(int k) { return CurrentTable.Descriptors[stati
 
 }  // namespace
 
-int TableFieldCount() { return std::clamp<int>(CurrentTable.FieldCount, 0, kFieldLimit); }
+int TableFieldCount() { return std::clamp<int>(CurrentTable.FieldCount, 0, dbf::kMaxFields); }
 
+// The leading word of all the name's bytes.
 ShortString TableFieldName(int k) {
   const auto& b = Descriptor(k).bytes;
-  return LeadingWord(ShortString::FromBytes(std::string_view(reinterpret_cast<const char*>(b.data()), 11)), true);
+  return LeadingWord(
+      ShortString::FromBytes(std::string_view(reinterpret_cast<const char*>(b.data()) + dbf::descriptor_at::kName,
+                                              dbf::descriptor_at::kNameLength)),
+      true);
 }
 
-std::uint8_t TableFieldType(int k) { return Descriptor(k).bytes[11]; }
-int TableFieldLength(int k) { return Descriptor(k).bytes[16]; }
-int TableFieldDecimals(int k) { return Descriptor(k).bytes[17]; }
+std::uint8_t TableFieldType(int k) { return Descriptor(k).Type(); }
+int TableFieldLength(int k) { return Descriptor(k).Length(); }
+int TableFieldDecimals(int k) { return Descriptor(k).Decimals(); }
 
-ShortString& FieldValueOf(int k) { return FieldValues[static_cast<std::size_t>(std::clamp(k, 0, kFieldLimit))]; }
+ShortString& FieldValueOf(int k) { return FieldValues[static_cast<std::size_t>(std::clamp(k, 0, dbf::kMaxFields))]; }

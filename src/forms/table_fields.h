@@ -4,11 +4,10 @@
 
 #include <cstdint>
 
+#include "formats/dbf_layout.h"
 #include "platform/short_string.h"
 
-inline constexpr int kFieldLimit = 80;
-
-int TableFieldCount();  // at most 80
+int TableFieldCount();  // at most dbf::kMaxFields
 ShortString TableFieldName(int k);
 std::uint8_t TableFieldType(int k);
 int TableFieldLength(int k);

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "config/settings_record.h"
+#include "formats/convert.h"
 #include "formats/fixed_record_file.h"
 #include "formats/little_endian.h"
 #include "formats/real6.h"
@@ -11,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
-#include "formats/convert.h"
+#include "platform/shared_texts.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
@@ -389,7 +390,7 @@ bool OpenItemsWindow(BlindFile& file) {
   ClearWindow();
   SetColors(Settings.POMEST, Settings.FOMEST);
   if (!file.Open()) {
-    ShowMessage("Chyba zápisu na disk. Pracovný disk chranený proti zápisu."_cp, message_mode::kWaitKey);
+    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
     SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
     return false;
   }

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "config/settings_record.h"
 #include "lists/list_window.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
-#include "config/settings_record.h"
+#include "platform/shared_texts.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
@@ -172,7 +173,7 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
   FixedRecordFile file(kCodeListEntrySize);
   if (!file.Open(fileName)) {
     // Without its file the picker cannot go on: nothing is shown or written.
-    ShowMessage("Chyba zápisu na disk. Pracovný disk chranený proti zápisu."_cp, message_mode::kWaitKey);
+    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
     nameText = ShortString::Repeat(80, ' ');
     return 0;
   }

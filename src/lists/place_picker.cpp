@@ -5,11 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "config/settings_record.h"
 #include "lists/list_window.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
 #include "platform/screen.h"
-#include "config/settings_record.h"
+#include "platform/shared_texts.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
@@ -240,7 +241,7 @@ std::int16_t PlacePicker(const ShortString& level, ShortString& placeText, Short
   FixedRecordFile file(kPlaceEntrySize);
   if (!file.Open(ShortString::FromBytes(LookOf(which).file))) {
     // Without its file the list cannot go on: nothing is shown or written.
-    ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
+    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
     placeText = ShortString::Repeat(kPlaceTextRoom, ' ');
     areaText = ShortString::Repeat(kPlaceTextRoom, ' ');
     return 0;

@@ -26,7 +26,7 @@
 #include "platform/shell_command.h"
 #include "ui/window.h"
 
-std::array<std::uint8_t, 81> ConditionOperators{};
+std::array<std::uint8_t, dbf::kMaxFields + 1> ConditionOperators{};
 
 namespace {
 
@@ -95,17 +95,11 @@ std::string OrderFileBytes(const std::vector<std::uint16_t>& records) {
   return bytes;
 }
 
-bool RecordWasRead() {
-  const std::uint16_t r = CurrentTable.CurrentRecordNumber;
-  return r != 0 &&
-         CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * r <= CurrentTable.TableFileSize;
-}
-
 // The conditions as the step compares them: each value that has a test
 // normalised like a field value (a blank date becomes 1 January 1995).
-std::array<ShortString, 81> KeptConditions() {
-  std::array<ShortString, 81> kept{};
-  for (int f = 1; f <= kFieldLimit; ++f) {
+std::array<ShortString, dbf::kMaxFields + 1> KeptConditions() {
+  std::array<ShortString, dbf::kMaxFields + 1> kept{};
+  for (int f = 1; f <= dbf::kMaxFields; ++f) {
     kept[f] = FieldValues[f];
     std::uint8_t o = ConditionOperators[f];
     if (o != op::kNone && o != op::kDropped && f <= TableFieldCount()) kept[f] = NormalizeFieldValue(f, kept[f]);
@@ -115,10 +109,11 @@ std::array<ShortString, 81> KeptConditions() {
 
 // Every item that shows a field is examined, also those after an item that
 // names no field.
-bool MeetsConditions(const std::array<ShortString, 81>& conditions) {
+bool MeetsConditions(const std::array<ShortString, dbf::kMaxFields + 1>& conditions) {
   for (int i = 1; i <= kFormItemSlots; ++i) {
     int f = FormItems[i].field;
-    if (f == 0) continue;
+    // A field without a condition holds whatever its value: not read as a number.
+    if (f == 0 || ConditionOperators[f] == op::kNone) continue;
     bool number = f <= TableFieldCount() && TableFieldType(f) == 'N';
     if (!ConditionHolds(ConditionOperators[f], FieldValues[f], conditions[f], number)) return false;
   }
@@ -127,15 +122,15 @@ bool MeetsConditions(const std::array<ShortString, 81>& conditions) {
 
 // The record numbers of the current order's positions that meet the
 // conditions, written to temp.ind in blocks of the index buffer.
-std::vector<std::uint16_t> CollectHits(const ShortString& table, const std::array<ShortString, 81>& conditions) {
+std::vector<std::uint16_t> CollectHits(const ShortString& table,
+                                       const std::array<ShortString, dbf::kMaxFields + 1>& conditions) {
   std::vector<std::uint16_t> hits;
   ClearIndexBuffer();
   // Positions past the end of the order show no record.
   const std::uint16_t positions = CurrentTable.RecordCount;
   int slot = 0;
   for (std::uint32_t j = 1; j <= positions; ++j) {
-    ReadRecordAt(table, static_cast<std::uint16_t>(j));
-    if (!RecordWasRead() || !MeetsConditions(conditions)) continue;
+    if (!ReadRecordAt(table, static_cast<std::uint16_t>(j)) || !MeetsConditions(conditions)) continue;
     hits.push_back(CurrentTable.CurrentRecordNumber);
     CurrentTable.IndexBuffer[++slot] = CurrentTable.CurrentRecordNumber;
     if (slot == kIndexBufferSlots) {
@@ -184,7 +179,7 @@ void ShowConditionSymbol(const FormItem& item) {
 }
 
 FilterOutcome RunFilterStep(const ShortString& table) {
-  const std::array<ShortString, 81> conditions = KeptConditions();
+  const std::array<ShortString, dbf::kMaxFields + 1> conditions = KeptConditions();
   const ShortString current = OrderFile(table), undo = OrderFile(UndoName(table));
   const ShortString temp = OrderFile(kTemp), marker = OrderFile(kMarker);
   OpenTable(table);  // the order file exists from here on

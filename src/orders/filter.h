@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "formats/dbf_layout.h"
 #include "platform/short_string.h"
 
 // Operator numbers; 0 is no condition.
@@ -31,7 +32,7 @@ inline constexpr int kCount = 8;
 
 // The operator of each field 1..80 (entry 0 belongs to no field). Items
 // that show the same field share its condition.
-extern std::array<std::uint8_t, 81> ConditionOperators;
+extern std::array<std::uint8_t, dbf::kMaxFields + 1> ConditionOperators;
 
 // Two characters, and twelve for the name shown on the message line.
 ShortString ConditionSymbol(std::uint8_t op);

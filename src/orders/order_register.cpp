@@ -123,7 +123,7 @@ void LoadWindowEndingBeforeLastRead(const RegisterState& s) {
   const RecordCache& cache = CurrentTable.Cache;
   const std::uint32_t fitting = length == 0 ? 0 : cache.CacheSize / length;  // records with the byte after
   if (r < 2 || fitting < 2) return;
-  auto fieldsOf = [&](std::uint32_t record) { return CurrentTable.HeaderLength + length * (record - 1) + 1; };
+  auto fieldsOf = [](std::uint32_t record) { return static_cast<std::uint32_t>(TableLayout().FieldsOffset(record)); };
   const std::uint32_t start = fieldsOf(r - 1);
   if (start >= cache.CacheStart && start + length <= cache.CacheEnd) return;  // held already
   LoadCacheWindow(s.table + ".dbf"_cp, fieldsOf(r - 1 > fitting ? r - fitting : 1));

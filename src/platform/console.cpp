@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
-#include <chrono>
+#include <time.h>
+
+#include <cstdint>
 #include <optional>
 
 #include "platform/key_codes.h"
@@ -28,7 +30,18 @@ Terminal* activeTerminal = &quietTerminal;
 
 std::optional<std::uint8_t> pendingScanCode;
 bool lastKeyCtrl = false;
-std::chrono::steady_clock::time_point lastPresent{};
+std::uint64_t keysTaken = 0;
+std::int64_t lastPresent = 0;  // CoarseNowMs() of the last present
+
+// Milliseconds of the coarse monotonic clock: ticks of a few milliseconds,
+// plenty for presenting 30 times a second, and read at a tenth of the cost
+// of the fine clock, which long runs asked for at every record.
+std::int64_t CoarseNowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+constexpr std::int64_t kPresentEveryMs = 33;
 
 }  // namespace
 
@@ -44,7 +57,8 @@ std::uint8_t ReadKeyCode() {
     return scan;
   }
   Key key = activeTerminal->waitKey(consoleScreen);
-  lastPresent = std::chrono::steady_clock::now();
+  ++keysTaken;
+  lastPresent = CoarseNowMs();
   lastKeyCtrl = key.ctrl;
   if (key.code == 0) pendingScanCode = key.scan;
   return key.code;
@@ -61,16 +75,18 @@ int EndRequested() { return activeTerminal->endRequested(); }
 void WaitUntilKeyWaiting() {
   if (pendingScanCode) return;
   activeTerminal->awaitKey(consoleScreen);
-  lastPresent = std::chrono::steady_clock::now();
+  lastPresent = CoarseNowMs();
 }
 
 void DiscardWaitingKeys() {
+  ++keysTaken;
   pendingScanCode.reset();
   lastKeyCtrl = false;
   activeTerminal->discardKeys();
 }
 
 bool CtrlHeldForLastKey() { return lastKeyCtrl; }
+std::uint64_t KeysTaken() { return keysTaken; }
 
 void DelayMs(int milliseconds) {
   PresentScreen();
@@ -83,17 +99,21 @@ SystemDate SystemToday() { return activeTerminal->today(); }
 
 void PresentScreen() {
   activeTerminal->present(consoleScreen);
-  lastPresent = std::chrono::steady_clock::now();
+  lastPresent = CoarseNowMs();
 }
 
 void PresentScreenThrottled() {
-  auto now = std::chrono::steady_clock::now();
-  if (now - lastPresent >= std::chrono::milliseconds(33)) PresentScreen();
+  if (CoarseNowMs() - lastPresent >= kPresentEveryMs) PresentScreen();
+}
+
+bool ScreenShownSoon() {
+  return activeTerminal->showsScreenAtNextLook() || CoarseNowMs() - lastPresent >= kPresentEveryMs;
 }
 
 void ResetConsoleState() {
   consoleScreen = Screen{};
   pendingScanCode.reset();
   lastKeyCtrl = false;
-  lastPresent = {};
+  keysTaken = 0;
+  lastPresent = 0;
 }

@@ -22,6 +22,8 @@ int EndRequested();
 void WaitUntilKeyWaiting();  // without taking the key
 void DiscardWaitingKeys();
 bool CtrlHeldForLastKey();   // the last key read carried Ctrl
+// Keys taken so far (read or discarded): tells whether the user has answered since.
+std::uint64_t KeysTaken();
 
 void DelayMs(int milliseconds);
 void SoundTone(int hertz, int milliseconds);
@@ -29,5 +31,8 @@ SystemDate SystemToday();
 
 void PresentScreen();           // now
 void PresentScreenThrottled();  // at most about 30 times a second
+// Whether what is drawn now reaches the eye before it is drawn over: the
+// throttled present is due, or the terminal shows the screen at the next look.
+bool ScreenShownSoon();
 
 void ResetConsoleState();

@@ -35,19 +35,26 @@ void WriteAll(int fd, std::string_view input) {
   }
 }
 
+// Names the child to the terminal (the headless log); false, with the
+// start error set, when there is no program to start.
+bool NoteChildStart(const std::vector<std::string>& argv, ProcessResult& result) {
+  if (argv.empty() || argv[0].empty()) {
+    result.startError = dos_error::kFileNotFound;
+    return false;
+  }
+  std::string commandLine;
+  for (const auto& a : argv) commandLine += (commandLine.empty() ? "" : " ") + a;
+  ActiveTerminal().noteChildProcess(commandLine);
+  return true;
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view input,
                          const std::filesystem::path& outputLog) {
   ChildMayChangeFiles aroundTheChild;
   ProcessResult result;
-  if (argv.empty() || argv[0].empty()) {
-    result.startError = dos_error::kFileNotFound;
-    return result;
-  }
-  std::string commandLine;
-  for (const auto& a : argv) commandLine += (commandLine.empty() ? "" : " ") + a;
-  ActiveTerminal().noteChildProcess(commandLine);
+  if (!NoteChildStart(argv, result)) return result;
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -93,13 +100,7 @@ ProcessResult RunProcessOnFiles(const std::vector<std::string>& argv, int inputF
                                 std::chrono::milliseconds idleLimit, const std::vector<std::string>& extraEnvironment) {
   ChildMayChangeFiles aroundTheChild;
   ProcessResult result;
-  if (argv.empty() || argv[0].empty()) {
-    result.startError = dos_error::kFileNotFound;
-    return result;
-  }
-  std::string commandLine;
-  for (const auto& a : argv) commandLine += (commandLine.empty() ? "" : " ") + a;
-  ActiveTerminal().noteChildProcess(commandLine);
+  if (!NoteChildStart(argv, result)) return result;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -105,6 +105,11 @@ bool ScriptedTerminal::keyWaiting() {
   return !steps_.empty() && !idleAhead();
 }
 
+// A snap is taken at the next look.
+bool ScriptedTerminal::showsScreenAtNextLook() const {
+  return !steps_.empty() && steps_.front().kind == ScriptStep::Kind::Snap;
+}
+
 void ScriptedTerminal::delay(int milliseconds) {
   if (recording_) delays_.push_back({milliseconds, MessageLineText(*lastScreen_)});
   addLog("delay " + std::to_string(milliseconds) + " | " + ScreenRowUtf8(*lastScreen_, Screen::kRows));

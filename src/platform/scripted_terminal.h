@@ -65,6 +65,7 @@ class ScriptedTerminal final : public Terminal {
   Key waitKey(const Screen& screen) override;
   void awaitKey(const Screen& screen) override;
   bool keyWaiting() override;
+  bool showsScreenAtNextLook() const override;
   void discardKeys() override {}
   void delay(int milliseconds) override;
   void tone(int hertz, int milliseconds) override;

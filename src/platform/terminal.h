@@ -35,6 +35,9 @@ class Terminal {
   // Waits until a key is waiting, without taking it.
   virtual void awaitKey(const Screen& screen) = 0;
   virtual bool keyWaiting() = 0;
+  // Whether the next look at the keyboard shows the screen as it is then
+  // (a terminal that only presents it does not).
+  virtual bool showsScreenAtNextLook() const { return false; }
   virtual void discardKeys() = 0;
   virtual void delay(int milliseconds) = 0;
   virtual void tone(int hertz, int milliseconds) = 0;

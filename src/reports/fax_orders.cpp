@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "lists/blind_items.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/shared_texts.h"
 #include "platform/shell_command.h"
 #include "reports/report_page.h"
 #include "reports/viewer.h"
@@ -33,9 +35,7 @@ namespace {
 constexpr std::int16_t kMostPiecesOnALine = 999;
 const ShortString kCounterFile = "fax.dat"_cp;
 
-void ShowDiskError() {
-  ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
-}
+void ShowDiskError() { ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey); }
 
 void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name); }
 
@@ -60,12 +60,7 @@ struct OrderFields {
 
 // Reads the order shown at the position; false when the position shows no
 // record of the file (FieldValues then hold the previous order).
-bool ReadOrderAt(std::uint16_t position) {
-  ReadRecordAt(Settings.ZALU_FOR, position);
-  std::uint32_t record = CurrentTable.CurrentRecordNumber;
-  return record != 0 &&
-         CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * record <= CurrentTable.TableFileSize;
-}
+bool ReadOrderAt(std::uint16_t position) { return ReadRecordAt(Settings.ZALU_FOR, position); }
 
 // Gives every order of the current record order whose FAX reads as 0 the
 // number, right-aligned in the field. False when a write failed: the disk
@@ -80,8 +75,7 @@ bool NumberUnorderedOrders(std::int16_t number) {
     auto at = static_cast<std::uint16_t>(position);
     if (!ReadOrderAt(at) || fields.FaxNumber() != 0) continue;
     FieldValues[fax] = value;
-    WriteRecordAt(Settings.ZALU_FOR, at);
-    if (RecordWriteFailed()) return false;
+    if (!WriteRecordAt(Settings.ZALU_FOR, at)) return false;
   }
   return true;
 }
@@ -185,9 +179,7 @@ class BlindChains {
     while (head > 0 && head < records_ && seenIn_[static_cast<std::size_t>(head)] != chain_) {
       seenIn_[static_cast<std::size_t>(head)] = chain_;
       BlindItemBytes bytes{};
-      if (table_io::ReadAt(fd_, bytes.data(), bytes.size(), std::uint64_t{kBlindItemSize} * std::uint64_t(head)) !=
-          static_cast<long>(bytes.size()))
-        return false;
+      if (!ReadRecord(head, bytes)) return false;
       BlindItem blind = DecodeBlindItem(bytes);
       if ((blind.Width != 0 || blind.Height != 0) && blind.Deleted == 0) visit(blind);
       head = blind.Next;
@@ -196,7 +188,27 @@ class BlindChains {
   }
 
  private:
+  // Chains mostly run forward through the file: records are read a window
+  // of kWindowRecords at a time, from the one wanted on.
+  static constexpr std::int32_t kWindowRecords = 2048;
+
+  bool ReadRecord(std::int32_t record, BlindItemBytes& bytes) {
+    if (record < windowFirst_ || record >= windowFirst_ + windowCount_) {
+      window_.resize(std::size_t{kBlindItemSize} * kWindowRecords);
+      long got =
+          table_io::ReadAt(fd_, window_.data(), window_.size(), std::uint64_t{kBlindItemSize} * std::uint64_t(record));
+      windowFirst_ = record;
+      windowCount_ = got < 0 ? 0 : static_cast<std::int32_t>(static_cast<std::size_t>(got) / kBlindItemSize);
+      if (windowCount_ == 0) return false;
+    }
+    std::memcpy(bytes.data(), &window_[std::size_t{kBlindItemSize} * static_cast<std::size_t>(record - windowFirst_)],
+                bytes.size());
+    return true;
+  }
+
   int fd_ = -1;
+  std::vector<std::uint8_t> window_;
+  std::int32_t windowFirst_ = 0, windowCount_ = 0;
   std::int32_t records_ = 0;
   std::uint32_t chain_ = 0;
   std::vector<std::uint32_t> seenIn_;  // the chain that last passed each record

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "formats/convert.h"
 #include "formats/length_prefixed_text.h"
 #include "formats/little_endian.h"
 #include "formats/real6.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
-#include "reports/viewer.h"
-#include "formats/convert.h"
-#include "reports/report_page.h"
+#include "platform/shared_texts.h"
 #include "platform/shell_command.h"
+#include "reports/report_page.h"
+#include "reports/viewer.h"
 #include "ui/window.h"
 
 // ---------------------------------------------------------------- records
@@ -173,19 +174,23 @@ double BilledArea(const FaxItem& item) {
   return product < 5000 ? item.Pieces * 5000.0 : product * item.Pieces;
 }
 
-// Area and pieces by colour code.
+// Area and pieces by colour code, and the codes added to since the last
+// Clear, in ascending order (an order has a few colours of the thousand).
 struct ColourTotals {
   std::array<double, kColourCodes> area{};
   std::array<std::int32_t, kColourCodes> pieces{};
+  std::vector<std::size_t> used;
 
   void Add(const FaxItem& item) {
-    int slot = ColourSlot(item.Colour);
-    area[static_cast<std::size_t>(slot)] += BilledArea(item);
-    pieces[static_cast<std::size_t>(slot)] += item.Pieces;
+    auto slot = static_cast<std::size_t>(ColourSlot(item.Colour));
+    auto at = std::lower_bound(used.begin(), used.end(), slot);
+    if (at == used.end() || *at != slot) used.insert(at, slot);
+    area[slot] += BilledArea(item);
+    pieces[slot] += item.Pieces;
   }
   void Clear() {
-    area.fill(0);
-    pieces.fill(0);
+    for (std::size_t slot : used) area[slot] = 0, pieces[slot] = 0;
+    used.clear();
   }
 };
 
@@ -197,7 +202,9 @@ struct Split {
 
 Split SplitTotals(const ColourTotals& t) {
   Split s;
-  for (std::size_t code = 0; code < kColourCodes; ++code) {
+  // The codes in ascending order, as a pass over all of them would add
+  // them: the others hold nothing.
+  for (std::size_t code : t.used) {
     if (code == kAluminium) continue;
     s.colArea += t.area[code];
     s.colPieces += t.pieces[code];
@@ -363,6 +370,6 @@ bool WriteFaxSheet(const ShortString& itemsFileName, const ShortString& sheetFil
   sheet.Close();
   RunShellCommand("del "_cp + itemsFileName);
   if (written) return true;
-  ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
+  ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
   return false;
 }

@@ -9,6 +9,7 @@
 #include "formats/convert.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/shared_texts.h"
 #include "ui/window.h"
 
 namespace {
@@ -21,7 +22,16 @@ bool ReportFile::Open(const char* mode) {
   if (!path) return false;
   stream_ = std::fopen(path->c_str(), mode);
   failed_ = false;
-  return stream_ != nullptr;
+  if (stream_ == nullptr) return false;
+  GiveBuffer();
+  return true;
+}
+
+// The C library takes a size only with a buffer of the caller's; without
+// one it keeps the block size of the file system (4 KiB).
+void ReportFile::GiveBuffer() {
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  std::setvbuf(stream_, buffer_.get(), _IOFBF, kBufferSize);
 }
 
 bool ReportFile::Rewrite() { return Open("wb"); }
@@ -39,7 +49,9 @@ bool ReportFile::Replace() {
     replacement_.reset();
   }
   failed_ = false;
-  return stream_ != nullptr;
+  if (stream_ == nullptr) return false;
+  GiveBuffer();
+  return true;
 }
 
 bool ReportFile::Commit() {
@@ -79,8 +91,8 @@ bool ReportFile::Close() {
 
 void StartReportPage(std::int16_t& pageNumber, std::int16_t& lineCount, ReportFile& reportFile,
                      const ShortString& title) {
-  if (!reportFile.Append()) {
-    ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
+  if (!reportFile.IsOpen() && !reportFile.Append()) {
+    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
     return;
   }
   if (pageNumber != 0) reportFile.WriteLine(std::string(1, kFormFeed));

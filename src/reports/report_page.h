@@ -10,13 +10,17 @@
 #include "platform/short_string.h"
 
 // A report's text file, bound to its DOS name. Lines end in CR LF, as the
-// printer and the viewer expect.
+// printer and the viewer expect. What is written is handed to the operating
+// system in blocks of kBufferSize bytes; a block that does not reach it
+// marks the file failed (Failed), and so do Flush and Close.
 class ReportFile {
  public:
   explicit ReportFile(const ShortString& dosName) : name_(dosName) {}
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
   ~ReportFile() { Close(); }
+
+  static constexpr std::size_t kBufferSize = 64 * 1024;
 
   const ShortString& name() const { return name_; }
   // Creates the file empty and leaves it open; false when it cannot be created.
@@ -30,7 +34,10 @@ class ReportFile {
   bool Replace();
   // False when anything written did not reach the disk; the old file stays then.
   bool Commit();
+
   bool IsOpen() const { return stream_ != nullptr; }
+  // Something written so far did not reach the operating system.
+  bool Failed() const { return failed_; }
   void Write(std::string_view bytes);
   void WriteLine(std::string_view bytes = {});
   void WriteLine(const ShortString& text) { WriteLine(text.view()); }
@@ -43,14 +50,17 @@ class ReportFile {
 
  private:
   bool Open(const char* mode);
+  void GiveBuffer();
   bool CloseStream();
   ShortString name_;
   std::FILE* stream_ = nullptr;
   bool failed_ = false;
   std::unique_ptr<ReplaceFile> replacement_;
+  std::unique_ptr<char[]> buffer_;  // the stream's, while one is open
 };
 
-// Begins a page of the report: reopens the file for appending, ends the
+// Begins a page of the report: opens the file for appending unless it is
+// open already, ends the
 // previous page with a form feed (unless pageNumber is 0), and writes the
 // header line with the title, today's date and the new page number, then an
 // empty line. lineCount becomes 2. The file stays open for the caller. When

@@ -5,18 +5,19 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
+#include "platform/shared_texts.h"
+#include "platform/shell_command.h"
+#include "reports/report_page.h"
 #include "reports/viewer.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "formats/convert.h"
-#include "reports/report_page.h"
-#include "platform/shell_command.h"
 #include "ui/window.h"
 
 std::array<CumulationSlot, kCumulationSlots + 1> CumulationSlots;
@@ -30,7 +31,7 @@ constexpr char kFormFeed = 12;
 
 ShortString WorkFileName(const ShortString& templateName) { return templateName + ".$$$"_cp; }
 
-ShortString DiskErrorText() { return "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp; }
+ShortString DiskErrorText() { return shared_text::kDiskWriteError; }
 
 // ---- the cumulation template ----
 
@@ -255,7 +256,7 @@ class ReportRun {
   bool WriteRecords(bool whole, Totals& totals) {
     const std::uint32_t count = CurrentTable.RecordCount;
     for (std::uint32_t p = 1; p <= count; ++p) {
-      ShowProgress(p, count);
+      if (ProgressWorthShowing(p, count)) ShowProgress(p, count);
       ReadRecordAt(Settings.ZALU_FOR, static_cast<std::uint16_t>(p));
       AddRecordToTotals(totals);
       FillRecordImage(image_, placed_);
@@ -274,11 +275,11 @@ class ReportRun {
     return false;
   }
 
-  // The record's lines reach the operating system before the next record is
-  // read, so a failed write ends the run at once and what was written stays.
+  // The lines reach the operating system a block at a time; a block that
+  // does not ends the run at the record that handed it over.
   bool WriteRecordImage() {
     for (int i = 1; i <= rows_; ++i) report_.WriteLine(image_[static_cast<std::size_t>(i)]);
-    if (!report_.Flush()) return DiskError();
+    if (report_.Failed()) return DiskError();
     lineCount_ = static_cast<std::int16_t>(lineCount_ + rows_);
     if (lineCount_ + rows_ > Settings.FAX_DLZ) StartReportPage(page_, lineCount_, report_, title_);
     return report_.IsOpen();  // closed: the page header has shown the message

@@ -18,6 +18,7 @@
 #include "platform/key_codes.h"
 #include "platform/memory.h"
 #include "platform/printer.h"
+#include "platform/shared_texts.h"
 #include "ui/window.h"
 
 namespace {
@@ -56,7 +57,7 @@ bool PrinterRetryWanted(const ShortString& reason) {
   constexpr std::size_t kReasonWidth = 49;           // what the message line leaves beside the keys
   ShowMessage(ShortString(), message_mode::kClear);  // no end of the printing message stays beside it
   if (reason.empty())
-    ShowMessage("Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
+    ShowMessage(shared_text::kPrinterError, message_mode::kWaitKey);
   else ShowMessage("Tlač: "_cp + reason.substr(0, kReasonWidth) + " ENTER-znova ESC-koniec"_cp, message_mode::kWaitKey);
   std::uint8_t key = ReadKeyCode();
   if (key == 0) ReadKeyCode();  // the scan code belongs to the same key

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "formats/convert.h"
 #include "formats/length_prefixed_text.h"
 #include "formats/little_endian.h"
 #include "formats/real6.h"
@@ -19,12 +20,12 @@
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/key_codes.h"
+#include "platform/shared_texts.h"
+#include "platform/shell_command.h"
+#include "reports/report_page.h"
 #include "reports/viewer.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "formats/convert.h"
-#include "reports/report_page.h"
-#include "platform/shell_command.h"
 #include "ui/window.h"
 
 namespace {
@@ -73,9 +74,7 @@ Role RoleFor(const ShortString& role) {
 // 6-byte real.
 double AsStoredReal(double value) { return DecodeReal6(EncodeReal6(value).data()); }
 
-void ShowDiskMessage() {
-  ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kStand);
-}
+void ShowDiskMessage() { ShowMessage(shared_text::kDiskWriteError, message_mode::kStand); }
 
 // Writes bytes as the whole file; false when any of it did not get there.
 bool WriteWholeFile(const ShortString& dosName, const std::vector<std::uint8_t>& bytes) {
@@ -173,7 +172,7 @@ void CountOrders(const Role& role, std::vector<WageRecord>& records) {
       value = ShortString::Repeat(value.size(), ' ');
     }
     ReadRecordAt(table, static_cast<std::uint16_t>(p));
-    ShowMessage(ProgressText(p, count), message_mode::kStand);
+    if (ProgressWorthShowing(p, count)) ShowMessage(ProgressText(p, count), message_mode::kStand);
     for (const auto& [code, amount] : fields) {
       std::int32_t k = TextToLong(FieldValues[static_cast<std::size_t>(code)]);
       if (k <= 0 || static_cast<std::size_t>(k) >= records.size()) continue;

@@ -109,8 +109,7 @@ void EditSettings() {
   PaintAll();
   int item = 1;
   RunForm(item);
-  WriteRecordAt(kOption, position);
-  if (RecordWriteFailed()) return;  // the message was shown; the settings stay as they were
+  if (!WriteRecordAt(kOption, position)) return;  // the message was shown; the settings stay as they were
   ApplySettings();
 }
 

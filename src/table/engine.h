@@ -14,6 +14,9 @@ void NoteOpenedTable(const ShortString& name, std::uint16_t headerCount);
 bool IsOpenTable(const ShortString& name);
 std::uint16_t HeaderCountOnDisk();
 void SetHeaderCountOnDisk(std::uint16_t count);
+// True the first time it is asked after the table was opened: the first
+// write then checks the file's end (see WriteRecordAt).
+bool FirstWriteSinceOpen();
 
 // The words of the order file as they are now: read afresh after anything
 // may have changed the files, otherwise from memory.
@@ -22,6 +25,10 @@ const std::vector<std::uint16_t>& OrderWords(const ShortString& name);
 // or not at all. When it cannot be written the same order serves from
 // memory, and the disk message is shown the first time for that name.
 void BuildIdentityOrder(const ShortString& name, std::uint16_t records);
+// The identity order of `records` records serves from memory because
+// something else has the order file's name (a folder): why, naming it, is
+// reported once for that name, waiting for a key.
+void KeepIdentityOrderInMemory(const ShortString& name, std::uint16_t records, const ShortString& why);
 
 // Write failures. Every public operation that writes holds a WriteCall; a
 // failure is shown once per call, or once per RecordWriteRun when a run is
@@ -34,14 +41,12 @@ class WriteCall {
   WriteCall& operator=(const WriteCall&) = delete;
 };
 void ReportWriteFailure();
+bool WriteRunGoingOn();
+// Closes the table file a run of writes kept open; a failure is reported.
+void CloseRunTableFile();
 // The disk message itself, waiting for a key.
 void ShowDiskMessage();
 bool WritesStopped();
 void ResetWriteFailures();
-
-// Called at the points where a kill would hurt most, for tests that end the
-// program there; nothing is called when unset.
-using FaultHook = void (*)(const char* where);
-extern FaultHook faultHook;
 
 }  // namespace table_engine

@@ -11,24 +11,36 @@
 
 namespace table_io {
 
-int OpenDosFile(const ShortString& dosName, int flags) {
-  auto path = ResolveDosName(dosName);
-  if (!path) {
-    errno = ENOENT;
-    return -1;
-  }
-  int fd;
-  do fd = ::open(path->c_str(), flags | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 namespace {
 // The last name that resolved to itself: the resolver always takes a file of
 // exactly that name when there is one, so while it exists it is the answer
 // without resolving again.
 std::string selfResolvedName;
+
+int OpenPath(const char* path, int flags) {
+  int fd;
+  do fd = ::open(path, flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
+
+int OpenDosFile(const ShortString& dosName, int flags) {
+  // A file that is not there may be created only where the resolver says.
+  if (!(flags & O_CREAT) && !selfResolvedName.empty() && dosName.view() == selfResolvedName) {
+    int fd = OpenPath(selfResolvedName.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+  auto path = ResolveDosName(dosName);
+  if (!path) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = OpenPath(path->c_str(), flags);
+  if (fd >= 0 && path->native() == dosName.view()) selfResolvedName = path->native();
+  return fd;
+}
 
 bool StatDosFile(const ShortString& dosName, struct stat& info) {
   if (!selfResolvedName.empty() && dosName.view() == selfResolvedName &&

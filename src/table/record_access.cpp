@@ -11,11 +11,12 @@
 
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
+#include "platform/file_changes.h"
+#include "platform/reporter.h"
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/record_order.h"
 #include "table/table.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -25,15 +26,9 @@ const ShortString kTableFull = "Tabulka uz ma 65535 viet, dalsia veta sa nezapis
 RecordCache& Cache() { return CurrentTable.Cache; }
 
 // File offset of record r's deletion flag (r from 1).
-std::uint64_t RecordOffset(std::uint64_t r) {
-  return CurrentTable.HeaderLength + std::uint64_t{CurrentTable.RecordLength} * (r - 1);
-}
+std::uint64_t RecordOffset(std::uint64_t r) { return TableLayout().RecordOffset(r); }
 
-std::size_t FieldBytes() {
-  std::size_t total = 0;
-  for (int f = 1; f <= CurrentTable.FieldCount; ++f) total += CurrentTable.Descriptors[f].Length();
-  return total;
-}
+std::size_t FieldBytes() { return dbf::FieldBytes(CurrentTable.Descriptors, CurrentTable.FieldCount); }
 
 bool WindowHolds(std::uint64_t from, std::uint64_t count) {
   return from >= Cache().CacheStart && from + count <= Cache().CacheEnd;
@@ -43,12 +38,38 @@ std::uint8_t* WindowAt(std::uint64_t offset) { return Cache().buffer.data() + (o
 
 void ForgetWindow() { Cache().CacheStart = Cache().CacheEnd = 0; }
 
+// The table file a run of writes keeps open: while the run goes on, for
+// the same name, and while no file may have changed behind the program.
+struct RunTableFile {
+  ShortString name;
+  int fd = -1;
+  std::uint64_t changes = 0;
+};
+RunTableFile runFile;
+
+bool CloseRunFile() {
+  if (runFile.fd < 0) return true;
+  bool ok = close(runFile.fd) == 0;
+  runFile.fd = -1;
+  return ok;
+}
+
+// The open file of the run for this name, or -1 outside a run.
+int RunFileFor(const ShortString& file) {
+  if (!table_engine::WriteRunGoingOn()) return -1;
+  if (runFile.fd >= 0 && runFile.name == file && runFile.changes == FileChangeCount()) return runFile.fd;
+  if (!CloseRunFile()) table_engine::ReportWriteFailure();
+  runFile = {file, table_io::OpenDosFile(file, O_RDWR), FileChangeCount()};
+  return runFile.fd;
+}
+
 // Writes bytes of the table file; false, after the disk message, when they
 // did not all reach it (a read-only file or folder, a full disk).
 bool WriteTableBytes(const ShortString& file, const std::uint8_t* data, std::size_t count, std::uint64_t offset) {
-  int fd = table_io::OpenDosFile(file, O_RDWR);
+  const int held = RunFileFor(file);
+  int fd = held >= 0 ? held : table_io::OpenDosFile(file, O_RDWR);
   bool ok = fd >= 0 && table_io::WriteAt(fd, data, count, offset) == static_cast<long>(count);
-  if (fd >= 0 && close(fd) != 0) ok = false;
+  if (held < 0 && fd >= 0 && close(fd) != 0) ok = false;
   if (!ok) table_engine::ReportWriteFailure();
   return ok;
 }
@@ -63,11 +84,10 @@ bool WriteBlanks(const ShortString& file, std::uint64_t from, std::uint64_t to) 
   return true;
 }
 
-// Header bytes 4-5.
 bool WriteHeaderRecordCount(const ShortString& name, std::uint16_t n) {
   std::uint8_t count[2];
   EncodeUint16(n, count);
-  if (!WriteTableBytes(name + ".dbf"_cp, count, 2, 4)) return false;
+  if (!WriteTableBytes(name + ".dbf"_cp, count, 2, dbf::header_at::kRecordCount)) return false;
   table_engine::SetHeaderCountOnDisk(n);
   return true;
 }
@@ -89,7 +109,7 @@ bool SetTableLength(const ShortString& name, std::uint64_t length) {
 }
 
 std::uint8_t ReadFileByte(const ShortString& file, std::uint64_t offset) {
-  std::uint8_t byte = 0x1A;
+  std::uint8_t byte = dbf::kEndOfFile;
   int fd = table_io::OpenDosFile(file, O_RDONLY);
   if (fd < 0) return byte;
   if (table_io::ReadAt(fd, &byte, 1, offset) < 0) table_io::EndWithOsError();
@@ -102,6 +122,26 @@ bool FlushWindow(const ShortString& file) {
   if (WriteTableBytes(file, c.buffer.data(), c.CacheEnd - c.CacheStart, c.CacheStart)) return true;
   ForgetWindow();  // the window no longer shows what the file holds
   return false;
+}
+
+// Bytes past the records the header counts are what an append left when it
+// was cut off before its count reached the header (a kill, a power cut): no
+// order entry names that record and the register never showed it saved.
+// They are cut back to the counted records and the end mark, so that every
+// reader of dBASE files reads the table. A header that claims more records
+// than the file holds is put right by the write itself.
+bool CutUncountedTail(const ShortString& name) {
+  const std::uint16_t counted = table_engine::HeaderCountOnDisk();
+  if (counted != CurrentTable.LastRecordNumber) return true;
+  const ShortString file = name + ".dbf"_cp;
+  const std::uint64_t end = RecordOffset(std::uint64_t{counted} + 1), size = CurrentTable.TableFileSize;
+  if (size <= end || (size == end + 1 && ReadFileByte(file, end) == dbf::kEndOfFile)) return true;
+  const std::uint8_t mark = dbf::kEndOfFile;
+  // The mark first: a kill before the cut leaves a table every reader ends at the mark.
+  if (!WriteTableBytes(file, &mark, 1, end) || !SetTableLength(name, end + 1)) return false;
+  Cache().CacheFileEnd = CurrentTable.TableFileSize;
+  ForgetWindow();
+  return true;
 }
 
 // Brings the window over record r, new to the file, whose table had
@@ -163,31 +203,40 @@ bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
   if (static_cast<std::size_t>(got) < wanted) {
     // The window keeps only what the file gave, so that nothing stale is written back.
     c.CacheEnd = c.CacheStart + static_cast<std::uint32_t>(got);
-    ShowMessage(kPhysicalError, message_mode::kWaitKey);
+    Report(kPhysicalError, message_mode::kWaitKey);
   }
   return true;
 }
 
-void FlushCacheWindow(const ShortString& file) {
-  table_engine::WriteCall call;
-  if (!table_engine::WritesStopped()) FlushWindow(file);
+void table_engine::CloseRunTableFile() {
+  if (!CloseRunFile()) ReportWriteFailure();
 }
 
-void ResizeTableFile(const ShortString& name, std::uint16_t n) {
+bool FlushCacheWindow(const ShortString& file) {
   table_engine::WriteCall call;
-  if (table_engine::WritesStopped()) return;
-  if (WriteHeaderRecordCount(name, n)) SetTableLength(name, RecordOffset(std::uint64_t{n} + 1));
+  return !table_engine::WritesStopped() && FlushWindow(file);
+}
+
+bool ResizeTableFile(const ShortString& name, std::uint16_t n) {
+  table_engine::WriteCall call;
+  return !table_engine::WritesStopped() && WriteHeaderRecordCount(name, n) &&
+         SetTableLength(name, RecordOffset(std::uint64_t{n} + 1));
 }
 
 namespace {
 
 // Each field's own bytes into its value; the rest of the value's room and
 // its length stay as they were.
+// Copied in words of eight bytes and then bytes, inline: fields are short
+// and of every width, and a call per field cost more than the copying.
 void CopyFieldsFromWindow(std::uint64_t start) {
   const std::uint8_t* from = WindowAt(start);
   for (int f = 1; f <= CurrentTable.FieldCount; ++f) {
     std::size_t width = CurrentTable.Descriptors[f].Length();
-    std::memcpy(FieldValues[f].data(), from, width);
+    std::uint8_t* to = FieldValues[f].data();
+    std::size_t i = 0;
+    for (; i + 8 <= width; i += 8) std::memcpy(to + i, from + i, 8);
+    for (; i < width; ++i) to[i] = from[i];
     from += width;
   }
 }
@@ -200,7 +249,7 @@ bool WindowServes(std::uint64_t start) {
 }  // namespace
 
 bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
-  std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
+  std::uint64_t start = TableLayout().FieldsOffset(std::uint64_t{k} + 1);
   bool loaded = true;
   if (start + CurrentTable.RecordLength > Cache().CacheEnd)
     loaded = LoadCacheWindow(file, static_cast<std::uint32_t>(start));
@@ -210,47 +259,64 @@ bool LoadRecordFields(const ShortString& file, std::uint32_t k) {
   return true;
 }
 
-void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<std::uint16_t> recordsBefore) {
+bool StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<std::uint16_t> recordsBefore) {
   table_engine::WriteCall call;
-  if (table_engine::WritesStopped()) return;
-  std::uint64_t start = RecordOffset(std::uint64_t{k} + 1) + 1;
+  if (table_engine::WritesStopped()) return false;
+  std::uint64_t start = TableLayout().FieldsOffset(std::uint64_t{k} + 1);
   // A window that does not hold the record is loaded at it first; a record
   // that cannot be brought into the window cannot be written.
   if ((recordsBefore && !PlaceAppendedRecord(file, std::uint64_t{k} + 1, *recordsBefore)) ||
       (!WindowHolds(start, FieldBytes()) &&
        (!LoadCacheWindow(file, static_cast<std::uint32_t>(start)) || !WindowHolds(start, FieldBytes())))) {
     table_engine::ReportWriteFailure();
-    return;
+    return false;
   }
 
-  bool changed = false;
-  std::uint8_t* to = WindowAt(start);
+  // The window stays what the file holds: only the bytes from the first
+  // changed field to the last need writing through.
+  std::uint8_t* const first = WindowAt(start);
+  std::uint8_t *changedFrom = nullptr, *changedTo = nullptr;
+  std::uint8_t* to = first;
   for (int f = 1; f <= CurrentTable.FieldCount; ++f) {
     std::size_t width = CurrentTable.Descriptors[f].Length();
     if (std::memcmp(to, FieldValues[f].data(), width) != 0) {
       std::memcpy(to, FieldValues[f].data(), width);
-      changed = true;
+      if (changedFrom == nullptr) changedFrom = to;
+      changedTo = to + width;
     }
     to += width;
   }
-  if (changed) FlushWindow(file);
+  if (changedFrom == nullptr) return true;
+  const std::uint64_t at = start + static_cast<std::uint64_t>(changedFrom - first);
+  if (WriteTableBytes(file, changedFrom, static_cast<std::size_t>(changedTo - changedFrom), at)) return true;
+  ForgetWindow();  // the window no longer shows what the file holds
+  return false;
 }
 
-void ReadRecordAt(const ShortString& name, std::uint16_t position) {
+bool ReadRecordAt(const ShortString& name, std::uint16_t position) {
   CurrentTable.CurrentPosition = position;
   std::uint16_t r = RecordNumberAt(name, position);
   CurrentTable.CurrentRecordNumber = r;
-  if (r == 0) return;
-  if (RecordOffset(std::uint64_t{r} + 1) > CurrentTable.TableFileSize) return;
+  if (r == 0 || !TableFileHolds(r)) return false;
   // A record in the window is served without building the file's name.
-  std::uint64_t start = RecordOffset(r) + 1;
-  if (WindowServes(start) && WindowHolds(start, FieldBytes())) CopyFieldsFromWindow(start);
-  else LoadRecordFields(name + ".dbf"_cp, r - 1u);
+  std::uint64_t start = TableLayout().FieldsOffset(r);
+  if (WindowServes(start) && WindowHolds(start, FieldBytes())) {
+    CopyFieldsFromWindow(start);
+    return true;
+  }
+  return LoadRecordFields(name + ".dbf"_cp, r - 1u);
+}
+
+void PatchFieldInCopy(std::vector<std::uint8_t>& tableFile, std::uint16_t r, int field, const ShortString& text) {
+  if (r == 0) return;
+  const std::uint64_t at = TableLayout().RecordOffset(r) + TableFieldOffset(field);
+  if (at + text.size() > tableFile.size()) return;
+  std::copy_n(text.data(), text.size(), tableFile.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 bool TableCanTakeAnotherRecord() {
   if (CurrentTable.LastRecordNumber < 65535) return true;
-  ShowMessage(kTableFull, message_mode::kWaitKey);
+  Report(kTableFull, message_mode::kWaitKey);
   return false;
 }
 
@@ -294,7 +360,7 @@ void RollBack(const ShortString& name, const AppendUndo& undo) {
     table_io::WriteAt(fd, undo.saved.data(), undo.saved.size(), undo.savedAt);
     std::uint8_t count[2];
     EncodeUint16(undo.headerCount, count);
-    table_io::WriteAt(fd, count, 2, 4);
+    table_io::WriteAt(fd, count, 2, dbf::header_at::kRecordCount);
     close(fd);
   }
   CurrentTable.LastRecordNumber = undo.lastRecordNumber;
@@ -319,37 +385,33 @@ void AppendRecord(const ShortString& name, std::uint16_t position, std::uint16_t
   CurrentTable.LastRecordNumber = count;
   const std::uint64_t end = RecordOffset(std::uint64_t{r} + 1);
   bool ok = end <= CurrentTable.TableFileSize || SetTableLength(name, end);
-  if (ok) {
-    StoreRecordFields(file, r - 1u, before);
-    ok = !RecordWriteFailed();
-  }
+  ok = ok && StoreRecordFields(file, r - 1u, before);
   ok = ok && WriteHeaderRecordCount(name, count);
-  if (ok && newEntry) {
-    SetRecordNumberAt(name, position, r);
-    ok = !RecordWriteFailed();
-  }
+  if (ok && newEntry) ok = SetRecordNumberAt(name, position, r);
   if (!ok) RollBack(name, undo);
 }
 
 }  // namespace
 
-void WriteRecordAt(const ShortString& name, std::uint16_t position) {
+bool WriteRecordAt(const ShortString& name, std::uint16_t position) {
   table_engine::WriteCall call;
   CurrentTable.CurrentPosition = position;
   std::uint16_t r = RecordNumberAt(name, position);
   CurrentTable.CurrentRecordNumber = r;
-  if (table_engine::WritesStopped()) return;
+  if (table_engine::WritesStopped()) return false;
+  if (table_engine::IsOpenTable(name) && table_engine::FirstWriteSinceOpen() && !CutUncountedTail(name)) return false;
   const std::uint16_t before = CurrentTable.LastRecordNumber;
   const bool newEntry = r == 0;
   if (newEntry) {
-    if (!TableCanTakeAnotherRecord()) return;
+    if (!TableCanTakeAnotherRecord()) return false;
     r = static_cast<std::uint16_t>(before + 1);
   }
-  if (r > before || RecordOffset(std::uint64_t{r} + 1) > CurrentTable.TableFileSize) {
+  if (r > before || !TableFileHolds(r)) {
     AppendRecord(name, position, r, newEntry);
-    return;
+    return !RecordWriteFailed();
   }
-  StoreRecordFields(name + ".dbf"_cp, r - 1u, std::nullopt);
   // A header that claimed more records than the file holds is put right.
-  if (!RecordWriteFailed() && table_engine::HeaderCountOnDisk() != before) WriteHeaderRecordCount(name, before);
+  if (StoreRecordFields(name + ".dbf"_cp, r - 1u, std::nullopt) && table_engine::HeaderCountOnDisk() != before)
+    WriteHeaderRecordCount(name, before);
+  return !RecordWriteFailed();
 }

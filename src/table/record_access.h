@@ -4,22 +4,29 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/short_string.h"
 
-// Fills FieldValues with the record shown at the position; a position
-// without a record, or a record the file does not hold, leaves them as they were.
-void ReadRecordAt(const ShortString& name, std::uint16_t position);
+// Fills FieldValues with the record shown at the position. False when
+// nothing was read: a position without a record, or a record the file does
+// not hold whole, leaves them as they were (the previous record's values).
+bool ReadRecordAt(const ShortString& name, std::uint16_t position);
 // Writes FieldValues as the record shown at the position, appending a new
-// record when the position shows none.
-void WriteRecordAt(const ShortString& name, std::uint16_t position);
+// record when the position shows none. False when the record was not
+// written (the failure has been reported, see below).
+bool WriteRecordAt(const ShortString& name, std::uint16_t position);
+// Puts text over field `field` (from 1) of record r in a copy of the open
+// table's file read whole; bytes the copy does not hold are left alone.
+void PatchFieldInCopy(std::vector<std::uint8_t>& tableFile, std::uint16_t r, int field, const ShortString& text);
 // Whether an append can still be written (the table holds fewer than 65535
-// records); when not, the message line says so and waits for a key.
+// records); when not, the reporter is told, waiting for a key.
 bool TableCanTakeAnotherRecord();
 
-// Write failures (a read-only file or folder, a full disk). A failed write
-// shows "Chyba zápisu na disk. Pracovný disk chránený proti zápisu." and
-// waits for a key; the file is left as it was before the write.
+// Write failures (a read-only file or folder, a full disk). The engine
+// records a failed write, leaves the file as it was before it and reports
+// shared_text::kDiskWriteError, waiting for a key, to the reporter the
+// program installs (platform/reporter.h).
 //
 // Whether the latest write of the engine failed: WriteRecordAt,
 // SetRecordNumberAt, FlushIndexBuffer and the steps below, or any write
@@ -29,7 +36,9 @@ bool RecordWriteFailed();
 // A run of many writes (numbering, rebuilding a table). While one lives, the
 // first failure is shown once and every later write of the engine is
 // refused without a message; callers check RecordWriteFailed() to stop.
-// Runs nest; the outermost one starts with a clean slate.
+// Runs nest; the outermost one starts with a clean slate. The table file
+// written stays open from the run's first record write to its end, where
+// it is closed (a close that fails counts as a failed write).
 class RecordWriteRun {
  public:
   RecordWriteRun();
@@ -43,7 +52,8 @@ class RecordWriteRun {
 bool LoadRecordFields(const ShortString& file, std::uint32_t k);  // false: FieldValues untouched
 // recordsBefore: for a record that is new to the file, the table's record
 // count before it was added.
-void StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<std::uint16_t> recordsBefore);
+[[nodiscard]] bool StoreRecordFields(const ShortString& file, std::uint32_t k,
+                                     std::optional<std::uint16_t> recordsBefore);
 bool LoadCacheWindow(const ShortString& file, std::uint32_t offset);  // false: window unchanged
-void FlushCacheWindow(const ShortString& file);
-void ResizeTableFile(const ShortString& name, std::uint16_t n);
+bool FlushCacheWindow(const ShortString& file);
+bool ResizeTableFile(const ShortString& name, std::uint16_t n);  // the header's count and the file's length

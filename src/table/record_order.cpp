@@ -8,18 +8,20 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/convert.h"
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/fault_point.h"
 #include "platform/file_changes.h"
+#include "platform/reporter.h"
 #include "platform/replace_file.h"
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/table.h"
-#include "ui/window.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +53,7 @@ std::vector<ShortString> namesReported;  // the disk message was shown for their
 
 ShortString openedTable;
 std::uint16_t headerCountOnDisk = 0;
+bool writtenSinceOpen = false;
 
 ShortString OrderFileName(const ShortString& name) { return name + ".ind"_cp; }
 
@@ -153,10 +156,6 @@ std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& words) {
   return bytes;
 }
 
-void Fault(const char* where) {
-  if (table_engine::faultHook) table_engine::faultHook(where);
-}
-
 // Puts the bytes in place as the file, whole or not at all: they are written
 // to a temporary of the same folder and renamed over the file.
 bool ReplaceWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -165,9 +164,9 @@ bool ReplaceWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) 
   if (!file.Create()) return false;
   const std::size_t half = bytes.size() / 2;
   bool ok = file.Write(bytes.data(), half);
-  Fault("order file half written");
+  FaultPoint("order file half written");
   ok = ok && file.Write(bytes.data() + half, bytes.size() - half) && file.GiveName();
-  Fault("order file written, not yet renamed");
+  FaultPoint("order file written, not yet renamed");
   return ok && file.Commit();
 }
 
@@ -195,23 +194,23 @@ bool WriteInPlace(const ShortString& name, const std::vector<std::uint16_t>& par
 
 namespace table_engine {
 
-FaultHook faultHook = nullptr;
-
 void NoteOpenedTable(const ShortString& name, std::uint16_t headerCount) {
   openedTable = name;
   headerCountOnDisk = headerCount;
+  writtenSinceOpen = false;
 }
 bool IsOpenTable(const ShortString& name) { return !openedTable.empty() && name == openedTable; }
 std::uint16_t HeaderCountOnDisk() { return headerCountOnDisk; }
 void SetHeaderCountOnDisk(std::uint16_t count) { headerCountOnDisk = count; }
+bool FirstWriteSinceOpen() { return !std::exchange(writtenSinceOpen, true); }
 
 const std::vector<std::uint16_t>& OrderWords(const ShortString& name) { return CopyOf(name).words; }
 
 void BuildIdentityOrder(const ShortString& name, std::uint16_t records) {
-  ShowMessage("Vytvaram INDEXOVY subor "_cp + name + ".ind"_cp, message_mode::kStand);
+  Report("Vytvaram INDEXOVY subor "_cp + name + ".ind"_cp, message_mode::kStand);
   std::vector<std::uint16_t> words = IdentityWords(records);
   bool written = ReplaceOrderFile(name, words);
-  ShowMessage(Spaces(37), message_mode::kStand);
+  Report(Spaces(37), message_mode::kStand);
   KeepOnlyCopyOf(name);
   ForgetMemoryOrder(name);
   if (!written) {
@@ -225,6 +224,18 @@ void BuildIdentityOrder(const ShortString& name, std::uint16_t records) {
   CurrentTable.RecordCount = records;
 }
 
+void KeepIdentityOrderInMemory(const ShortString& name, std::uint16_t records, const ShortString& why) {
+  if (std::find(namesReported.begin(), namesReported.end(), name) == namesReported.end()) {
+    namesReported.push_back(name);
+    Report(why, message_mode::kWaitKey);
+  }
+  KeepOnlyCopyOf(name);
+  ForgetMemoryOrder(name);
+  memoryOrders.push_back({name, records});
+  Remember({name, FileChangeCount(), false, IdentityWords(records)});
+  CurrentTable.RecordCount = records;
+}
+
 }  // namespace table_engine
 
 std::uint16_t RecordNumberAt(const ShortString& name, std::uint16_t position) {
@@ -234,12 +245,12 @@ std::uint16_t RecordNumberAt(const ShortString& name, std::uint16_t position) {
   return copy.words[position];
 }
 
-void SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uint16_t n) {
+bool SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uint16_t n) {
   table_engine::WriteCall call;
-  if (table_engine::WritesStopped()) return;
+  if (table_engine::WritesStopped()) return false;
   OrderCopy& copy = SoleCopyOf(name);
   const std::size_t oldWords = copy.words.size();
-  Fault("order entry about to be written");
+  FaultPoint("order entry about to be written");
   bool written;
   if (copy.onDisk) {
     // One word in place, or the zeros up to it and the word at the end:
@@ -262,20 +273,21 @@ void SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uin
   if (!written) {
     table_engine::ReportWriteFailure();
     copies.clear();  // what reached the disk is read again next time
-    return;
+    return false;
   }
   ForgetMemoryOrder(name);
   copy.onDisk = true;
   SetRecordCountFromWords(copy.words.size());
+  return true;
 }
 
 void ClearIndexBuffer() { CurrentTable.IndexBuffer.fill(0); }
 
-void FlushIndexBuffer(const ShortString& name) {
+bool FlushIndexBuffer(const ShortString& name) {
   table_engine::WriteCall call;
   if (table_engine::WritesStopped()) {
     ClearIndexBuffer();
-    return;
+    return false;
   }
   OrderCopy& copy = SoleCopyOf(name);
   std::vector<std::uint16_t> words = copy.words;
@@ -298,12 +310,13 @@ void FlushIndexBuffer(const ShortString& name) {
     table_engine::ReportWriteFailure();
     copies.clear();
     SetRecordCountFromWords(oldWords);
-    return;
+    return false;
   }
   ForgetMemoryOrder(name);
   copy.onDisk = true;
   copy.words = std::move(words);
   SetRecordCountFromWords(copy.words.size());
+  return true;
 }
 
 void ResetRecordOrderState() {
@@ -312,7 +325,7 @@ void ResetRecordOrderState() {
   namesReported.clear();
   openedTable = ShortString();
   headerCountOnDisk = 0;
-  table_engine::faultHook = nullptr;
+  writtenSinceOpen = false;
   table_engine::ResetWriteFailures();
   table_io::ForgetResolvedNames();
 }

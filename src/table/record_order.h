@@ -5,8 +5,7 @@
 // Reads answer from a copy of the file, read again whenever the files may
 // have changed (platform/file_changes.h); no file stays open. Writes put the
 // whole file in place at once or change a word in place, and a failure
-// shows the disk message (see RecordWriteFailed in record_access.h).
-
+// is reported with the disk message (see RecordWriteFailed in record_access.h).
 
 #include <cstdint>
 #include <ctime>
@@ -16,13 +15,14 @@
 // The record number at the position, 0 for none (missing file, position past
 // the end). Reading an entry sets RecordCount.
 std::uint16_t RecordNumberAt(const ShortString& name, std::uint16_t position);
-// Stores n at the position, filling the words in between with 0; creates the file.
-void SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uint16_t n);
+// Stores n at the position, filling the words in between with 0; creates the
+// file. False when it was not written (the failure has been reported).
+bool SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uint16_t n);
 // Empties the 5000 slots of CurrentTable.IndexBuffer.
 void ClearIndexBuffer();
 // Appends the non-zero slots, in slot order, to the order file (creating it),
-// then empties the buffer.
-void FlushIndexBuffer(const ShortString& name);
+// then empties the buffer. False when they were not written.
+bool FlushIndexBuffer(const ShortString& name);
 
 // Forgets the in-memory copy of the last order file read.
 void ResetRecordOrderState();

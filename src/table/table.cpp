@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 
-#include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/fatal.h"
 #include "platform/file_changes.h"
@@ -20,14 +19,12 @@
 #include "ui/window.h"
 
 TableState CurrentTable;
-std::array<ShortString, kMaxFields + 1> FieldValues;
+std::array<ShortString, dbf::kMaxFields + 1> FieldValues;
 
 namespace {
 
-constexpr std::size_t kDefaultCacheBudget = 64 * 1024;
+constexpr std::size_t kDefaultCacheBudget = 128 * 1024;  // windows of 65,535 bytes
 std::size_t cacheBudget = kDefaultCacheBudget;
-
-std::uint16_t Word(const std::vector<std::uint8_t>& b, std::size_t at) { return DecodeUint16(&b[at]); }
 
 [[noreturn]] void EndWithTableMissing() {
   ShortString text = "Subor bud nejestvuje, alebo nieje spravna cesta."_cp;
@@ -60,22 +57,18 @@ void ReadHeader(const ShortString& name, const ShortString& file) {
   head.resize(static_cast<std::size_t>(got));
   table_io::CloseOrEnd(fd);
 
-  std::int16_t fieldCount = 0;
-  if (auto problem = CheckTableHeader(head, size, fieldCount)) EndWithBadTable(file, *problem, kBadTableExitCode);
+  dbf::Header header;
+  if (auto problem = dbf::DecodeHeader(head, size, header)) EndWithBadTable(file, *problem, kBadTableExitCode);
 
-  const std::uint16_t claimed = Word(head, 4);
-  CurrentTable.HeaderLength = Word(head, 8);
-  CurrentTable.RecordLength = Word(head, 10);
+  CurrentTable.HeaderLength = header.Layout.headerLength;
+  CurrentTable.RecordLength = header.Layout.recordLength;
   // A header may claim more records than the file holds: the whole records
   // present are the table's (the header is put right at the next write).
-  std::uint64_t present = claimed;
-  if (CurrentTable.RecordLength > 0) present = (size - CurrentTable.HeaderLength) / CurrentTable.RecordLength;
   CurrentTable.RecordCount = CurrentTable.LastRecordNumber =
-      static_cast<std::uint16_t>(std::min<std::uint64_t>(claimed, present));
-  table_engine::NoteOpenedTable(name, claimed);
-  CurrentTable.FieldCount = fieldCount;
-  for (int i = 1; i <= fieldCount; ++i)
-    std::copy_n(head.begin() + 32 * i, 32, CurrentTable.Descriptors[i].bytes.begin());
+      static_cast<std::uint16_t>(header.Layout.RecordsIn(size, header.RecordCount));
+  table_engine::NoteOpenedTable(name, header.RecordCount);
+  CurrentTable.FieldCount = header.FieldCount;
+  CurrentTable.Descriptors = header.Fields;
 }
 
 void SetInitialValues() {
@@ -101,7 +94,12 @@ void OpenOrderFile(const ShortString& name) {
     table_engine::BuildIdentityOrder(name, CurrentTable.LastRecordNumber);
     return;
   }
-  if (S_ISDIR(st.st_mode)) RuntimeError(dos_error::kAccessDenied);
+  if (S_ISDIR(st.st_mode)) {
+    const ShortString file = name + ".ind"_cp;
+    table_engine::KeepIdentityOrderInMemory(name, CurrentTable.LastRecordNumber,
+                                            "Subor "_cp + file + " je adresar, poradie viet sa neda zapisat."_cp);
+    return;
+  }
   const std::vector<std::uint16_t>& words = table_engine::OrderWords(name);  // a damaged one is rebuilt here
   if (words.size() < 2 && CurrentTable.LastRecordNumber > 0) {
     table_engine::BuildIdentityOrder(name, CurrentTable.LastRecordNumber);
@@ -136,41 +134,12 @@ void SizeCache() {
 
 }  // namespace
 
-ShortString FieldDescriptor::Name() const {
-  std::size_t n = 0;
-  while (n < 11 && bytes[n] != 0) ++n;
-  return ShortString::FromBytes({reinterpret_cast<const char*>(bytes.data()), n});
-}
-
 std::optional<std::string> CheckTableHeader(const std::vector<std::uint8_t>& head, std::uint64_t fileSize,
                                             std::int16_t& fieldCount) {
-  if (fileSize < 32 || head.size() < 32) return "je kratsi ako hlavicka tabulky (32 bajtov)";
-  std::uint16_t headerLength = Word(head, 8), recordLength = Word(head, 10);
-  if (headerLength < 32) return "ma dlzku hlavicky " + std::to_string(headerLength) + ", menej ako 32 bajtov";
-  if (headerLength > fileSize)
-    return "ma dlzku hlavicky " + std::to_string(headerLength) + " za koncom suboru (" + std::to_string(fileSize) +
-           " bajtov)";
-  if (Word(head, 6) != 0) return "ma viac ako 65535 viet";
-
-  // Half-way lengths go to the even neighbour.
-  int formula = static_cast<int>(std::nearbyint(headerLength / 32.0)) - 1;
-  int count = formula;
-  for (int i = 1; i <= formula; ++i) {
-    std::size_t at = 32u * static_cast<std::size_t>(i);
-    if (at < head.size() && head[at] == 0x0D) {  // the descriptors end at the terminator
-      count = i - 1;
-      break;
-    }
-    if (i > kMaxFields) return "ma viac ako 80 poli";
-    if (at + 32 > headerLength) return "ma popis pola " + std::to_string(i) + " za koncom hlavicky";
-  }
-
-  long widths = 0;
-  for (int i = 1; i <= count; ++i) widths += head[32u * static_cast<std::size_t>(i) + 16];
-  if (widths > long{recordLength} - 1)
-    return "ma polia sirky " + std::to_string(widths) + " bajtov vo vete dlzky " + std::to_string(recordLength);
-  fieldCount = static_cast<std::int16_t>(count);
-  return std::nullopt;
+  dbf::Header header;
+  auto problem = dbf::DecodeHeader(head, fileSize, header);
+  if (!problem) fieldCount = header.FieldCount;
+  return problem;
 }
 
 void OpenTable(const ShortString& name) {

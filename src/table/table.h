@@ -9,17 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/dbf_layout.h"
 #include "platform/short_string.h"
-
-// One field descriptor, 32 bytes exactly as read from the header.
-struct FieldDescriptor {
-  std::array<std::uint8_t, 32> bytes{};
-
-  ShortString Name() const;  // up to the first zero byte, at most 11 bytes
-  std::uint8_t Type() const { return bytes[11]; }
-  std::uint8_t Length() const { return bytes[16]; }
-  std::uint8_t Decimals() const { return bytes[17]; }
-};
 
 // The window of raw table-file bytes [CacheStart, CacheEnd), held at the
 // start of the buffer. Every change of it is written through at once.
@@ -31,7 +22,6 @@ struct RecordCache {
   std::uint32_t CacheFileEnd = 0;  // the table file's length as the cache knows it
 };
 
-inline constexpr int kMaxFields = 80;
 inline constexpr int kIndexBufferSlots = 5000;
 
 // The state of the one open table.
@@ -41,7 +31,7 @@ struct TableState {
   std::uint16_t HeaderLength = 0;
   std::uint16_t RecordLength = 0;
   std::int16_t FieldCount = 0;
-  std::array<FieldDescriptor, kMaxFields + 1> Descriptors{};  // 1..FieldCount
+  dbf::Descriptors Descriptors{};  // 1..FieldCount
   std::uint32_t TableFileSize = 0;
   std::uint16_t CurrentPosition = 0;
   std::uint16_t CurrentRecordNumber = 0;  // 0 when the position showed none
@@ -50,8 +40,15 @@ struct TableState {
 };
 
 extern TableState CurrentTable;
+
+// Where the open table's records lie in its file.
+inline dbf::RecordLayout TableLayout() { return {CurrentTable.HeaderLength, CurrentTable.RecordLength}; }
+// Whether the open table's file, as the engine knows its size, holds record r whole.
+inline bool TableFileHolds(std::uint32_t r) { return TableLayout().Holds(r, CurrentTable.TableFileSize); }
+// The offset of field `field` (from 1) within the open table's records.
+inline std::size_t TableFieldOffset(int field) { return dbf::FieldOffset(CurrentTable.Descriptors, field); }
 // The current record: entry i for field i; entry 0 belongs to no field.
-extern std::array<ShortString, kMaxFields + 1> FieldValues;
+extern std::array<ShortString, dbf::kMaxFields + 1> FieldValues;
 
 // Opens the table (name without extension): header, descriptors, initial
 // values, the order file (built when missing) and the cache. A missing or
@@ -65,7 +62,7 @@ void ReleaseRecordCache();
 void SetRecordCacheBudget(std::size_t bytes);
 
 // How many leading bytes of a table file CheckTableHeader needs at most.
-inline constexpr std::size_t kHeaderBytesToCheck = 32 * (kMaxFields + 2);
+inline constexpr std::size_t kHeaderBytesToCheck = dbf::kHeaderBytesToCheck;
 
 // What makes a table file unusable, judged from its first bytes (up to
 // kHeaderBytesToCheck of them) and its size: a text for the user, or nothing

@@ -1,7 +1,8 @@
 #include "platform/cp852.h"
+#include "platform/reporter.h"
+#include "platform/shared_texts.h"
 #include "table/engine.h"
 #include "table/record_access.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ void ReportWriteFailure() {
   ShowDiskMessage();
 }
 
-void ShowDiskMessage() {
-  ShowMessage("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."_cp, message_mode::kWaitKey);
-}
+void ShowDiskMessage() { Report(shared_text::kDiskWriteError, message_mode::kWaitKey); }
 
 bool WritesStopped() { return runDepth > 0 && failed; }
+
+bool WriteRunGoingOn() { return runDepth > 0; }
 
 void ResetWriteFailures() {
   runDepth = callDepth = 0;
@@ -48,5 +49,6 @@ RecordWriteRun::RecordWriteRun() {
   if (runDepth++ == 0 && callDepth == 0) StartAfresh();
 }
 RecordWriteRun::~RecordWriteRun() {
+  if (runDepth == 1) table_engine::CloseRunTableFile();
   if (runDepth > 0) --runDepth;
 }

@@ -23,6 +23,13 @@ struct TextWindow {
 
 Screen& screen() { return ConsoleScreen(); }
 
+// The last message that waited for a key, and the keys taken when it did.
+struct WaitedMessage {
+  ShortString text;
+  std::uint64_t keysTaken = 0;
+  bool any = false;
+} lastWaited;
+
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 void FillCells(int x1, int y1, int x2, int y2, Cell cell) {
@@ -182,6 +189,13 @@ void ShowMessage(const ShortString& fullText, int mode) {
   // Columns 2 to 79: a longer text would reach column 80 and scroll the screen.
   constexpr std::size_t kLineWidth = 78;
   const ShortString text = fullText.substr(0, kLineWidth);
+  // The same waiting message again before the user has answered it: two
+  // failures of one action (the blinds file and the table on a
+  // write-protected disk) are told once.
+  if (mode == message_mode::kWaitKey) {
+    if (lastWaited.any && lastWaited.text == text && lastWaited.keysTaken == KeysTaken()) return;
+    lastWaited = {text, KeysTaken(), true};
+  }
   WindowRect remembered = CurrentWindow;
   SetActiveWindow(1, 1, 80, 25);
   SetColors(colour::kDarkGrey, colour::kUnchanged);
@@ -202,6 +216,10 @@ void ShowMessage(const ShortString& fullText, int mode) {
   else DelayMs(std::abs(mode) * message_mode::kMsPerUnit);
   for (std::size_t i = 0; i < text.size(); ++i) screen().at(static_cast<int>(i) + 2, 25) = saved[i];
   SetActiveWindow(remembered.x1, remembered.y1, remembered.x2, remembered.y2);
+}
+
+bool ProgressWorthShowing(std::uint32_t position, std::uint32_t count) {
+  return position <= 1 || position >= count || MessageBeepOn || ScreenShownSoon();
 }
 
 std::uint8_t ReadScreenCell(int column, int row, std::uint8_t& attribute) {
@@ -243,4 +261,5 @@ void ResetWindowState() {
   window = {};
   MessageBeepOn = false;
   textAttribute = kLightGreyOnBlack;
+  lastWaited = {};
 }

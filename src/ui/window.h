@@ -37,6 +37,10 @@ void SetActiveWindow(int x1, int y1, int x2, int y2);
 void DrawFrame(int x1, int y1, int x2, int y2, const ShortString& title, const ShortString& footer, int background);
 void FillBackdrop(const ShortString& pattern);
 void ShowMessage(const ShortString& text, int mode);
+// Whether a long run's progress line for the record at position (of count)
+// is worth building: the first and the last always, and the others when the
+// screen is about to be shown or the message would sound its tick.
+bool ProgressWorthShowing(std::uint32_t position, std::uint32_t count);
 std::uint8_t ReadScreenCell(int column, int row, std::uint8_t& attribute);
 void WriteScreenCell(int column, int row, std::uint8_t attribute, std::uint8_t character);
 void FlushKeyboard();

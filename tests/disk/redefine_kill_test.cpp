@@ -17,6 +17,7 @@
 #include "disk/file_swap.h"
 #include "disk/redefine.h"
 #include "platform/cp852.h"
+#include "platform/fault_point.h"
 #include "platform/process.h"
 #include "support/reset_state.h"
 #include "support/scenario.h"
@@ -31,7 +32,7 @@ constexpr long kNever = 1L << 40;
 long stepsTaken = 0;
 long killAtStep = kNever;
 
-void CountStep() {
+void CountStep(const char* /*where*/) {
   if (++stepsTaken == killAtStep) raise(SIGKILL);
 }
 
@@ -48,7 +49,7 @@ int RedefineInChild(const fs::path& dir, long killAt, long* steps = nullptr) {
     Settings.ZALU_FOR = "zakazky"_cp;
     stepsTaken = 0;
     killAtStep = killAt;
-    DiskWorkStep = CountStep;
+    InstallFaultHandler(CountStep);
     RedefineDatabase();
     WriteFile(stepFile, std::to_string(stepsTaken));
     _exit(0);

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/cp852.h"
@@ -24,8 +26,9 @@ TEST(TextToLong, ReadsWhatFitsAndDropsTheRest) {
       {"12a3", 123},     {"1.5", 15},        {"-5", -5},         {"5-", 5},
       {"abc", 0},        {"7", 7},           {" ", 0},           {"+42", 42},
       {"0012", 12},      {"1 000", 1000},    {"$FF", 255},       {"-$10", -16},
+      {"   42", 42},     {"  -7 ", -7},      {"0", 0},           {"  -0", 0},
       {"$FG", 15},       {"$FFFFFFFF", -1},  {"2147483647", INT32_MAX},
-      {"-2147483648", INT32_MIN},
+      {"-2147483648", INT32_MIN}, {"123456789", 123456789},   {"1234567890", 1234567890},
       // Ten digits that pass digit by digit but not as a whole lose their last one.
       {"2147483648", 214748364},  {"2684354559", 268435455}, {"-2147483649", -214748364},
       // A digit after 268435456 does not fit and is dropped where it stands.
@@ -45,6 +48,17 @@ TEST(TextToReal, ReadsWhatFitsAndDropsTheRest) {
       {".5", 0.5},     {"-.5", -0.5},   {"-", 0},        {"1E", 1},       {"2E400", 20000}, {"x-1.5y", -1.5},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(TextToReal(T(c.text)), c.value) << '"' << c.text << '"';
+}
+
+// Numbers as fields store them (blanks around, a point, up to 15 digits and
+// beyond) read exactly as the nearest double, the value strtod gives.
+TEST(TextToReal, StoredNumbersReadAsTheNearestDouble) {
+  const char* texts[] = {"   5920.00",       "  -12.345 ",       "0.1",         "    0.07", "-0",
+                         "123456789012.345", "1234567890123456", "99999999.99", "  .5 ",    "0000.30"};
+  for (const char* text : texts) {
+    const double value = TextToReal(T(text)), expected = std::strtod(text, nullptr);
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << '"' << text << '"' << value;
+  }
 }
 
 // A typed number: the comma is a decimal separator like the point, the last

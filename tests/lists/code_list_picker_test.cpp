@@ -295,7 +295,7 @@ TEST_F(CodeListPickerTest, FileThatCannotBeOpenedGivesCodeZero) {
   PushKeys("\"x\"");
   EXPECT_EQ(Pick(0), 0);
   EXPECT_TRUE(IsBlankText(name));
-  EXPECT_TRUE(Shown("Chyba zápisu na disk. Pracovný disk chranený proti zápisu."));
+  EXPECT_TRUE(Shown("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."));
   EXPECT_EQ(terminal().keysLeft(), 1u);  // the message waits for a key without taking it
 }
 

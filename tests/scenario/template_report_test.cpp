@@ -164,29 +164,40 @@ TEST_F(ReportScenario, WriteProtectedReportFolder) {
 }
 
 // The disk fills up in the middle of the report: the run ends at the first
-// record whose lines do not get through, and the day's report made before
-// stays whole; nothing of the cut-off run is left.
+// block of lines that does not get through, and the day's report made
+// before stays whole; nothing of the cut-off run is left.
 TEST_F(ReportScenario, DiskFullInTheMiddleKeepsTheWholeReportOfBefore) {
-  std::string records;
-  for (int n = 1; n <= 400; ++n) records += std::to_string(n) + "|Zákazník " + std::to_string(n) + "||\n";
-  scenario.WriteFile("records.txt", records);
-  fs::remove(scenario.dir() / "zakazky.dbf");
-  fs::remove(scenario.dir() / "zakazky.ind");
-  std::string command = "cd '" + scenario.dir().string() +
-                        "' && /usr/bin/python3 '" LAMELIO_SOURCE_DIR
-                        "/tests/reports/orders_table.py' zakazky.dbf 'POR_CIS N(5,0); MENO C(20); NAKUP D; "
-                        "CENA N(10,2)' < records.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  SmallDisk disk(16 * 1024, scenario.dir() / "zostavy");  // room for about 200 of the 400 records
-  if (!disk.ok()) GTEST_SKIP() << disk.why();
-  const std::string before = Header() + RecordLine(1) + "\f\r\n";  // a whole report of the same day
-  scenario.WriteFile("zostavy/z950314.txt", before);
+  // The report reaches the disk in blocks of 64 KiB: 400 records fail at the
+  // last block, handed over at the close; 3000 at the second or third block,
+  // handed over while the run goes on.
+  struct Case {
+    int records;
+    std::size_t diskBytes;
+  };
+  for (const Case& c : {Case{400, 16 * 1024}, Case{3000, 160 * 1024}}) {
+    SCOPED_TRACE(c.records);
+    std::string records;
+    for (int n = 1; n <= c.records; ++n) records += std::to_string(n) + "|Zákazník " + std::to_string(n) + "||\n";
+    scenario.WriteFile("records.txt", records);
+    fs::remove(scenario.dir() / "zakazky.dbf");
+    fs::remove(scenario.dir() / "zakazky.ind");
+    std::string command = "cd '" + scenario.dir().string() +
+                          "' && /usr/bin/python3 '" LAMELIO_SOURCE_DIR
+                          "/tests/reports/orders_table.py' zakazky.dbf 'POR_CIS N(5,0); MENO C(20); NAKUP D; "
+                          "CENA N(10,2)' < records.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    SmallDisk disk(c.diskBytes, scenario.dir() / "zostavy");  // room for about half the report
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const std::string before = Header() + RecordLine(1) + "\f\r\n";  // a whole report of the same day
+    scenario.WriteFile("zostavy/z950314.txt", before);
 
-  ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
-  EXPECT_EQ(Report(), before);
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(scenario.dir() / "zostavy")) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"z950314.txt"});
+    ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
+    EXPECT_EQ(Report(), before);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(scenario.dir() / "zostavy"))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"z950314.txt"});
+  }
 }
 
 }  // namespace

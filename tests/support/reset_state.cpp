@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
+#include "platform/fault_point.h"
 #include "platform/memory.h"
 #include "platform/printer.h"
 #include "platform/reporter.h"
@@ -27,6 +28,7 @@ ScriptedTerminal& ResetAllState() {
   ResetConsoleState();
   ResetMemoryState();
   ResetDeviceMapState();
+  InstallFaultHandler(nullptr);
   ResetWindowState();
   ResetShellCommandState();
   ResetSettingsState();

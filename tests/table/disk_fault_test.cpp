@@ -12,7 +12,7 @@
 #include "platform/key_script.h"
 #include "support/reset_state.h"
 #include "support/small_disk.h"
-#include "table/engine.h"
+#include "platform/fault_point.h"
 #include "table/record_access.h"
 #include "table/record_order.h"
 #include "support/table_fixture.h"
@@ -42,6 +42,13 @@ std::string PageSizedTable(int records) {
 }
 
 enum class Fault { kReadOnly, kFull };
+
+// The user presses the key a message waited for, as the program reads it
+// before the next action (a message repeated before that is not shown again).
+void AnswerMessage(ScriptedTerminal& terminal) {
+  ReadKeyCode();
+  terminal.addSteps(ParseKeyScript("\"x\"").steps);
+}
 
 class DiskFaultTest : public TableTest {
  protected:
@@ -107,6 +114,7 @@ TEST_F(DiskFaultTest, AnOrderFileThatCannotBeWrittenServesFromMemory) {
   SKIP_WITHOUT_SMALL_DISK();
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.what);
+    AnswerMessage(*terminal);
     ResetTableState();
     baseline = DiskMessages();
     const std::string table = PageSizedTable(3);
@@ -122,6 +130,7 @@ TEST_F(DiskFaultTest, AnOrderFileThatCannotBeWrittenServesFromMemory) {
     EXPECT_EQ(Shown(), 1);
     EXPECT_EQ(Names(), std::vector<std::string>{"t.dbf"});  // no order file, no temporary
 
+    AnswerMessage(*terminal);
     SetValue(1, "newrec");
     WriteRecordAt("t"_cp, 4);  // an append cannot be written either
     EXPECT_EQ(Shown(), 2);
@@ -154,6 +163,7 @@ TEST_F(DiskFaultTest, AFailedRecordWriteIsShownAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    AnswerMessage(*terminal);
     ResetTableState();
     baseline = DiskMessages();
     fs::remove("t.ind");
@@ -175,6 +185,7 @@ TEST_F(DiskFaultTest, AFailedRecordWriteIsShownAndChangesNothing) {
     EXPECT_EQ(Value(1), "r00002");
 
     // A run of many writes: one message, and the rest are not tried.
+    AnswerMessage(*terminal);
     {
       RecordWriteRun run;
       for (int i = 0; i < 20 && !RecordWriteFailed(); ++i) {
@@ -200,13 +211,14 @@ TEST_F(DiskFaultTest, AFailedRecordWriteIsShownAndChangesNothing) {
 // Rewrites record 2 and appends a record as a user who may write the order
 // file but not the table file; exits 0 when both failed, were shown once each
 // and left nothing changed in memory.
-void WriteAsUserWithoutRights(const ScriptedTerminal& terminal) {
+void WriteAsUserWithoutRights(ScriptedTerminal& terminal) {
   if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) _exit(2);
   OpenTable("t"_cp);
   ReadRecordAt("t"_cp, 2);
   SetValue(1, "edited");
   WriteRecordAt("t"_cp, 2);
   bool rewriteFailed = RecordWriteFailed();
+  AnswerMessage(terminal);
   WriteRecordAt("t"_cp, 4);
   bool appendFailed = RecordWriteFailed();
   int shown = 0;
@@ -237,7 +249,7 @@ void DieAt(const char* where) {
 
 void OpenAndDie(const char* point) {
   killAt = point;
-  table_engine::faultHook = DieAt;
+  InstallFaultHandler(DieAt);
   OpenTable("t"_cp);
   SetValue(1, "append");
   WriteRecordAt("t"_cp, 4);
@@ -304,6 +316,39 @@ TEST_F(DiskFaultTest, AnEmptyOrderFileOfATableWithRecordsIsBuiltAgain) {
   OpenTable("e"_cp);
   EXPECT_EQ(CurrentTable.RecordCount, 0);
   EXPECT_EQ(ReadFile("e.ind"), "");
+}
+
+// A folder with the order file's name: the message names it once a run, the
+// orders serve in record order from memory and can be changed, and an
+// order that needs an entry is refused with the disk message.
+TEST_F(DiskFaultTest, AFolderNamedLikeTheOrderFileIsNamedAndTheOrdersStillServe) {
+  const std::string table = MakeDbf(kFields, Records(3));
+  WriteFile("t.dbf", table);
+  fs::create_directory("t.ind");
+  auto count = [&](const std::string& text) {
+    int n = 0;
+    for (const std::string& m : terminal->messagesAtWaits()) n += m.find(text) != std::string::npos;
+    return n;
+  };
+  const std::string named = "Subor t.ind je adresar, poradie viet sa neda zapisat.";
+  OpenTable("t"_cp);
+  EXPECT_EQ(count(named), 1);
+  EXPECT_EQ(CurrentTable.RecordCount, 3);
+  ASSERT_TRUE(ReadRecordAt("t"_cp, 3));
+  EXPECT_EQ(Value(1), "r00003");
+  AnswerMessage(*terminal);
+  OpenTable("t"_cp);
+  EXPECT_EQ(count(named), 1);
+
+  SetValue(1, "edited");
+  EXPECT_TRUE(WriteRecordAt("t"_cp, 2));
+  ASSERT_TRUE(ReadRecordAt("t"_cp, 2));
+  EXPECT_EQ(Value(1), "edited");
+  const std::string edited = ReadFile("t.dbf");
+  EXPECT_FALSE(WriteRecordAt("t"_cp, 4));
+  EXPECT_EQ(count(kDiskMessage), 1);
+  EXPECT_EQ(ReadFile("t.dbf"), edited);
+  EXPECT_TRUE(fs::is_directory("t.ind"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "platform/cp852.h"
 #include "table/record_access.h"
@@ -96,5 +97,58 @@ INSTANTIATE_TEST_SUITE_P(Variants, InteropTest,
                              default: return std::string("ZeroDates");
                            }
                          });
+
+}  // namespace
+
+namespace {
+
+// An append killed between its record's bytes and the header's count: a
+// record past the count, blank deletion flag and NUL fields, no end mark.
+// dbfread stops at nothing and fails on the NULs. The next write cuts the
+// file back to the counted records and the end mark.
+TEST_F(TableTest, AWriteCutsARecordThatAKilledAppendLeftPastTheCount) {
+  constexpr unsigned kRecords = 20000;
+  std::vector<std::string> records;
+  for (unsigned i = 1; i <= kRecords; ++i) records.push_back(Padded("Meno" + std::to_string(i), 10) + "    1");
+  const std::string whole = MakeDbf({{"MENO", 'C', 10}, {"SUMA", 'N', 5}}, records);
+  const std::string killed = whole.substr(0, whole.size() - 1) + " " + std::string(15, '\0');
+  struct Case {
+    const char* what;
+    std::uint16_t position;  // written; 0: only read
+    std::string lastRecordRead;
+    unsigned count;
+  } cases[] = {
+      {"only read", 0, "", kRecords},
+      {"an order changed", 7, "Meno20000|1", kRecords},
+      {"an order added", kRecords + 1, "Nová|42", kRecords + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetTableState();
+    WriteFile("t.dbf", killed);
+    std::filesystem::remove("t.ind");
+    OpenTable("t"_cp);
+    ASSERT_EQ(CurrentTable.RecordCount, kRecords);
+    if (c.position == 0) {
+      ReadRecordAt("t"_cp, kRecords);
+      EXPECT_EQ(ReadFile("t.dbf"), killed);  // reading writes nothing
+      continue;
+    }
+    FieldValues[1] = ShortString::FromBytes(Padded(c.position == 7 ? "Zmenená" : "Nová", 10));
+    FieldValues[2] = ShortString::FromBytes("   42");
+    ASSERT_TRUE(WriteRecordAt("t"_cp, c.position));
+    const std::string after = ReadFile("t.dbf");
+    EXPECT_EQ(after.size(), 97 + 16u * c.count + 1);
+    EXPECT_EQ(after.back(), '\x1A');
+
+    std::istringstream dump(RunCommand("/usr/bin/python3 " + kTool + " dump t.dbf"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(dump, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.count + 1);
+    EXPECT_EQ(lines[0], std::to_string(c.count) + " " + std::to_string(c.count));
+    EXPECT_EQ(lines[7], c.position == 7 ? "Zmenená|42" : "Meno7|1");
+    EXPECT_EQ(lines.back(), c.lastRecordRead);
+  }
+}
 
 }  // namespace

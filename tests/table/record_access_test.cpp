@@ -279,7 +279,7 @@ TEST_F(RecordAccessTest, AppendToAFileLongerThanItsCountRaisesTheCount) {
   EXPECT_EQ(HeaderCount(after), 5u);
   EXPECT_EQ(Record(after, 5), " extra1100xx");
   EXPECT_EQ(after[kHeader + kRecord * 5], '\x1A');  // the end mark follows the new record
-  EXPECT_EQ(after.size(), table.size());
+  EXPECT_EQ(after.size(), kHeader + kRecord * 5 + 1u);  // the bytes after it were cut at the first write
 
   OpenTable("t"_cp);  // the record survives the next opening
   EXPECT_EQ(CurrentTable.LastRecordNumber, 5);

@@ -80,9 +80,9 @@ TEST_F(OpenTableTest, AnExistingOrderFileGivesTheCount) {
 TEST_F(OpenTableTest, CacheIsHalfTheBudgetAndTheSameOnEveryOpen) {
   WriteFile("t.dbf", MakeDbf({{"A", 'C', 10}}, {"0123456789"}));
   OpenTable("t"_cp);
-  EXPECT_EQ(CurrentTable.Cache.CacheSize, 32768u);
+  EXPECT_EQ(CurrentTable.Cache.CacheSize, 65535u);
   OpenTable("t"_cp);
-  EXPECT_EQ(CurrentTable.Cache.CacheSize, 32768u);
+  EXPECT_EQ(CurrentTable.Cache.CacheSize, 65535u);
   EXPECT_EQ(CurrentTable.Cache.CacheStart, 0u);
   EXPECT_EQ(CurrentTable.Cache.CacheEnd, 0u);
   SetRecordCacheBudget(301);

@@ -134,6 +134,29 @@ TEST_F(WindowTest, WaitingMessageRestoresItsCellsAndLeavesTheKey) {
   EXPECT_THROW(ShowMessage("Hello"_cp, message_mode::kWaitKey), KeysRanOut);  // it waits for one
 }
 
+// Two failures of one action (the blinds file and the table on a
+// write-protected disk) tell the same message once: it comes again only
+// after the user has answered it, and another text is always shown.
+TEST_F(WindowTest, AWaitingMessageRepeatedBeforeAnyKeyIsShownOnce) {
+  PushKeys("Enter Enter");
+  auto shown = [&] { return terminal().messagesAtWaits().size(); };
+  ShowMessage("Disk"_cp, message_mode::kWaitKey);
+  ShowMessage("Disk"_cp, message_mode::kWaitKey);
+  EXPECT_EQ(shown(), 1u);
+  ShowMessage("Disk"_cp, message_mode::kStand);  // standing and timed messages are not counted
+  ShowMessage("Disk"_cp, message_mode::kWaitKey);
+  EXPECT_EQ(shown(), 1u);
+  ShowMessage("Other"_cp, message_mode::kWaitKey);
+  EXPECT_EQ(shown(), 2u);
+  EXPECT_EQ(ReadKeyCode(), 13);  // the answer
+  ShowMessage("Other"_cp, message_mode::kWaitKey);
+  EXPECT_EQ(shown(), 3u);
+  DiscardWaitingKeys();  // a key thrown away was answered too
+  PushKeys("Enter");
+  ShowMessage("Other"_cp, message_mode::kWaitKey);
+  EXPECT_EQ(shown(), 4u);
+}
+
 TEST_F(WindowTest, ClearingBlanksColumnsTwoTo79AndRestoresNothing) {
   FillRow(25, 'X', 0x2A);
   SetColors(1, 14);
