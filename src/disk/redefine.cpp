@@ -254,8 +254,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   // is about to be shown; the last order is drawn whatever the time.
   int unshown = 0;
   auto show = [&](int p) {
-    double area = 0, pieces = 0;
-    PaintFormValues(false, area, pieces);
+    PaintFormValues();
     Say(ProgressText(p, count));
     unshown = 0;
   };
