@@ -15,4 +15,6 @@ cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# The results also go to $build/ctest-results.xml (JUnit), where .ci/run
+# finds the skipped tests and their reasons.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --output-junit "$PWD/$build/ctest-results.xml"

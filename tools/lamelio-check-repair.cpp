@@ -41,7 +41,7 @@ ScriptedTerminal& QuietTerminal() {
 }
 
 std::string MessageLine() {
-  std::string line = ScreenRowUtf8(ConsoleScreen, Screen::kRows);
+  std::string line = ScreenRowUtf8(ConsoleScreen(), Screen::kRows);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   while (!line.empty() && line.front() == ' ') line.erase(0, 1);
   return line;

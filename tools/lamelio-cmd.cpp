@@ -27,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lamelio-cmd.h"
 #include "lamelio-cmd-archive.h"
 #include "platform/device_map.h"
 #include "platform/dos_path.h"
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFailed = 1;
-[[maybe_unused]] constexpr int kUsage = 2;  // (unused where the fuzzer stands in for main)
+constexpr int kUsage = 2;
 
 // Separates the lines of one failure (a missing drive and the device map's
 // problems). No name can hold it: the command line comes in argv.
@@ -267,7 +268,7 @@ extern "C" void RemoveTemporaryAndEnd(int signal) {
   raise(signal);
 }
 
-[[maybe_unused]] void RemoveTemporaryOnEndingSignals() {
+void RemoveTemporaryOnEndingSignals() {
   for (int s : {SIGTERM, SIGHUP, SIGINT}) {
     struct sigaction previous {};
     sigaction(s, nullptr, &previous);
@@ -382,11 +383,9 @@ int CmdFail(const std::string& message) { return Fail(message); }
 std::optional<fs::path> CmdResolve(const std::string& name, std::string& error) { return Resolve(name, error); }
 int CmdCopy(const std::vector<std::string>& args) { return Copy(args); }
 
-// The work on one command line; the command-line fuzzer calls it too.
 int RunCommandLine(std::string_view line) { return Run(line); }
 
-#ifndef LAMELIO_CMD_NO_MAIN
-int main(int argc, char** argv) {
+int RunInterpreter(int argc, char** argv) {
   if (argc < 2 || Upper(argv[1]) != "/C") {
     std::fputs("usage: lamelio-cmd /C \"COMMAND LINE\"\n", stderr);
     return kUsage;
@@ -399,4 +398,3 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) line += (i > 2 ? " " : "") + std::string(argv[i]);
   return Run(line);
 }
-#endif

@@ -257,8 +257,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   const FieldPick chainStart{field};
   auto show = [&](int p) {
     ReadRecordAt(table, static_cast<std::uint16_t>(p));
-    double area = 0, pieces = 0;
-    PaintFormValues(false, area, pieces);
+    PaintFormValues();
     Say(ProgressText(p, count));
     unshown = 0;
   };

@@ -2,7 +2,6 @@
 
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
-#include "lists/blind_items.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "formats/convert.h"
@@ -83,8 +82,8 @@ ShortString EditFieldValue(int itemNumber, const ShortString& text, const ShortS
     return InputLine(c, r, width, text, restoreText, firstKey, secondKey);
   }
   ShortString day = InputLine(c, r, 2, text.substr(6, 2), restoreText.substr(6, 2), firstKey, secondKey);
-  ShortString month = InputLine(c + 3, r, 2, text.substr(4, 2), restoreText.substr(4, 2), kNoReplay, ' ');
-  ShortString year = InputLine(c + 6, r, 4, text.substr(0, 4), restoreText.substr(0, 4), kNoReplay, ' ');
+  ShortString month = InputLine(c + 3, r, 2, text.substr(4, 2), restoreText.substr(4, 2), line_replay::kNothing, ' ');
+  ShortString year = InputLine(c + 6, r, 4, text.substr(0, 4), restoreText.substr(0, 4), line_replay::kNothing, ' ');
   return LongToText(TypedYear(year), 4) + DatePart(TextToLong(month)) + DatePart(TextToLong(day));
 }
 
@@ -96,7 +95,6 @@ void ShowFormItem(int itemNumber) {
   GotoXY(item.column, item.row);
 }
 
-void PaintFormValues(bool withBlindSummary, double& totalArea, double& blindCount) {
+void PaintFormValues() {
   for (int i = 1; i <= kFormItemSlots; ++i) ShowFormItem(i);
-  if (withBlindSummary) BlindItemsEditor(FieldValueOf(FieldNumberByName("ZALUZIA"_cp)), true, totalArea, blindCount);
 }

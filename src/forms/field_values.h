@@ -11,12 +11,13 @@
 ShortString NormalizeFieldValue(int fieldNumber, const ShortString& text);
 
 // Edits the value of form item itemNumber (a date in three boxes: day,
-// month, year). The result is not normalised yet.
+// month, year). The result is not normalised yet; firstKey and secondKey
+// as for InputLine (line_replay).
 ShortString EditFieldValue(int itemNumber, const ShortString& text, const ShortString& restoreText,
                            std::uint8_t firstKey, std::uint8_t secondKey);
 
 void ShowFormItem(int itemNumber);
 
-// Paints every item's value; with the blind summary also the totals of the
-// current order's blinds.
-void PaintFormValues(bool withBlindSummary, double& totalArea, double& blindCount);
+// Paints every item's value. The order register adds the blind summary
+// (PaintOrderValues).
+void PaintFormValues();

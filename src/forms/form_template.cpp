@@ -33,7 +33,7 @@ void PaintCell(int column, int row, std::uint8_t ch) {
   GotoXY(column, row);
   bool inside = WhereX() == column && WhereY() == row;
   GotoXY(x, y);
-  if (inside) WriteScreenCell(column, row, TextAttribute, ch);
+  if (inside) WriteScreenCell(column, row, TextAttribute(), ch);
 }
 
 // Paints one row and places its placeholders; item counts the items so far.

@@ -231,7 +231,7 @@ class ChainEditor {
     auto f = static_cast<std::size_t>(field_);
     ShortString text =
         key == ' '
-            ? InputLine(kFieldColumn[f], line_, kFieldWidth[f], FieldText(item_, field_), ShortString(), kNoReplay, key)
+            ? InputLine(kFieldColumn[f], line_, kFieldWidth[f], FieldText(item_, field_), ShortString(), line_replay::kNothing, key)
             : InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), kKeyEnter, key);
     MakeItemsWindowCurrent();
     if (field_ == 0) item_.Width = TypedTextToReal(text);
@@ -380,41 +380,67 @@ class ChainEditor {
 
 }  // namespace
 
-std::int32_t BlindItemsEditor(const ShortString& chainStart, bool summaryOnly, double& areaTotal, double& pieceCount) {
-  std::int32_t head = TextToLong(chainStart);
+namespace {
+
+// The items window cleared and zaluzie.dat open in it; false, after the disk
+// message, when the file cannot be opened.
+bool OpenItemsWindow(BlindFile& file) {
   MakeItemsWindowCurrent();
-  SetColors(Settings.POZALU, 16);
+  SetColors(Settings.POZALU, colour::kUnchanged);
   ClearWindow();
   SetColors(Settings.POMEST, Settings.FOMEST);
-
-  BlindFile file;
   if (!file.Open()) {
     ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
     SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
-    return head;
+    return false;
   }
   SetColors(Settings.PNMEST, Settings.FNMEST);
+  return true;
+}
+
+void CloseItemsWindow(BlindFile& file) {
+  file.Close();
+  SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
+}
+
+}  // namespace
+
+void ShowBlindSummary(const ShortString& chainStart, double& areaTotal, double& pieceCount) {
+  std::int32_t head = TextToLong(chainStart);
+  BlindFile file;
+  if (!OpenItemsWindow(file)) return;
+  areaTotal = 0;
+  pieceCount = 0;
+  bool reported = false;
+  if (head != 0 && !file.Holds(head)) ReportDamagedChain(reported);
+  else if (file.Holds(head)) SummariseChain(file, head, areaTotal, pieceCount, reported);
+  ShowBlindTotals(areaTotal, pieceCount);
+  CloseItemsWindow(file);
+}
+
+std::int32_t BlindItemsEditor(const ShortString& chainStart, bool summaryOnly, double& areaTotal, double& pieceCount) {
+  std::int32_t head = TextToLong(chainStart);
+  if (summaryOnly) {
+    ShowBlindSummary(chainStart, areaTotal, pieceCount);
+    return head;
+  }
+  BlindFile file;
+  if (!OpenItemsWindow(file)) return head;
   areaTotal = 0;
   pieceCount = 0;
   bool reported = false;
 
   if (head != 0 && !file.Holds(head)) {
     ReportDamagedChain(reported);
-    if (!summaryOnly) head = 0;  // the order starts over with a chain of its own
+    head = 0;  // the order starts over with a chain of its own
   }
-  if (head == 0 && !summaryOnly) {
-    head = file.Append(BlindItem{});
-  } else if (file.Holds(head)) {
-    SummariseChain(file, head, areaTotal, pieceCount, reported);
-  }
+  if (head == 0) head = file.Append(BlindItem{});
+  else SummariseChain(file, head, areaTotal, pieceCount, reported);
   ShowBlindTotals(areaTotal, pieceCount);
 
-  if (!summaryOnly) {
-    ChainEditor editor(file, head, areaTotal, pieceCount, reported);
-    editor.Start();
-    head = editor.Run();
-  }
-  file.Close();
-  SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
+  ChainEditor editor(file, head, areaTotal, pieceCount, reported);
+  editor.Start();
+  head = editor.Run();
+  CloseItemsWindow(file);
   return head;
 }

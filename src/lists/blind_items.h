@@ -32,7 +32,12 @@ double ItemArea(double width, double height);
 // The totals line under the items window.
 void ShowBlindTotals(double areaTotal, double pieceCount);
 
-// Shows the chain that chainStart names, with its totals; unless summaryOnly,
-// lets the user add, change and delete blinds. Returns the chain's first
+// Paints the items of the chain that chainStart names and their totals,
+// which come back in areaTotal and pieceCount; starts no chain and edits
+// nothing.
+void ShowBlindSummary(const ShortString& chainStart, double& areaTotal, double& pieceCount);
+
+// Shows the chain that chainStart names, with its totals; unless summaryOnly
+// (then it is ShowBlindSummary), lets the user add, change and delete blinds. Returns the chain's first
 // record, which the caller keeps in ZALUZIA.
 std::int32_t BlindItemsEditor(const ShortString& chainStart, bool summaryOnly, double& areaTotal, double& pieceCount);

@@ -11,8 +11,12 @@
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
-ShortString CodeListSecondText;
-ShortString CodeListNameText;
+namespace {
+ShortString menuSecondText, menuNameText;
+}  // namespace
+
+ShortString& CodeListSecondText() { return menuSecondText; }
+ShortString& CodeListNameText() { return menuNameText; }
 
 CodeListEntryBytes EncodeCodeListEntry(const CodeListEntry& entry) {
   CodeListEntryBytes b{};
@@ -107,7 +111,7 @@ void CodeListWindow::HandleExtended(std::uint8_t scan) {
     case kScanDel: ToggleDeleteMark(); break;
     case kScanUp: StepUp(); break;
     case kScanDown: MoveDown(); break;
-    default: EditName(0, scan); break;
+    default: EditName(line_replay::kExtendedKey, scan); break;
   }
 }
 
@@ -143,8 +147,8 @@ std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLin
     bool editStarted = false;
     if (StartsTyping(in.key) && Editable()) {
       // The blank opens the name for editing with nothing typed yet.
-      if (in.key == ' ') EditName(kNoReplay, in.key);
-      else EditName(kKeyEnter, in.key);
+      if (in.key == ' ') EditName(line_replay::kNothing, in.key);
+      else EditName(line_replay::kPlainKey, in.key);
       editStarted = true;
       ++autoMoves_;
       SetColors(Settings.PNMEST, Settings.FVMEST);
@@ -186,6 +190,6 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
 }
 
 void ResetCodeListPickerState() {
-  CodeListSecondText = ShortString();
-  CodeListNameText = ShortString();
+  menuSecondText = ShortString();
+  menuNameText = ShortString();
 }

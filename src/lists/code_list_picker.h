@@ -22,9 +22,10 @@ using CodeListEntryBytes = std::array<std::uint8_t, kCodeListEntrySize>;
 CodeListEntryBytes EncodeCodeListEntry(const CodeListEntry& entry);
 CodeListEntry DecodeCodeListEntry(const CodeListEntryBytes& bytes);
 
-// The two texts the code-lists menu and the wage statements hand to the picker.
-extern ShortString CodeListSecondText;
-extern ShortString CodeListNameText;
+// The two texts the code-lists menu and the wage statements hand to the
+// picker; they keep what the last of those calls left in them.
+ShortString& CodeListSecondText();
+ShortString& CodeListNameText();
 
 // Look-up code -1: both texts blanked, result 0, the file untouched. A live
 // entry with the look-up code: its name, its code, no window. Otherwise the

@@ -217,8 +217,9 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
     if (key == kKeyEnter || cp852::StartsLikeALetter(key)) {
       if (column_ == 1) {
         SetColors(Settings.PVMEST, Settings.FVMEST);
-        current_.Name = PadText(InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), kKeyEnter, key),
-                                kPlaceTextRoom);
+        current_.Name = PadText(
+            InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), line_replay::kPlainKey, key),
+            kPlaceTextRoom);
       } else {
         ChooseArea();
       }

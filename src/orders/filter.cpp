@@ -14,6 +14,7 @@
 #include "forms/field_values.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
+#include "orders/order_register.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
@@ -179,7 +180,7 @@ std::uint16_t ShowLastPosition(const ShortString& table, double& totalArea, doub
   const std::uint16_t position = CurrentTable.RecordCount;
   if (position > 0) ReadRecordAt(table, position);
   NormalColours();
-  PaintFormValues(true, totalArea, blindCount);
+  PaintOrderValues(totalArea, blindCount);
   return position;
 }
 
@@ -274,7 +275,7 @@ void StartConditionEntry(const ShortString& table, std::uint16_t position, doubl
     FieldValueOf(f) = ("FILTER"_cp + ShortString::Repeat(length, ' ')).substr(0, length);
   }
   NormalColours();
-  PaintFormValues(true, totalArea, blindCount);
+  PaintOrderValues(totalArea, blindCount);
 }
 
 void ShowConditionSymbols() {

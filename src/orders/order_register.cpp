@@ -73,7 +73,7 @@ void DrawRegisterFrame() {
 
 void PaintOrder(RegisterState& s) {
   NormalColours();
-  PaintFormValues(true, s.totalArea, s.blindCount);
+  PaintOrderValues(s.totalArea, s.blindCount);
 }
 
 // After a code list or the place picker has covered the screen.
@@ -231,8 +231,8 @@ bool ReplacesValue(std::uint8_t key) {
 // The blank opens the line editor on the value with nothing typed yet; any
 // other key is the first keystroke.
 ShortString EditStartedBy(int item, std::uint8_t key, const ShortString& start, const ShortString& value) {
-  if (key == kKeySpace) return EditFieldValue(item, value, value, kNoReplay, kKeySpace);
-  return EditFieldValue(item, start, value, kKeyEnter, key);
+  if (key == kKeySpace) return EditFieldValue(item, value, value, line_replay::kNothing, kKeySpace);
+  return EditFieldValue(item, start, value, line_replay::kPlainKey, key);
 }
 
 void EditCurrentField(RegisterState& s) {
@@ -258,7 +258,7 @@ void EditCurrentField(RegisterState& s) {
 void EditWithExtendedKey(RegisterState& s, std::uint8_t scan) {
   if (int field = FieldOfItem(s.item); field != 0) {
     ShortString& value = FieldValueOf(field);
-    value = NormalizeFieldValue(field, EditFieldValue(s.item, value, value, 0, scan));
+    value = NormalizeFieldValue(field, EditFieldValue(s.item, value, value, line_replay::kExtendedKey, scan));
   }
   if (s.conditionEntry) ConditionEdited(s);
   NormalColours();
@@ -360,7 +360,7 @@ void OpenBlindItems(RegisterState& s) {
     FieldValueOf(field) = FittedToField(LongToText(head, TableFieldLength(field)), field);
     // The editor's totals count the area typed on the entry line, which is
     // no blind of the order; the costs take the blinds the summary counts.
-    BlindItemsEditor(FieldValueOf(field), true, s.totalArea, s.blindCount);
+    ShowBlindSummary(FieldValueOf(field), s.totalArea, s.blindCount);
   }
   s.costsPending = true;
   SelectedColours();
@@ -402,6 +402,11 @@ void RunPass(RegisterState& s) {
 }
 
 }  // namespace
+
+void PaintOrderValues(double& totalArea, double& blindCount) {
+  PaintFormValues();
+  ShowBlindSummary(FieldValueOf(FieldNumberByName("ZALUZIA"_cp)), totalArea, blindCount);
+}
 
 void OrderRegister() {
   RegisterState s;

@@ -5,3 +5,8 @@
 
 // Runs the register (F2 of the main menu) until Esc.
 void OrderRegister();
+
+// Paints the current order: every item's value, then the summary of its
+// blinds (the chain its ZALUZIA field names), whose total area and count
+// come back in totalArea and blindCount.
+void PaintOrderValues(double& totalArea, double& blindCount);

@@ -7,9 +7,9 @@
 
 #include "platform/key_codes.h"
 
-Screen ConsoleScreen;
-
 namespace {
+
+Screen consoleScreen;
 
 // Used until a backend is installed: no keys, no waiting.
 class QuietTerminal final : public Terminal {
@@ -45,6 +45,8 @@ constexpr std::int64_t kPresentEveryMs = 33;
 
 }  // namespace
 
+Screen& ConsoleScreen() { return consoleScreen; }
+
 void InstallTerminal(Terminal* terminal) { activeTerminal = terminal ? terminal : &quietTerminal; }
 Terminal& ActiveTerminal() { return *activeTerminal; }
 
@@ -54,7 +56,7 @@ std::uint8_t ReadKeyCode() {
     pendingScanCode.reset();
     return scan;
   }
-  Key key = activeTerminal->waitKey(ConsoleScreen);
+  Key key = activeTerminal->waitKey(consoleScreen);
   ++keysTaken;
   lastPresent = CoarseNowMs();
   lastKeyCtrl = key.ctrl;
@@ -72,7 +74,7 @@ int EndRequested() { return activeTerminal->endRequested(); }
 
 void WaitUntilKeyWaiting() {
   if (pendingScanCode) return;
-  activeTerminal->awaitKey(ConsoleScreen);
+  activeTerminal->awaitKey(consoleScreen);
   lastPresent = CoarseNowMs();
 }
 
@@ -96,7 +98,7 @@ void SoundTone(int hertz, int milliseconds) { activeTerminal->tone(hertz, millis
 SystemDate SystemToday() { return activeTerminal->today(); }
 
 void PresentScreen() {
-  activeTerminal->present(ConsoleScreen);
+  activeTerminal->present(consoleScreen);
   lastPresent = CoarseNowMs();
 }
 
@@ -109,7 +111,7 @@ bool ScreenShownSoon() {
 }
 
 void ResetConsoleState() {
-  ConsoleScreen = Screen{};
+  consoleScreen = Screen{};
   pendingScanCode.reset();
   lastKeyCtrl = false;
   keysTaken = 0;

@@ -8,7 +8,8 @@
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
-extern Screen ConsoleScreen;
+// The screen the program draws into; the terminal shows it.
+Screen& ConsoleScreen();
 
 void InstallTerminal(Terminal* terminal);  // nullptr: none (a quiet default)
 Terminal& ActiveTerminal();

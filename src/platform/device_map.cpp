@@ -194,4 +194,4 @@ std::optional<fs::path> DriveFolder(char letter) {
 
 std::vector<std::string> DeviceMapProblems() { return CurrentMap().problems; }
 
-void ResetDeviceMap() { deviceMap = DeviceMap(); }
+void ResetDeviceMapState() { deviceMap = DeviceMap(); }

@@ -37,4 +37,4 @@ std::optional<std::filesystem::path> DriveFolder(char letter);
 std::vector<std::string> DeviceMapProblems();
 
 // Forgets what was read, so that the next call reads the map again.
-void ResetDeviceMap();
+void ResetDeviceMapState();

@@ -23,7 +23,7 @@
 }
 
 [[noreturn]] void EndProgram(int exitCode) {
-  ActiveTerminal().finish(ConsoleScreen, exitCode);
+  ActiveTerminal().finish(ConsoleScreen(), exitCode);
   ActiveTerminal().restore();
   std::fflush(stdout);
   std::exit(exitCode);

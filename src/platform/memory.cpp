@@ -7,4 +7,4 @@ std::size_t budget = kDefaultBudget;
 
 std::size_t LargestFreeBlock() { return budget; }
 void SetMemoryBudget(std::size_t bytes) { budget = bytes; }
-void ResetMemoryBudget() { budget = kDefaultBudget; }
+void ResetMemoryState() { budget = kDefaultBudget; }

@@ -7,4 +7,4 @@
 
 std::size_t LargestFreeBlock();
 void SetMemoryBudget(std::size_t bytes);
-void ResetMemoryBudget();
+void ResetMemoryState();

@@ -115,7 +115,7 @@ void TakeProgramModes() {
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
-  guard::programModes = modes;
+  guard::SetProgramModes(modes);
 }
 
 // The terminal's character set from the environment, UTF-8 where it names
@@ -147,7 +147,7 @@ std::string UnicodeRow(const Screen& screen, int row) {
 // ---------------------------------------------------------------------------
 
 NcursesTerminal::NcursesTerminal() {
-  guard::haveShellModes = tcgetattr(STDIN_FILENO, &guard::shellModes) == 0;
+  guard::TakeShellModes();
   guard::OpenWakePipe();
   guard::InstallHandlers();
   ChooseCharacterLocale();
@@ -165,7 +165,7 @@ NcursesTerminal::NcursesTerminal() {
   getmaxyx(stdscr, rows_, columns_);
   updateSequences();
   guard::KeepStderr();
-  guard::state = guard::kOn;
+  guard::MarkTaken();
 
   askToGrow();
   wclear(stdscr);
@@ -201,19 +201,17 @@ void NcursesTerminal::updateSequences() {
   std::string leave = keyReportingOff() + Capability("sgr0") + Capability("cnorm");
   std::string enterAlternate = Capability("smcup");
   std::string leaveAlternate = Capability("rmcup");
-  guard::usesAlternateScreen = !leaveAlternate.empty() && !enterAlternate.empty();
+  const bool alternate = !leaveAlternate.empty() && !enterAlternate.empty();
   // A shell command meanwhile may have left a scrolling region of its own.
   std::string wholeScreen = Capability("csr", 0, std::max(rows_ - 1, 0));
-  if (guard::usesAlternateScreen) {
+  if (alternate) {
     enterSequence_ = enterAlternate + wholeScreen + keyReportingOn();
     leave += leaveAlternate;
   } else {
     enterSequence_ = wholeScreen + keyReportingOn();
     leave += Capability("cup", std::max(rows_ - 1, 0), 0) + "\r\n";
   }
-  guard::SignalsBlocked blocked;
-  guard::leaveLength = std::min(leave.size(), guard::leaveSequence.size());
-  std::memcpy(guard::leaveSequence.data(), leave.data(), guard::leaveLength);
+  guard::SetLeaveSequence(leave, alternate);
 }
 
 // Terminals send the same bytes for Ctrl+H, Ctrl+I, Ctrl+J, Ctrl+M as for
@@ -354,18 +352,16 @@ void NcursesTerminal::takeNewSize() {
 void NcursesTerminal::serviceSignals() {
   guard::DrainWakePipe();
   bool again = false;
-  if (guard::resumed) {
-    guard::resumed = 0;
+  if (guard::TakeResumed()) {
     // The terminal is on the shell's screen with its modes: take it again
     // and let ncurses paint everything anew.
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &guard::programModes);
+    guard::ApplyProgramModes();
     WriteToTerminal(enterSequence_);
     clearok(curscr, TRUE);
     cursorVisible_ = -1;
     again = true;
   }
-  if (guard::resized) {
-    guard::resized = 0;
+  if (guard::TakeResized()) {
     takeNewSize();
     again = true;
   }
@@ -377,7 +373,7 @@ void NcursesTerminal::serviceSignals() {
 }
 
 void NcursesTerminal::present(const Screen& screen) {
-  if (guard::endRequested) return;  // the terminal may be gone: nothing more is drawn
+  if (guard::EndRequested()) return;  // the terminal may be gone: nothing more is drawn
   serviceSignals();
   latest_ = screen;
   draw();
@@ -409,8 +405,8 @@ void NcursesTerminal::pump(int timeoutMs) {
     int leftMs = static_cast<int>(left.count());
     timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
   }
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {guard::wakeRead, POLLIN, 0}};
-  int ready = poll(fds, guard::wakeRead >= 0 ? 2 : 1, timeoutMs);
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {guard::WakeFd(), POLLIN, 0}};
+  int ready = poll(fds, guard::WakeFd() >= 0 ? 2 : 1, timeoutMs);
   if (ready <= 0) {
     if (ready == 0 && !pending_.empty()) decodePending(true);
     return;
@@ -420,7 +416,7 @@ void NcursesTerminal::pump(int timeoutMs) {
     ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     // A terminal that closed asks the program to end, as its SIGHUP does.
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-      if (!guard::endRequested) guard::endRequested = SIGHUP;
+      guard::RequestEnd(SIGHUP);
       return;
     }
     if (n > 0) {
@@ -433,7 +429,7 @@ void NcursesTerminal::pump(int timeoutMs) {
 
 Key NcursesTerminal::waitKey(const Screen& screen) {
   awaitKey(screen);
-  if (guard::endRequested) return Key{kKeyEsc, 0, false};
+  if (guard::EndRequested()) return Key{kKeyEsc, 0, false};
   Key key = keys_.front();
   keys_.pop_front();
   return key;
@@ -441,14 +437,14 @@ Key NcursesTerminal::waitKey(const Screen& screen) {
 
 void NcursesTerminal::awaitKey(const Screen& screen) {
   present(screen);
-  while ((keys_.empty() || !fits()) && !guard::endRequested) {
+  while ((keys_.empty() || !fits()) && !guard::EndRequested()) {
     pump(-1);
     serviceSignals();
   }
 }
 
 bool NcursesTerminal::keyWaiting() {
-  if (guard::endRequested) return true;
+  if (guard::EndRequested()) return true;
   // Long runs ask after every record, far more often than anyone types: with
   // nothing read yet, the terminal is looked at once a millisecond at most.
   auto now = std::chrono::steady_clock::now();
@@ -470,8 +466,8 @@ void NcursesTerminal::delay(int milliseconds) {
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd wake{guard::wakeRead, POLLIN, 0};
-    poll(&wake, guard::wakeRead >= 0 ? 1 : 0, static_cast<int>(left.count()));
+    pollfd wake{guard::WakeFd(), POLLIN, 0};
+    poll(&wake, guard::WakeFd() >= 0 ? 1 : 0, static_cast<int>(left.count()));
     serviceSignals();
   }
 }
@@ -488,16 +484,16 @@ SystemDate NcursesTerminal::today() {
 
 void NcursesTerminal::restore() { guard::Restore(); }
 
-int NcursesTerminal::endRequested() { return guard::endRequested; }
+int NcursesTerminal::endRequested() { return guard::EndRequested(); }
 
 void NcursesTerminal::finish(const Screen& screen, int /*exitCode*/) {
-  if (guard::state == guard::kDone) return;
-  if (guard::endRequested) {  // no banner for a terminal that may be gone
+  if (guard::Restored()) return;
+  if (guard::EndRequested()) {  // no banner for a terminal that may be gone
     guard::Restore();
     return;
   }
   std::string text;
-  if (guard::usesAlternateScreen) {  // the last picture goes with the alternate screen: print it
+  if (guard::UsesAlternateScreen()) {  // the last picture goes with the alternate screen: print it
     for (int row = 1; row <= Screen::kRows; ++row) {
       std::string line = UnicodeRow(screen, row);
       if (!line.empty()) text += line + "\n";

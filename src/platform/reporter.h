@@ -5,12 +5,14 @@
 
 #include "platform/short_string.h"
 
-// Message modes. Any other mode shows the message for |mode| tens of
-// milliseconds, then gives the message line back as it was.
+// Message modes. Any other mode is a duration: the message stands for
+// |mode| x kMsPerUnit milliseconds (150: a second and a half), then the
+// message line is given back as it was.
 namespace message_mode {
-inline constexpr int kStand = -1;
-inline constexpr int kWaitKey = 0;
-inline constexpr int kClear = -2;
+inline constexpr int kStand = -1;   // the message stays on the line
+inline constexpr int kWaitKey = 0;  // until a key is waiting (it is not taken)
+inline constexpr int kClear = -2;   // the line is blanked (with an empty text)
+inline constexpr int kMsPerUnit = 10;
 }  // namespace message_mode
 
 using Reporter = void (*)(const ShortString& text, int mode);

@@ -38,7 +38,7 @@ SystemDate HostToday() {
   return SystemDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
 }
 
-ScriptedTerminal::ScriptedTerminal() : lastScreen_(&ConsoleScreen), date_(HostToday()) {
+ScriptedTerminal::ScriptedTerminal() : lastScreen_(&ConsoleScreen()), date_(HostToday()) {
   onKeysRanOut_ = [this] {
     writeEnd(*lastScreen_);
     std::fflush(stdout);
@@ -123,7 +123,7 @@ void ScriptedTerminal::tone(int hertz, int milliseconds) {
 
 void ScriptedTerminal::noteChildProcess(std::string_view commandLine) { addLog("child " + std::string(commandLine)); }
 
-void ScriptedTerminal::restore() { writeEnd(ConsoleScreen); }
+void ScriptedTerminal::restore() { writeEnd(ConsoleScreen()); }
 
 void ScriptedTerminal::finish(const Screen& screen, int /*exitCode*/) { writeEnd(screen); }
 

@@ -3,12 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
 namespace terminal_guard {
+
+namespace {
+
+enum State : int { kOff, kOn, kSuspended, kDone };
 
 volatile std::sig_atomic_t state = kOff;
 volatile std::sig_atomic_t resumed = 0;
@@ -24,9 +30,6 @@ std::size_t leaveLength = 0;
 bool usesAlternateScreen = false;
 
 int wakeRead = -1;
-
-namespace {
-
 int savedStderr = -1;  // the real standard error
 int keptStderr = -1;   // the temporary file standard error goes to meanwhile
 int wakeWrite = -1;
@@ -148,6 +151,45 @@ void OnTerminate() {
 void RestoreAtExit() { Restore(); }
 
 }  // namespace
+
+void TakeShellModes() { haveShellModes = tcgetattr(STDIN_FILENO, &shellModes) == 0; }
+
+void SetProgramModes(const termios& modes) { programModes = modes; }
+
+void ApplyProgramModes() { tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes); }
+
+void SetLeaveSequence(std::string_view leave, bool alternateScreen) {
+  SignalsBlocked blocked;
+  usesAlternateScreen = alternateScreen;
+  leaveLength = std::min(leave.size(), leaveSequence.size());
+  std::memcpy(leaveSequence.data(), leave.data(), leaveLength);
+}
+
+bool UsesAlternateScreen() { return usesAlternateScreen; }
+
+void MarkTaken() { state = kOn; }
+
+bool Restored() { return state == kDone; }
+
+int EndRequested() { return endRequested; }
+
+void RequestEnd(int signal) {
+  if (endRequested == 0) endRequested = signal;
+}
+
+bool TakeResumed() {
+  if (!resumed) return false;
+  resumed = 0;
+  return true;
+}
+
+bool TakeResized() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
+
+int WakeFd() { return wakeRead; }
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {

@@ -5,43 +5,50 @@
 //
 // Its restore is idempotent and runs on every way out: normal end, the fatal
 // path, std::terminate, SIGINT, SIGQUIT and the crash signals (which are
-// raised again afterwards). SIGHUP and SIGTERM while the screen is up set
-// `endRequested` instead, so that the program saves what is on the screen
-// and ends on its own path. SIGTSTP gives the terminal back and
-// stops; SIGCONT takes it again and sets `resumed`; SIGWINCH sets `resized`.
-// Both wake a poll on `wakeRead`.
+// raised again afterwards). SIGHUP and SIGTERM while the screen is up are
+// only noted (EndRequested), so that the program saves what is on the screen
+// and ends on its own path. SIGTSTP gives the terminal back and stops;
+// SIGCONT takes it again and marks the terminal resumed; SIGWINCH marks it
+// resized. Both wake a poll on WakeFd().
 
 #include <termios.h>
 
 #include <array>
 #include <csignal>
 #include <cstddef>
+#include <string_view>
 
 #include <signal.h>
 
 namespace terminal_guard {
 
-enum State : int { kOff, kOn, kSuspended, kDone };
+// The shell's terminal modes, to give back at the end (before ncurses starts).
+void TakeShellModes();
+// The program's raw modes, set again on every resume.
+void SetProgramModes(const termios& modes);
+void ApplyProgramModes();
 
-extern volatile std::sig_atomic_t state;
-extern volatile std::sig_atomic_t resumed;
-extern volatile std::sig_atomic_t resized;
-// SIGHUP or SIGTERM while the screen is up: the signal's number. The handler
-// only sets it; the program leaves through its own screens (a second such
-// signal ends it at once).
-extern volatile std::sig_atomic_t endRequested;
-
-extern termios shellModes;
-extern termios programModes;
-extern bool haveShellModes;
+// SIGHUP or SIGTERM while the screen is up: the signal's number (0: none).
+// The handler only notes it; the program leaves through its own screens (a
+// second such signal ends it at once). RequestEnd notes one that the
+// program finds itself (its input gone), unless one is noted already.
+int EndRequested();
+void RequestEnd(int signal);
 
 // Written when the terminal is given back: attributes off, cursor on, the
-// alternate screen left (or the cursor to the last row).
-extern std::array<char, 512> leaveSequence;
-extern std::size_t leaveLength;
-extern bool usesAlternateScreen;
+// alternate screen left (or the cursor to the last row); cut to 512 bytes.
+void SetLeaveSequence(std::string_view leave, bool alternateScreen);
+bool UsesAlternateScreen();
 
-extern int wakeRead;  // readable after a signal that wants the screen's attention
+// The terminal is the program's from now on; until Restore.
+void MarkTaken();
+bool Restored();
+
+// Whether SIGCONT or SIGWINCH came since the last call (each clears its mark).
+bool TakeResumed();
+bool TakeResized();
+
+int WakeFd();  // readable after a signal that wants the screen's attention; -1: none
 
 void WriteAll(int fd, const char* data, std::size_t size);
 

@@ -323,7 +323,7 @@ void DrawFaxWindow() {
 
 // Asks for the FAX number; 0 (also nothing or Esc) asks for a new FAX.
 std::int32_t AskFaxNumber() {
-  ShortString entered = InputLine(30, 3, 5, LongToText(0, 5), ShortString(), 0, 0);
+  ShortString entered = InputLine(30, 3, 5, LongToText(0, 5), ShortString(), line_replay::kExtendedKey, 0);
   return TypedTextToLong("0"_cp + entered);
 }
 

@@ -124,13 +124,13 @@ std::vector<WageRecord> FillWageRecords(const Role& role, const std::vector<Code
     }
     return records;
   }
-  std::int16_t code = CodeListPicker(role.listTitle, role.name, CodeListSecondText, CodeListNameText, false, 0, 0);
-  TextAttribute = static_cast<std::uint8_t>((TextAttribute & 0x70) | 14);
+  std::int16_t code = CodeListPicker(role.listTitle, role.name, CodeListSecondText(), CodeListNameText(), false, 0, 0);
+  SetTextAttribute(static_cast<std::uint8_t>((TextAttribute() & 0x70) | colour::kYellow));
   if (code > 0) {
     // A person added in the picker lies past the entries read before it.
     if (static_cast<std::size_t>(code) >= records.size()) records.resize(static_cast<std::size_t>(code) + 1);
     records[static_cast<std::size_t>(code)].code = code;
-    records[static_cast<std::size_t>(code)].name = CodeListNameText.substr(0, kNameRoom);
+    records[static_cast<std::size_t>(code)].name = CodeListNameText().substr(0, kNameRoom);
   }
   return records;
 }

@@ -27,9 +27,8 @@ void OpenAndReadFirstRecord() {
 void NormalColours() { SetColors(Settings.PNZALU, Settings.FNZALU); }
 
 void PaintAll() {
-  double area = 0, count = 0;
   NormalColours();
-  PaintFormValues(false, area, count);
+  PaintFormValues();
 }
 
 int FieldOfItem(int item) { return FormItems[static_cast<std::size_t>(item)].field; }
@@ -79,14 +78,14 @@ void RunForm(int& item) {
         ShowFormItem(item);
         item = scan == kScanUp ? std::max(item - 1, 1) : item + 1;
       } else {
-        EditItem(item, FieldValueOf(FieldOfItem(item)), 0, scan);
+        EditItem(item, FieldValueOf(FieldOfItem(item)), line_replay::kExtendedKey, scan);
         NormalColours();
         ShowFormItem(item);
       }
     } else if (key == kKeyEnter || key == ' ' || StartsTyping(key)) {
       // The blank opens the value for editing, with nothing typed yet.
-      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), kNoReplay, key);
-      else if (key != kKeyEnter) EditItem(item, Blanks(FieldOfItem(item)), kKeyEnter, key);
+      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), line_replay::kNothing, key);
+      else if (key != kKeyEnter) EditItem(item, Blanks(FieldOfItem(item)), line_replay::kPlainKey, key);
       PaintAll();
       ++item;
     }
@@ -103,7 +102,7 @@ void LoadSettings() {
 
 void EditSettings() {
   OpenAndReadFirstRecord();
-  SetColors(1, 14);
+  SetColors(colour::kBlue, colour::kYellow);
   DrawFrame(1, 1, 80, 24, " Nastavenie "_cp, " F4-Default ESC-Exit CRTL[znak]-Polozka "_cp, Settings.POZALU);
   if (!LoadFormTemplate(kOption)) return;
   std::uint16_t position = EnsureRecord();

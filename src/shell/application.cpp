@@ -51,7 +51,7 @@ void StartMainFunction(std::uint8_t scanCode) {
 }  // namespace
 
 void DrawMainScreen() {
-  SetColors(1, 14);
+  SetColors(colour::kBlue, colour::kYellow);
   SetActiveWindow(1, 1, 80, 25);
   DrawFrame(1, 1, 80, 24, " F1-Help F2-Zakázka F3-Číselníky F4-Mzdy F5-Zostavy F6-Option F7-Disk_op "_cp,
             CreditText(), 1);
@@ -87,10 +87,10 @@ void MainMenu() {
   //    printing opens the device of the map each time.
   SetActiveWindow(1, 1, 80, 25);
   // 2. A black screen.
-  SetColors(0, 15);
+  SetColors(colour::kBlack, colour::kWhite);
   ClearWindow();
   // 3. Blue background, yellow text.
-  SetColors(1, 14);
+  SetColors(colour::kBlue, colour::kYellow);
   // 4. The main screen.
   DrawMainScreen();
   // 5. The settings; a missing option.dbf ends the program here.

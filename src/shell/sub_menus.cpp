@@ -33,14 +33,14 @@ void RunSubMenu(const ShortString& legend, const ShortString& title, Action acti
     if (key == kKeyEsc) return;
     if (key != 0) continue;
     action(ReadKeyCode());
-    SetColors(1, 14);
+    SetColors(colour::kBlue, colour::kYellow);
     SetActiveWindow(1, 1, 80, 25);
     DrawSubMenu(legend, title);
   }
 }
 
 void MaintainCodeList(const ShortString& title, const ShortString& fileName) {
-  CodeListPicker(title, fileName, CodeListSecondText, CodeListNameText, false, 0, 0);
+  CodeListPicker(title, fileName, CodeListSecondText(), CodeListNameText(), false, 0, 0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ ShortString InputLine(int column, int row, std::uint8_t width, const ShortString
   int cursor = column;
   bool insert = true;
   ShowCursor(true);
-  bool replay = firstKey != 255;
+  bool replay = firstKey != line_replay::kNothing;
 
   ShortString buffer = text.substr(0, width);
   while (buffer.size() < width) buffer += ' ';
@@ -50,7 +50,7 @@ ShortString InputLine(int column, int row, std::uint8_t width, const ShortString
     std::uint8_t key;
     if (!replay) {
       key = ReadKeyCode();
-    } else if (firstKey == 0) {
+    } else if (firstKey == line_replay::kExtendedKey) {
       key = 0;
     } else {
       replay = false;
@@ -104,7 +104,7 @@ ShortString InputLine(int column, int row, std::uint8_t width, const ShortString
     bool ends = (!extended && key == kKeyEnter) || (extended && (endTest == kScanUp || endTest == kScanDown)) ||
                 (cursor == column + width && EndsAtFieldEnd(endTest));
     if (ends) {
-      SetColors(0, 15);
+      SetColors(colour::kBlack, colour::kWhite);
       ShowCursor(false);
       return buffer;
     }

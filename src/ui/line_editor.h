@@ -5,9 +5,14 @@
 
 #include "platform/short_string.h"
 
-inline constexpr std::uint8_t kNoReplay = 255;
+// What InputLine takes as read before it reads keys of its own (its
+// firstKey): the key that made the caller start editing is replayed.
+namespace line_replay {
+inline constexpr std::uint8_t kNothing = 255;    // nothing was read
+inline constexpr std::uint8_t kPlainKey = 13;    // secondKey is a plain key already read
+inline constexpr std::uint8_t kExtendedKey = 0;  // secondKey is the scan code of an extended key already read
+}  // namespace line_replay
 
-// firstKey 255 (kNoReplay): nothing to replay; 13: secondKey is a plain key already read;
-// 0: secondKey is the scan code of an extended key already read.
+// firstKey is one of line_replay (any other value counts as kPlainKey).
 ShortString InputLine(int column, int row, std::uint8_t width, const ShortString& text, const ShortString& restoreText,
                       std::uint8_t firstKey, std::uint8_t secondKey);

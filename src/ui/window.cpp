@@ -9,9 +9,11 @@
 
 WindowRect CurrentWindow;
 bool MessageBeepOn = false;
-std::uint8_t TextAttribute = 0x07;
 
 namespace {
+
+constexpr std::uint8_t kLightGreyOnBlack = 0x07;  // the attribute at the program's start
+std::uint8_t textAttribute = kLightGreyOnBlack;
 
 // The window that text goes through; it may be empty (x1 > x2).
 struct TextWindow {
@@ -19,7 +21,7 @@ struct TextWindow {
   bool empty() const { return x1 > x2 || y1 > y2; }
 } window;
 
-Screen& screen() { return ConsoleScreen; }
+Screen& screen() { return ConsoleScreen(); }
 
 // The last message that waited for a key, and the keys taken when it did.
 struct WaitedMessage {
@@ -36,7 +38,7 @@ void FillCells(int x1, int y1, int x2, int y2, Cell cell) {
     for (int x = x1; x <= x2; ++x) screen().at(x, y) = cell;
 }
 
-Cell BlankCell() { return Cell{' ', TextAttribute}; }
+Cell BlankCell() { return Cell{' ', textAttribute}; }
 
 void ScrollWindowUp(int fromRow) {
   int right = std::min(window.x2, Screen::kColumns);
@@ -60,12 +62,17 @@ int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 }  // namespace
 
+std::uint8_t TextAttribute() { return textAttribute; }
+
+void SetTextAttribute(std::uint8_t attribute) { textAttribute = attribute; }
+
 void ShowCursor(bool on) { screen().cursorHidden = !on; }
 
 void SetColors(int background, int foreground) {
-  if (foreground >= 0 && foreground <= 15) TextAttribute = static_cast<std::uint8_t>((TextAttribute & 0xF0) | foreground);
+  if (foreground >= 0 && foreground <= 15)
+    textAttribute = static_cast<std::uint8_t>((textAttribute & 0xF0) | foreground);
   if (background >= 0 && background <= 15)
-    TextAttribute = static_cast<std::uint8_t>((TextAttribute & 0x8F) | ((background & 7) << 4));
+    textAttribute = static_cast<std::uint8_t>((textAttribute & 0x8F) | ((background & 7) << 4));
 }
 
 void SetWindow(int x1, int y1, int x2, int y2) {
@@ -117,7 +124,7 @@ void WriteChar(std::uint8_t ch) {
       return;
     default: break;
   }
-  if (Screen::Contains(s.cursorColumn, s.cursorRow)) s.at(s.cursorColumn, s.cursorRow) = Cell{ch, TextAttribute};
+  if (Screen::Contains(s.cursorColumn, s.cursorRow)) s.at(s.cursorColumn, s.cursorRow) = Cell{ch, textAttribute};
   if (s.cursorColumn < window.x2) ++s.cursorColumn;
   else NewLine();
 }
@@ -146,17 +153,17 @@ void DeleteRow() {
 
 void DrawFrame(int x1, int y1, int x2, int y2, const ShortString& title, const ShortString& footer, int background) {
   SetActiveWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
-  SetColors(background, 16);
+  SetColors(background, colour::kUnchanged);
   ClearWindow();
   SetActiveWindow(1, 1, 80, 25);
   // Direct cell writes: a corner in the last cell must not scroll the screen.
   auto put = [](int x, int y, std::uint8_t ch) {
-    if (Screen::Contains(x, y)) screen().at(x, y) = Cell{ch, TextAttribute};
+    if (Screen::Contains(x, y)) screen().at(x, y) = Cell{ch, textAttribute};
   };
   for (int x = x1 + 1; x <= x2 - 1; ++x) put(x, y1, 196), put(x, y2, 196);
   for (int y = y1 + 1; y <= y2 - 1; ++y) put(x1, y, 179), put(x2, y, 179);
   put(x1, y1, 218), put(x2, y1, 191), put(x1, y2, 192), put(x2, y2, 217);
-  SetColors(background, 16);
+  SetColors(background, colour::kUnchanged);
   GotoXY(x1 + RoundHalfEven((x2 - x1 - static_cast<int>(title.size())) / 2.0), y1);
   WriteText(title);
   GotoXY(x2 - static_cast<int>(footer.size()) - 2, y2);
@@ -168,14 +175,14 @@ void FillBackdrop(const ShortString& pattern) {
   WindowRect w = CurrentWindow;
   SetActiveWindow(w.x1 + 3, w.y1 + 1, w.x2 - 3, w.y2 - 1);
   WindowRect inset = CurrentWindow;
-  SetColors(1, 7);
+  SetColors(colour::kBlue, colour::kLightGrey);
   GotoXY(1, 1);
   if (!pattern.empty()) {
     int copies = RoundHalfEven(((inset.y2 - inset.y1 + 2) * (inset.x2 - inset.x1) + 18) /
                                static_cast<double>(pattern.size()));
     for (int i = 0; i < copies; ++i) WriteText(pattern);
   }
-  SetColors(16, 14);
+  SetColors(colour::kUnchanged, colour::kYellow);
 }
 
 void ShowMessage(const ShortString& fullText, int mode) {
@@ -191,7 +198,7 @@ void ShowMessage(const ShortString& fullText, int mode) {
   }
   WindowRect remembered = CurrentWindow;
   SetActiveWindow(1, 1, 80, 25);
-  SetColors(8, 16);
+  SetColors(colour::kDarkGrey, colour::kUnchanged);
   std::array<Cell, kLineWidth> saved{};
   for (std::size_t i = 0; i < text.size(); ++i) saved[i] = screen().at(static_cast<int>(i) + 2, 25);
 
@@ -206,7 +213,7 @@ void ShowMessage(const ShortString& fullText, int mode) {
     return;
   }
   if (mode == message_mode::kWaitKey) WaitUntilKeyWaiting();
-  else DelayMs(std::abs(mode) * 10);
+  else DelayMs(std::abs(mode) * message_mode::kMsPerUnit);
   for (std::size_t i = 0; i < text.size(); ++i) screen().at(static_cast<int>(i) + 2, 25) = saved[i];
   SetActiveWindow(remembered.x1, remembered.y1, remembered.x2, remembered.y2);
 }
@@ -239,9 +246,9 @@ ShortString CreditText() { return " Evidencia zákaziek "_cp; }
 ShortString BannerCreditText() { return " - evidencia zákaziek na žalúzie, "_cp; }
 
 void ShowExitBanner(const ShortString& title, const ShortString& year) {
-  SetColors(0, 16);
+  SetColors(colour::kBlack, colour::kUnchanged);
   ClearWindow();
-  SetColors(1, 14);
+  SetColors(colour::kBlue, colour::kYellow);
   WriteLineEnd();
   ShortString head = title.substr(0, 15);
   while (head.size() < 15) head += ' ';
@@ -253,6 +260,6 @@ void ResetWindowState() {
   CurrentWindow = {};
   window = {};
   MessageBeepOn = false;
-  TextAttribute = 0x07;
+  textAttribute = kLightGreyOnBlack;
   lastWaited = {};
 }

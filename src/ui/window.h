@@ -14,8 +14,21 @@ struct WindowRect {
 extern WindowRect CurrentWindow;
 // While true, ShowMessage sounds a short tick.
 extern bool MessageBeepOn;
-// The attribute that written text gets.
-extern std::uint8_t TextAttribute;
+// The PC's colour numbers, as SetColors takes them; kUnchanged (any value
+// above 15) leaves that colour as it is.
+namespace colour {
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kDarkGrey = 8;
+inline constexpr int kYellow = 14;
+inline constexpr int kWhite = 15;
+inline constexpr int kUnchanged = 16;
+}  // namespace colour
+
+// The attribute that written text gets (SetColors changes its colours).
+std::uint8_t TextAttribute();
+void SetTextAttribute(std::uint8_t attribute);
 
 void ShowCursor(bool on);
 void SetColors(int background, int foreground);

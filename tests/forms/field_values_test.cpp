@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "forms/open_fields.h"
+#include "support/open_fields.h"
 #include "forms/form_template.h"
-#include "lists/blind_items.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "support/reset_state.h"
@@ -75,7 +74,7 @@ class DateEditTest : public FieldValuesTest {
   }
   static std::string Row(int row, int from, int width) {
     std::string out;
-    for (int x = from; x < from + width; ++x) out += static_cast<char>(ConsoleScreen.at(x, row).ch);
+    for (int x = from; x < from + width; ++x) out += static_cast<char>(ConsoleScreen().at(x, row).ch);
     return out;
   }
 };
@@ -127,39 +126,15 @@ TEST_F(DateEditTest, OtherTypesEditInOneBoxOfTheFieldWidth) {
   EXPECT_EQ(EditFieldValue(1, "ab"_cp, "old"_cp, 255, 0), "old"_cp);
 }
 
-TEST_F(FieldValuesTest, PaintsEveryItemAndTheBlindSummary) {
-  // One blind in a chain starting at record 1, then its entry line.
-  BlindItem blind, entry;
-  blind.Next = 2;
-  blind.Width = 120;
-  blind.Height = 150;
-  blind.Colour = "B1"_cp;
-  entry.Prev = 1;
-  std::string bytes(kBlindItemSize, '\0');
-  for (const BlindItem& item : {blind, entry}) {
-    BlindItemBytes b = EncodeBlindItem(item);
-    bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
-  }
-  WriteFile("zaluzie.dat", bytes);
+TEST_F(FieldValuesTest, PaintsEveryItem) {
   WriteFile("p.frm", "Meno $(:MENO) Datum $(:DATUM)\n");
   ASSERT_TRUE(LoadFormTemplate("p"_cp));
   FieldValues[kText] = "Novak "_cp;
   FieldValues[kDate] = "19950301"_cp;
-  FieldValues[kBlinds] = "     1"_cp;
-
-  double area = 0, count = 0;
-  PaintFormValues(true, area, count);
+  PaintFormValues();
   std::string row;
-  for (int x = 1; x <= 30; ++x) row += static_cast<char>(ConsoleScreen.at(x, 1).ch);
+  for (int x = 1; x <= 30; ++x) row += static_cast<char>(ConsoleScreen().at(x, 1).ch);
   EXPECT_EQ(row, "Meno Novak    Datum 01.03.1995");
-  EXPECT_EQ(area, 18000);
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(ReadFile("zaluzie.dat"), bytes);
-
-  FieldValues[kBlinds] = "      "_cp;
-  PaintFormValues(true, area, count);
-  EXPECT_EQ(count, 0);
-  EXPECT_EQ(ReadFile("zaluzie.dat"), bytes);  // no chain is started by painting
 }
 
 }  // namespace

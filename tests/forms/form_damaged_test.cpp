@@ -7,7 +7,7 @@
 #include <string>
 
 #include "forms/form_template.h"
-#include "forms/open_fields.h"
+#include "support/open_fields.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "config/settings_record.h"

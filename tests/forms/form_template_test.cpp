@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "forms/open_fields.h"
+#include "support/open_fields.h"
 #include "platform/console.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
@@ -114,7 +114,7 @@ TEST_F(FormTemplateTest, TextOutsideTheWindowIsNotPaintedAndNothingScrolls) {
   EXPECT_TRUE(Load(text));
   EXPECT_EQ(WindowRow(1), "Row1");
   EXPECT_EQ(WindowRow(22), "Last" + std::string(74, '.'));
-  EXPECT_EQ(ConsoleScreen.at(80, 23).ch, ' ');
+  EXPECT_EQ(ConsoleScreen().at(80, 23).ch, ' ');
 }
 
 TEST_F(FormTemplateTest, MissingTemplateIsReported) {

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ParseKeyScript(bytes);
 
   Write("lamelio.map", bytes);
-  ResetDeviceMap();
+  ResetDeviceMapState();
   PrinterDevice();
   DeviceMapProblems();
 
@@ -95,6 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Write("zaluzie.dat", bytes);
   double area = 0, pieces = 0;
   for (std::int32_t head = 0; head <= static_cast<std::int32_t>(size / kBlindItemSize); ++head)
-    BlindItemsEditor(LongToText(head, 0), true, area, pieces);
+    ShowBlindSummary(LongToText(head, 0), area, pieces);
   return 0;
 }

@@ -143,7 +143,7 @@ TEST_F(HelpTest, MissingHelpFileShowsTheMessageAndReturns) {
   ASSERT_EQ(t.delays().size(), 1u);
   EXPECT_EQ(t.delays()[0].messageLine, kMessage);
   EXPECT_EQ(t.keysLeft(), 2u) << "no key is read";
-  EXPECT_NE(ScreenRowText(ConsoleScreen, 3).find(" Help programu LAMELIO "), std::string::npos);
+  EXPECT_NE(ScreenRowText(ConsoleScreen(), 3).find(" Help programu LAMELIO "), std::string::npos);
 }
 
 }  // namespace

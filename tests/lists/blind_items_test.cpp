@@ -106,7 +106,7 @@ class BlindEditorTest : public ScreenTest {
   }
   static std::string Row(int row, int from = 53, int to = 78) {
     std::string out;
-    for (int x = from; x <= to; ++x) out += static_cast<char>(ConsoleScreen.at(x, row).ch);
+    for (int x = from; x <= to; ++x) out += static_cast<char>(ConsoleScreen().at(x, row).ch);
     return out;
   }
   std::int32_t Edit(std::int32_t head, const std::string& keys) {
@@ -197,7 +197,7 @@ TEST_F(BlindEditorTest, SelectedAtOnceAndTypedAsInSlovakia) {
   EXPECT_EQ(item.Width, 120);
   EXPECT_EQ(item.Height, 80.5);
   EXPECT_EQ(item.Colour, "Čb   "_cp);
-  EXPECT_TRUE(ConsoleScreen.cursorHidden) << "hidden again when the window is left";
+  EXPECT_TRUE(ConsoleScreen().cursorHidden) << "hidden again when the window is left";
 }
 
 TEST_F(BlindEditorTest, BlindTypedOnTheEntryLineStaysTheEntryLine) {

@@ -79,11 +79,11 @@ TEST_F(CodeListPickerTest, DamagedRecordsAreReadWithinTheirRoom) {
 TEST_F(CodeListPickerTest, LookUpFindsALiveEntryWithoutAWindow) {
   WriteBytes("dealer", ListFile({{1, "Novák"}, {2, "Kováč"}, {3, "Horváth"}}));
   std::string before = Bytes("dealer");
-  Screen screenBefore = ConsoleScreen;
+  Screen screenBefore = ConsoleScreen();
   EXPECT_EQ(Pick(2), 2);
   EXPECT_EQ(cp852::ToUtf8(name), "Kováč");
   EXPECT_EQ(second, "keep"_cp);
-  EXPECT_TRUE(ConsoleScreen.cells == screenBefore.cells);
+  EXPECT_TRUE(ConsoleScreen().cells == screenBefore.cells);
   EXPECT_EQ(Bytes("dealer"), before);
   EXPECT_EQ(terminal().keysLeft(), 0u);
 }

@@ -33,7 +33,7 @@ class PickerTest : public ScreenTest {
   static void WriteBytes(const std::string& name, const std::string& bytes) { WriteFile(name, bytes); }
 
   // Screen text in UTF-8, columns x..x+width-1 of screen row y.
-  static std::string ScreenText(int x, int y, int width) { return ScreenRowText(ConsoleScreen, y, x, x + width - 1); }
+  static std::string ScreenText(int x, int y, int width) { return ScreenRowText(ConsoleScreen(), y, x, x + width - 1); }
   static std::string ScreenRow(int y) { return ScreenText(1, y, 80); }
 
   // Whether a message was on row 25 while the program waited or delayed.

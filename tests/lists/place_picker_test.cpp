@@ -63,11 +63,11 @@ TEST_F(PlacePickerTest, RecordLayout) {
 
 TEST_F(PlacePickerTest, LookUpGivesNameAndTownWithoutAWindow) {
   WriteBytes("miesto", PlaceFile({{1, "Hlavná", 2, "Žilina"}, {2, "Mierová", 1, "Nitra", 1}}));
-  Screen before = ConsoleScreen;
+  Screen before = ConsoleScreen();
   EXPECT_EQ(Pick("miesto", 1), 1);
   EXPECT_EQ(Trimmed(place), "Hlavná");
   EXPECT_EQ(Trimmed(area), "Žilina");
-  EXPECT_TRUE(ConsoleScreen.cells == before.cells);
+  EXPECT_TRUE(ConsoleScreen().cells == before.cells);
 
   PushKeys("Esc");  // a marked entry is not found: the list opens
   EXPECT_EQ(Pick("miesto", 2), 1);

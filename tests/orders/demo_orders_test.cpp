@@ -17,7 +17,8 @@
 #include "forms/table_fields.h"
 #include "lists/blind_items.h"
 #include "orders/order_field_rules.h"
-#include "orders/orders_fixture.h"
+#include "orders/order_register.h"
+#include "support/orders_fixture.h"
 #include "platform/cp852.h"
 #include "settings/settings_table.h"
 #include "support/reset_state.h"
@@ -51,7 +52,7 @@ TEST_F(DemoOrdersTest, EveryOrderIsAsTheRulesLeaveIt) {
     ReadRecordAt(Settings.ZALU_FOR, p);
     const auto stored = FieldValues;
     double area = 0, blinds = 0;
-    PaintFormValues(true, area, blinds);
+    PaintOrderValues(area, blinds);
     for (const char* code : {"STVRT", "DEALER", "MERAC", "M1", "M2", "M3"})
       if (Number(code) != 0) RunFieldCodeList(ShortString::FromBytes(code), Number(code));
     UpdateDependentFields("CENA"_cp);

@@ -15,13 +15,14 @@
 #include "config/settings_record.h"
 #include "forms/field_values.h"
 #include "forms/form_template.h"
-#include "orders/orders_fixture.h"
+#include "orders/order_register.h"
+#include "support/orders_fixture.h"
 #include "platform/cp852.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "table/table_fixture.h"
+#include "support/table_fixture.h"
 #include "platform/shell_command.h"
 #include "ui/window.h"
 
@@ -195,7 +196,7 @@ TEST_F(FilterTest, ASymbolWithoutRoomBesideItsFieldIsNotWritten) {
   WriteFile(scratch.work() / "zakazky.frm", "Poradie $(:POR_CIS)\r\n$(:MENO)\r\n $(:DEALER)\r\n");
   ClearWindow();
   ASSERT_TRUE(LoadFormTemplate(table));
-  PaintFormValues(true, area, count);
+  PaintOrderValues(area, count);
   const std::string top = Row(2), name = Row(3), dealer = Row(4);
   PushKeys("Enter Enter");
   ChooseCondition(FormItemIndexOf("MENO"_cp));

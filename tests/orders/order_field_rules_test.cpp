@@ -12,7 +12,7 @@
 #include "forms/table_fields.h"
 #include "lists/code_list_picker.h"
 #include "lists/place_picker.h"
-#include "orders/orders_fixture.h"
+#include "support/orders_fixture.h"
 #include "platform/cp852.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"

@@ -7,9 +7,12 @@
 #include <deque>
 #include <vector>
 
+#include "config/settings_record.h"
 #include "forms/form_template.h"
+#include "support/open_fields.h"
 #include "forms/table_fields.h"
-#include "orders/orders_fixture.h"
+#include "lists/blind_items.h"
+#include "support/orders_fixture.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/key_codes.h"
@@ -18,6 +21,7 @@
 #include "support/scenario.h"
 #include "support/scratch_folder.h"
 #include "table/table.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -142,6 +146,47 @@ TEST_F(OrderRegisterTest, AMissingFormLeavesAtOnce) {
   ASSERT_EQ(terminal().snapshots().size(), 1u);
   EXPECT_EQ(terminal().snapshots()[0][24].rfind("  Neexistuje subor s formularom zakazky.frm ", 0), 0u);
   EXPECT_EQ(terminal().keysLeft(), 1u) << "the message waits for a key without taking it";
+}
+
+// An order is painted with the summary of its blinds; painting starts no chain.
+class OrderValuesTest : public ScreenTest {
+ protected:
+  ScratchFolder folder;
+};
+
+TEST_F(OrderValuesTest, PaintsTheItemsAndTheBlindSummary) {
+  Settings.POC_FZAL = 3;
+  SetActiveWindow(1, 1, 80, 25);
+  UseFields({{"MENO", 'C', 6, 0}, {"ZALUZIA", 'C', 6, 0}});
+  // One blind in a chain starting at record 1, then its entry line.
+  BlindItem blind, entry;
+  blind.Next = 2;
+  blind.Width = 120;
+  blind.Height = 150;
+  blind.Colour = "B1"_cp;
+  entry.Prev = 1;
+  std::string bytes(kBlindItemSize, '\0');
+  for (const BlindItem& item : {blind, entry}) {
+    BlindItemBytes b = EncodeBlindItem(item);
+    bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  WriteFile("zaluzie.dat", bytes);
+  WriteFile("p.frm", "Meno $(:MENO)\n");
+  ASSERT_TRUE(LoadFormTemplate("p"_cp));
+  FieldValues[1] = "Novak "_cp;
+  FieldValues[2] = "     1"_cp;
+
+  double area = 0, count = 0;
+  PaintOrderValues(area, count);
+  EXPECT_EQ(Row(1).substr(0, 15), "Meno Novak     ");
+  EXPECT_EQ(area, 18000);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ReadFile("zaluzie.dat"), bytes);
+
+  FieldValues[2] = "      "_cp;
+  PaintOrderValues(area, count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(ReadFile("zaluzie.dat"), bytes);  // no chain is started by painting
 }
 
 }  // namespace

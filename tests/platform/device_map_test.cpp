@@ -11,8 +11,8 @@ namespace {
 
 class DeviceMapTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDeviceMap(); }
-  void TearDown() override { ResetDeviceMap(); }
+  void SetUp() override { ResetDeviceMapState(); }
+  void TearDown() override { ResetDeviceMapState(); }
   ScratchFolder scratch;
 };
 

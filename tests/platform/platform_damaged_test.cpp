@@ -16,8 +16,8 @@ namespace {
 
 class DamagedMapTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDeviceMap(); }
-  void TearDown() override { ResetDeviceMap(); }
+  void SetUp() override { ResetDeviceMapState(); }
+  void TearDown() override { ResetDeviceMapState(); }
   ScratchFolder scratch;
 };
 

@@ -34,7 +34,7 @@ TEST_F(ScriptedTerminalTest, SnapIsTakenWhenTheProgramNextLooksForAKey) {
 TEST_F(ScriptedTerminalTest, TheEndIsWrittenOnceWhicheverWayTheProgramLeaves) {
   std::ostringstream screens;
   terminal().setScreenOutput(&screens);
-  terminal().finish(ConsoleScreen, 0);
+  terminal().finish(ConsoleScreen(), 0);
   terminal().restore();
   terminal().restore();
   std::string file = screens.str();

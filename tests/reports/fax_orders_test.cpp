@@ -12,7 +12,7 @@
 
 #include "config/settings_record.h"
 #include "platform/cp852.h"
-#include "reports/fax_test_support.h"
+#include "support/fax_test_support.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 

@@ -14,7 +14,7 @@
 #include "config/settings_record.h"
 #include "formats/real6.h"
 #include "platform/memory.h"
-#include "reports/fax_test_support.h"
+#include "support/fax_test_support.h"
 #include "reports/viewer.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"

@@ -94,8 +94,8 @@ void OrdersTable(const std::uint8_t* values) {
 
 void Reset(ScriptedTerminal& terminal, const char* keys) {
   ResetConsoleState();
-  ResetMemoryBudget();
-  ResetDeviceMap();
+  ResetMemoryState();
+  ResetDeviceMapState();
   ResetWindowState();
   ResetShellCommandState();
   ResetSettingsState();

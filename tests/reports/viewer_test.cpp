@@ -197,7 +197,7 @@ TEST_F(ViewerTest, EmptyFileShowsAndPrintsOneEmptyLine) {
   ScriptedTerminal& t = View("Enter Esc");
   EXPECT_EQ(WindowRows(t.screensAtKeys()[0]), std::vector<std::string>(22, ""));
   EXPECT_EQ(ReadFile(dir.work() / "lpt1.out"), "      \r\n");
-  EXPECT_EQ(TrimRight(ScreenRowText(ConsoleScreen, 25)), "") << "the message line is cleared at the end";
+  EXPECT_EQ(TrimRight(ScreenRowText(ConsoleScreen(), 25)), "") << "the message line is cleared at the end";
 }
 
 TEST_F(ViewerTest, MissingFileGivesTheMessageAndLeavesTheKeyWaiting) {
@@ -205,7 +205,7 @@ TEST_F(ViewerTest, MissingFileGivesTheMessageAndLeavesTheKeyWaiting) {
   ASSERT_EQ(t.messagesAtWaits().size(), 1u);
   EXPECT_EQ(t.messagesAtWaits()[0], " Súbor pre fax prázdny resp. nexistuje.");
   EXPECT_EQ(t.keysLeft(), 1u);
-  EXPECT_NE(ScreenRowText(ConsoleScreen, 1).find("Prezerač súboru report.txt"), std::string::npos);
+  EXPECT_NE(ScreenRowText(ConsoleScreen(), 1).find("Prezerač súboru report.txt"), std::string::npos);
 }
 
 TEST_F(ViewerTest, ShortMemoryKeepsTheFirstLinesButPrintsTheWholeFile) {
@@ -257,7 +257,7 @@ TEST_F(ViewerTest, RowsKeepTheViewersColoursAfterAMessage) {
 
 TEST(LineNodeTest, AppendLinksAfterTheLastAndRemoveReturnsANeighbour) {
   ResetViewerState();
-  ResetMemoryBudget();
+  ResetMemoryState();
   LineNode* a = AppendLineNode(nullptr, "a"_cp);
   LineNode* b = AppendLineNode(a, ShortString::Repeat(100, 'b'));
   LineNode* c = AppendLineNode(b, "c"_cp);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "orders/orders_fixture.h"
-#include "reports/fax_test_support.h"
+#include "support/fax_test_support.h"
+#include "support/orders_fixture.h"
 #include "support/scenario.h"
 #include "support/small_disk.h"
 

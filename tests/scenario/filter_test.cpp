@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "orders/orders_fixture.h"
+#include "support/orders_fixture.h"
 #include "support/scenario.h"
 #include "support/scratch_folder.h"
 

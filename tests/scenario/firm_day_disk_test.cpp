@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "scenario/firm_day_steps.h"
 #include "support/firm_day.h"
 #include "support/scenario.h"
 #include "support/small_disk.h"
@@ -81,9 +82,7 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
   Scenario scenario;
   SmallDisk disk(16 * 1024 * 1024, scenario.dir());
   if (!disk.ok()) GTEST_SKIP() << disk.why();
-  CopyDemo(scenario.dir());
-  for (std::size_t i = 0; i < index; ++i)
-    ASSERT_EQ(scenario.Run(day[i].keys, {"--date", kDate}).exitCode, 0) << day[i].name;
+  CopyFilesBeforeStep(index, scenario.dir());
   const Snapshot before = Take(scenario.dir());
   const auto files = FilesIn(scenario.dir());
   if (fault == Fault::kFullDisk) disk.Fill();
@@ -139,13 +138,10 @@ TEST(FirmDayWriteProtected, AWriteProtectedFileIsReportedAndLeftAsItIs) {
   const std::vector<Step> day = TheDay();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ", " + c.step);
-    Scenario scenario;
-    CopyDemo(scenario.dir());
     std::size_t index = 0;
-    while (day[index].name != c.step) {
-      ASSERT_EQ(scenario.Run(day[index].keys, {"--date", kDate}).exitCode, 0) << day[index].name;
-      ASSERT_LT(++index, day.size());
-    }
+    while (day[index].name != c.step) ASSERT_LT(++index, day.size());
+    Scenario scenario;
+    CopyFilesBeforeStep(index, scenario.dir());
     const fs::path file = scenario.dir() / c.file;
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const auto files = FilesIn(scenario.dir());

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "scenario/firm_day_steps.h"
 #include "support/firm_day.h"
 #include "support/kill_tracer.h"
 #include "support/scenario.h"
@@ -109,11 +110,9 @@ TEST_P(FirmDayKilled, RestartFindsTheFilesWholeAndTheStepRunsAgain) {
   const std::vector<Step> day = TheDay();
   const Step& step = day[GetParam()];
   Scenario scenario;
-  const fs::path dir = scenario.dir(), saved = dir.parent_path() / "before", keys = dir.parent_path() / "keys.day";
-  CopyDemo(dir);
-  for (std::size_t i = 0; i < GetParam(); ++i)
-    ASSERT_EQ(scenario.Run(day[i].keys, {"--date", kDate}).exitCode, 0) << day[i].name;
-  CopyFolder(dir, saved);
+  const fs::path dir = scenario.dir(), keys = dir.parent_path() / "keys.day";
+  const fs::path saved = FilesBeforeStep(GetParam());  // read only: every kill starts from a copy
+  CopyFolder(saved, dir);
   const Snapshot before = Take(dir);
   std::ofstream(keys) << step.keys;
   const std::vector<std::string> argv = {LAMELIO_HEADLESS, "--dir",  dir.string(), "--keys-file",

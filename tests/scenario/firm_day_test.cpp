@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "scenario/firm_day_steps.h"
 #include "support/firm_day.h"
 #include "support/scenario.h"
 

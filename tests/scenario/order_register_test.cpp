@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "lists/place_picker.h"
-#include "orders/orders_fixture.h"
+#include "support/orders_fixture.h"
 #include "support/scenario.h"
-#include "table/table_fixture.h"
+#include "support/table_fixture.h"
 
 namespace {
 

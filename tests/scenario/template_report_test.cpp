@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "orders/orders_fixture.h"
+#include "support/orders_fixture.h"
 #include "platform/cp852.h"
 #include "support/scenario.h"
 #include "support/small_disk.h"

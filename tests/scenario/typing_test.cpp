@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "orders/orders_fixture.h"
+#include "support/orders_fixture.h"
 #include "support/scenario.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/cp852.h"
 #include "config/settings_record.h"
 #include "settings/settings_table.h"
-#include "table/table_fixture.h"
+#include "support/table_fixture.h"
 
 namespace {
 

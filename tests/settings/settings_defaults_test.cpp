@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "forms/open_fields.h"
+#include "support/open_fields.h"
 #include "forms/table_fields.h"
 #include "config/settings_record.h"
 #include "settings/settings_table.h"

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "support/scenario.h"
@@ -30,10 +32,20 @@ class SettingsScreenTest : public ::testing::Test {
     EXPECT_EQ(pclose(pipe), 0) << code;
     return out;
   }
-  // One field of the saved record as dbfread reads it, bytes as stored.
-  std::string Stored(const std::string& field) const {
-    return Python("r = list(dbfread.DBF('option.dbf', raw=True))[0]\nprint(r['" + field +
-                  "'].decode('cp852'), end='')\n");
+  // The saved record as dbfread reads it, field by field, bytes as stored
+  // (one call for all the fields a test checks).
+  std::map<std::string, std::string> Stored() const {
+    std::map<std::string, std::string> record;
+    std::string out = Python(
+        "r = list(dbfread.DBF('option.dbf', raw=True))[0]\n"
+        "for k, v in r.items(): print(k + '=' + v.decode('cp852'))\n");
+    for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
+      end = std::min(out.find('\n', at), out.size());
+      const std::string line = out.substr(at, end - at);
+      const std::size_t eq = line.find('=');
+      if (eq != std::string::npos) record[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return record;
   }
   static bool Shows(const ScreenText& screen, const std::string& text) {
     for (const std::string& row : screen)
@@ -47,11 +59,12 @@ class SettingsScreenTest : public ::testing::Test {
 TEST_F(SettingsScreenTest, DefaultsThenOneColourAreSavedOnEsc) {
   ScenarioRun run = scenario.Run("F6 F4 C-l \"5\" Enter Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(Stored("PTLAC"), " 5");    // Ctrl+L: the field whose label has the L
-  EXPECT_EQ(Stored("PNMEST"), " 7");   // its default
-  EXPECT_EQ(Stored("DOBA_DOD"), " 21");
-  EXPECT_EQ(Stored("FAX_SIR"), " 99");  // no default: kept
-  EXPECT_EQ(Stored("ZALU_FOR"), "objedn  ");
+  auto stored = Stored();
+  EXPECT_EQ(stored["PTLAC"], " 5");   // Ctrl+L: the field whose label has the L
+  EXPECT_EQ(stored["PNMEST"], " 7");  // its default
+  EXPECT_EQ(stored["DOBA_DOD"], " 21");
+  EXPECT_EQ(stored["FAX_SIR"], " 99");  // no default: kept
+  EXPECT_EQ(stored["ZALU_FOR"], "objedn  ");
 }
 
 // An accented capital replaces a value as "A".."z" do, a comma is a
@@ -59,9 +72,10 @@ TEST_F(SettingsScreenTest, DefaultsThenOneColourAreSavedOnEsc) {
 TEST_F(SettingsScreenTest, AccentedLettersTheCommaAndTheBlank) {
   ScenarioRun run = scenario.Run("F6 C-s \"Čísla\" Enter C-x \"9,5\" Enter C-d Space Enter Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(Stored("ZOST_FOR"), "Čísla   ");
-  EXPECT_EQ(Stored("FAX_SIR"), "  9");
-  EXPECT_EQ(Stored("DOBA_DOD"), " 21");
+  auto stored = Stored();
+  EXPECT_EQ(stored["ZOST_FOR"], "Čísla   ");
+  EXPECT_EQ(stored["FAX_SIR"], "  9");
+  EXPECT_EQ(stored["DOBA_DOD"], " 21");
 }
 
 TEST_F(SettingsScreenTest, FormShowsTheValuesAndABlankTypesIntoTheValue) {
@@ -73,8 +87,9 @@ TEST_F(SettingsScreenTest, FormShowsTheValuesAndABlankTypesIntoTheValue) {
   EXPECT_TRUE(Shows(run.snaps[0], "pozadie riadkov......  1"));
   // Down moved to the second item; the blank opened its " 0" and the 3 went
   // in before the 0, which the field's width pushed out.
-  EXPECT_EQ(Stored("PTLAC"), " 3");
-  EXPECT_EQ(Stored("POMEST"), " 7");
+  auto stored = Stored();
+  EXPECT_EQ(stored["PTLAC"], " 3");
+  EXPECT_EQ(stored["POMEST"], " 7");
 }
 
 TEST_F(SettingsScreenTest, KoniecNSwitchesTheExitQuestionOffAtOnce) {
@@ -82,15 +97,16 @@ TEST_F(SettingsScreenTest, KoniecNSwitchesTheExitQuestionOffAtOnce) {
   // Down stops on the last field; with the question still on the last Esc would wait for an answer.
   ScenarioRun run = scenario.Run("F6 Down*40 \"n\" Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(Stored("KONIEC"), "n");
+  EXPECT_EQ(Stored()["KONIEC"], "n");
 }
 
 TEST_F(SettingsScreenTest, EmptyTableGetsItsFirstRecord) {
   Python("t.delete_record(t[0]) if hasattr(t, 'delete_record') else dbf.delete(t[0])\nt.pack()\n");
   ScenarioRun run = scenario.Run("F6 Esc Esc \"A\"");  // a blank KONIEC asks before the end
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(Stored("POMEST"), " 1");
-  EXPECT_EQ(Stored("FOMEST"), "  ");
+  auto stored = Stored();
+  EXPECT_EQ(stored["POMEST"], " 1");
+  EXPECT_EQ(stored["FOMEST"], "  ");
 }
 
 TEST_F(SettingsScreenTest, MissingKeyAndOutOfRangeValueAreNamedOnce) {
@@ -111,7 +127,7 @@ TEST_F(SettingsScreenTest, MissingFormLeavesWithoutSaving) {
   std::filesystem::remove(scenario.dir() / "option.frm");
   ScenarioRun run = scenario.Run("F6 \"x\" Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(Stored("PNMEST"), " 1");
+  EXPECT_EQ(Stored()["PNMEST"], " 1");
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ class MainMenuTest : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     DrawMainScreen();
-    clean_ = ScreenAsUtf8(ConsoleScreen);
+    clean_ = ScreenAsUtf8(ConsoleScreen());
     SetActiveWindow(1, 1, 80, 25);
     WriteScreenCell(40, 12, 0x4F, 'Q');
     WriteScreenCell(2, 2, 0x4F, 'Q');
-    scribbled_ = ScreenAsUtf8(ConsoleScreen);
+    scribbled_ = ScreenAsUtf8(ConsoleScreen());
   }
   ScreenText clean_, scribbled_;
 };

@@ -90,7 +90,7 @@ TEST_F(SubMenuTest, CodeListKeysOpenTheThreeLists) {
   EXPECT_EQ(ReadFile("dealer").size(), 36u);
   EXPECT_TRUE(std::filesystem::exists("merac"));
   EXPECT_TRUE(std::filesystem::exists("montaz"));
-  EXPECT_EQ(cp852::ToUtf8(CodeListNameText), std::string(32, ' '));  // left on the empty line
+  EXPECT_EQ(cp852::ToUtf8(CodeListNameText()), std::string(32, ' '));  // left on the empty line
   // After each list the code-list menu is drawn again.
   for (int y = 1; y <= 25; ++y) EXPECT_EQ(ScreenRowText(At(13), y), ScreenRowText(At(1), y)) << y;
   EXPECT_EQ(terminal().keysLeft(), 0u);

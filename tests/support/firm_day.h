@@ -1,21 +1,20 @@
 #pragma once
-// A firm's day on a copy of the demo installation, step by step through the
-// headless driver, and the readers that check the files after each step
-// without the program's own code: dbfread for the tables, the record layouts
-// of the blinds file and the code lists decoded here, unzip for archives.
+// The fixtures of a firm's day on a copy of the demo installation (the steps
+// and what each must leave are in scenario/firm_day_steps.h): the demo
+// copied, and the readers that check the files without the program's own
+// code: dbfread for the tables, the record layout of the blinds file decoded
+// here, iconv for code page 852.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "orders/orders_fixture.h"
-#include "platform/scripted_terminal.h"
+#include "support/orders_fixture.h"
 
 namespace firm_day {
 
@@ -23,6 +22,12 @@ namespace fs = std::filesystem;
 using orders_test::Record;
 
 inline constexpr const char* kDate = "2026-12-24";  // the day's statements are m261224.txt
+
+// The bytes of a file; a text without its blanks at both ends; code page
+// 852 bytes as UTF-8 (through iconv).
+std::string Bytes(const fs::path& path);
+std::string Trim(const std::string& s);
+std::string FromCp852(const std::string& bytes);
 
 // The demo installation, built once per test program and copied into dir.
 void CopyDemo(const fs::path& dir);
@@ -54,12 +59,6 @@ std::map<std::string, Record> Orders(const fs::path& dir);
 // circle or shares a record with another order's is put in `fault`.
 std::map<std::string, std::vector<std::string>> BlindsOfOrders(const fs::path& dir, std::string& fault);
 
-// The wage statement lines the orders give, computed here from dbfread's
-// values and the code list: each person's line and the total line.
-// With a dealer's code, over that dealer's orders only (as a filter on
-// DEALER leaves them).
-std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::string& role, int onlyDealer = 0);
-
 // The lines of a text file in code page 852, as UTF-8, without line ends.
 std::vector<std::string> TextLines(const fs::path& path);
 
@@ -79,19 +78,6 @@ struct Snapshot {
   std::map<std::string, std::vector<std::string>> blinds;
 };
 Snapshot Take(const fs::path& dir);
-
-// One step of the day: the keys (from the start to the end of the program,
-// the exit question answered) and what must hold after it, given the state
-// before it.
-struct Step {
-  std::string name;
-  std::string keys;
-  bool repeatable;  // run again after a run cut off, it gives the result of one whole run
-  std::function<void(const fs::path& dir, const Snapshot& before)> check;
-  // What the screens at the step's snaps must show, when it has any.
-  std::function<void(const std::vector<ScreenText>& snaps)> screens = nullptr;
-};
-std::vector<Step> TheDay();
 
 // Every order of `before` but the named ones, and its blinds, as it was.
 void OthersUnchanged(const fs::path& dir, const Snapshot& before, const std::set<std::string>& changed);

@@ -15,6 +15,7 @@
 #include "reports/template_report.h"
 #include "reports/viewer.h"
 #include "config/settings_record.h"
+#include "table/record_order.h"
 #include "table/table.h"
 #include "platform/shell_command.h"
 #include "ui/window.h"
@@ -25,8 +26,8 @@ std::unique_ptr<ScriptedTerminal> installed;
 
 ScriptedTerminal& ResetAllState() {
   ResetConsoleState();
-  ResetMemoryBudget();
-  ResetDeviceMap();
+  ResetMemoryState();
+  ResetDeviceMapState();
   InstallFaultHandler(nullptr);
   ResetWindowState();
   ResetShellCommandState();
@@ -38,6 +39,7 @@ ScriptedTerminal& ResetAllState() {
   ResetCodeListPickerState();
   ResetFilterState();
   ResetTableState();
+  ResetRecordOrderState();
   return InstallFreshTerminal();
 }
 
@@ -66,13 +68,13 @@ void ScreenTest::PushKeys(std::string_view script) {
   terminal_->addSteps(parsed.steps);
 }
 
-std::string ScreenTest::Row(int row) const { return ScreenRowUtf8(ConsoleScreen, row); }
+std::string ScreenTest::Row(int row) const { return ScreenRowUtf8(ConsoleScreen(), row); }
 
 std::string ScreenTest::Text(int column, int row, int length) const {
   std::string text;
   for (int x = column; x < column + length && x <= Screen::kColumns; ++x)
-    cp852::AppendUtf8(text, cp852::ScreenGlyph(ConsoleScreen.at(x, row).ch));
+    cp852::AppendUtf8(text, cp852::ScreenGlyph(ConsoleScreen().at(x, row).ch));
   return text;
 }
 
-const Cell& ScreenTest::At(int column, int row) const { return ConsoleScreen.at(column, row); }
+const Cell& ScreenTest::At(int column, int row) const { return ConsoleScreen().at(column, row); }

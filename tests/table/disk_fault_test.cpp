@@ -15,7 +15,7 @@
 #include "platform/fault_point.h"
 #include "table/record_access.h"
 #include "table/record_order.h"
-#include "table_fixture.h"
+#include "support/table_fixture.h"
 
 namespace {
 

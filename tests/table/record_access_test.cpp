@@ -5,7 +5,7 @@
 #include "platform/cp852.h"
 #include "table/record_order.h"
 #include "table/table.h"
-#include "table_fixture.h"
+#include "support/table_fixture.h"
 
 namespace {
 

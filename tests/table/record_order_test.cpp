@@ -8,7 +8,7 @@
 
 #include "platform/cp852.h"
 #include "platform/process.h"
-#include "table_fixture.h"
+#include "support/table_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/cp852.h"
 #include "table/record_order.h"
 #include "table/table.h"
-#include "table_fixture.h"
+#include "support/table_fixture.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST_F(OpenTableTest, BuildsTheIdentityOrderInBatches) {
     }
   }
   // The building message was blanked out again.
-  EXPECT_EQ(ConsoleScreen.at(2, 25).ch, ' ');
+  EXPECT_EQ(ConsoleScreen().at(2, 25).ch, ' ');
 }
 
 TEST_F(OpenTableTest, AnExistingOrderFileGivesTheCount) {

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   static NcursesTerminal terminal;
   InstallTerminal(&terminal);
   ShortString text = "Skúška terminálu: stlač kláves"_cp;
-  for (std::size_t i = 0; i < text.size(); ++i) ConsoleScreen.at(static_cast<int>(i) + 1, 1) = Cell{text[i], 0x1E};
+  for (std::size_t i = 0; i < text.size(); ++i) ConsoleScreen().at(static_cast<int>(i) + 1, 1) = Cell{text[i], 0x1E};
   std::fputs("a line written to standard error meanwhile\n", stderr);
   std::uint8_t key = ReadKeyCode();
   // A polite kill or a closed terminal ends the probe as it ends the program.
@@ -28,6 +28,6 @@ int main(int argc, char** argv) {
   std::string shown(1, static_cast<char>(key == 0 ? 'X' : key));
   if (CtrlHeldForLastKey() && key >= 1 && key <= 26) shown = "Ctrl+" + std::string(1, static_cast<char>('A' + key - 1));
   for (std::size_t i = 0; i < shown.size(); ++i)
-    ConsoleScreen.at(static_cast<int>(i) + 1, 3) = Cell{static_cast<std::uint8_t>(shown[i]), 0x07};
+    ConsoleScreen().at(static_cast<int>(i) + 1, 3) = Cell{static_cast<std::uint8_t>(shown[i]), 0x07};
   EndProgram(0);
 }

@@ -41,6 +41,14 @@ wait_for() {
   done
   fail "gave up waiting for $what"
 }
+# The same for a change that may not come: false after about a second.
+came_soon() {
+  for _ in $(seq 10); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 pane_shows() { pane | grep -qF -- "$1"; }
 pane_lacks() { ! pane_shows "$1"; }
 ended() { [ -s "$work/rc" ]; }
@@ -63,6 +71,7 @@ written_last() {
 }
 cursor_shown() { tm display -p -t test '#{cursor_flag}'; }
 cursor_is() { [ "$(cursor_shown)" = "$1" ]; }
+message_is() { row 25 | grep -qF -- "$1"; }
 program_pid() { pgrep -P "$(tm display -p -t test '#{pane_pid}')" | head -1; }
 
 # start TERM ROWS [PROGRAM ARGUMENTS...]: the program in a pane of 80 x ROWS.
@@ -148,14 +157,16 @@ case $scenario in
       pane_with_colours | sed -n "${line}p" | grep -qF $'\e[1m\e[33m\e[44m' ||
         fail "notice line $line not yellow on blue: $(pane_with_colours | sed -n "${line}p" | cat -v)"
     done
-    # The grow request goes out again for every size too small.
-    tm pipe-pane -t test -o "cat >> '$work/output'"
     # Keys are discarded while the screen does not fit: Esc does not end it.
+    # Nothing on the screen tells they were dropped: a resize after them
+    # shows that the program has come past them.
     tm send-keys -t test Escape
     tm send-keys -t test F8
-    sleep 0.5  # time to read them; nothing on the screen tells they were dropped
+    tm resize-window -t test -x 80 -y 23
+    wait_for "the notice of the smaller size" pane_shows "Lamelio potrebuje terminál 80 x 25, tento má 80 x 23."
     ! ended || fail "a key was taken while the terminal was too small"
-    pane_shows "Lamelio potrebuje" || fail "the notice went away"
+    # The grow request goes out again for every size too small.
+    tm pipe-pane -t test -o "cat >> '$work/output'"
     tm resize-window -t test -x 80 -y 25
     wait_for "the main screen after growing" main_screen_is_up
     tm resize-window -t test -x 80 -y 24
@@ -275,17 +286,21 @@ case $scenario in
       for _ in $(seq 10); do
         pane_shows "$leaving" || break
         tm send-keys -t test "$key"
-        sleep 0.5
+        came_soon pane_lacks "$leaving"
       done
       wait_for "$wanted" pane_shows "$wanted"
     }
-    for key in S-F7 S-F8 S-F7; do
-      tm send-keys -t test "$key"
-      sleep 0.3
-    done
+    # Each key opens the register again and says so on the message line;
+    # the texts alternate, so each key's own shows.
+    reopen_with() {
+      tm send-keys -t test "$1"
+      wait_for "the register opened again by $1" message_is "$2"
+    }
+    reopen_with S-F7 "Filter zruseny ..."
+    reopen_with S-F8 "Filter vrateny spat ... Pocet="
+    reopen_with S-F7 "Filter zruseny ..."
     page_to PgUp "sYmbol 95040" "sYmbol 95039"
-    tm send-keys -t test S-F8
-    sleep 0.3
+    reopen_with S-F8 "Filter vrateny spat ... Pocet="
     page_to PgDn "sYmbol 95039" "Séria K       sYmbol 95040"
     pane_shows " Zakázka zadávanie " || fail "the register was left"
     tm send-keys -t test Escape

@@ -4,12 +4,8 @@
 #   ninja -C build-fuzz archive_fuzz &&
 #   build-fuzz/tests/archive_fuzz -max_total_time=60 -close_fd_mask=2 tests/tools/archive_corpus
 if(LAMELIO_FUZZ)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(FUZZ_LIBZIP REQUIRED IMPORTED_TARGET libzip)
-  add_executable(archive_fuzz ${CMAKE_CURRENT_LIST_DIR}/archive_fuzz.cpp
-                 ${PROJECT_SOURCE_DIR}/tools/lamelio-cmd.cpp ${PROJECT_SOURCE_DIR}/tools/lamelio-cmd-archive.cpp)
-  target_compile_definitions(archive_fuzz PRIVATE LAMELIO_CMD_NO_MAIN)
+  add_executable(archive_fuzz ${CMAKE_CURRENT_LIST_DIR}/archive_fuzz.cpp)
   target_compile_options(archive_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(archive_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(archive_fuzz PRIVATE lamelio-fuzz PkgConfig::FUZZ_LIBZIP)
+  target_link_libraries(archive_fuzz PRIVATE lamelio-interpreter-fuzz)
 endif()

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-int RunCommandLine(std::string_view line);  // tools/lamelio-cmd.cpp
+#include "lamelio-cmd.h"
 
 namespace fs = std::filesystem;
 

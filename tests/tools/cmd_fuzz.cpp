@@ -19,9 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "lamelio-cmd.h"
 #include "platform/device_map.h"
-
-int RunCommandLine(std::string_view line);  // tools/lamelio-cmd.cpp
 
 namespace fs = std::filesystem;
 
@@ -111,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   line = line.substr(0, line.find('\0'));
   if (!StaysInside(line)) return 0;
   LayFolder();
-  ResetDeviceMap();
+  ResetDeviceMapState();
   RunCommandLine(line);
   ExpectNoTemporary();
   return 0;

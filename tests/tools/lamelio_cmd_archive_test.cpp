@@ -18,7 +18,7 @@ const std::string kInterpreter = std::string(LAMELIO_TOOLS_DIR) + "/lamelio-cmd"
 
 class ArchiveCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDeviceMap(); }
+  void SetUp() override { ResetDeviceMapState(); }
 
   struct Outcome {
     int exitCode = 0;

@@ -35,7 +35,7 @@ struct Outcome {
 
 class InterpreterTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDeviceMap(); }
+  void SetUp() override { ResetDeviceMapState(); }
 
   Outcome Run(const std::string& line) {
     fs::path log = scratch.outside() / "out.log";

@@ -20,7 +20,7 @@ class LineEditorTest : public ScreenTest {
 
   static std::string ScreenText(int column, int row, int width) {
     std::string out;
-    for (int x = column; x < column + width; ++x) out += static_cast<char>(ConsoleScreen.at(x, row).ch);
+    for (int x = column; x < column + width; ++x) out += static_cast<char>(ConsoleScreen().at(x, row).ch);
     return out;
   }
 };
@@ -87,7 +87,7 @@ TEST_P(LineEditorCases, EditsAsTheKeysSay) {
   EXPECT_EQ(result.str(), c.result);
   EXPECT_EQ(terminal().keysLeft(), c.keysLeft);
   EXPECT_EQ(ScreenText(10, 5, c.width), c.screen ? c.screen : c.result);
-  EXPECT_TRUE(ConsoleScreen.cursorHidden);
+  EXPECT_TRUE(ConsoleScreen().cursorHidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, LineEditorCases, ::testing::ValuesIn(kCases),
@@ -97,12 +97,12 @@ TEST_F(LineEditorTest, EnterLeavesWhiteOnBlackWhileEscKeepsColours) {
   SetColors(1, 14);
   PushKeys("Enter");
   InputLine(1, 1, 3, ShortString(), ShortString(), 255, 0);
-  EXPECT_EQ(TextAttribute, 0x0F);
+  EXPECT_EQ(TextAttribute(), 0x0F);
 
   SetColors(1, 14);
   PushKeys("Esc");
   InputLine(1, 1, 3, ShortString(), ShortString(), 255, 0);
-  EXPECT_EQ(TextAttribute, 0x1E);
+  EXPECT_EQ(TextAttribute(), 0x1E);
 }
 
 TEST_F(LineEditorTest, FieldIsPlacedInTheCurrentWindow) {
@@ -117,15 +117,15 @@ TEST_F(LineEditorTest, FieldOutsideTheAllowedAreaIsShownButNotEdited) {
   ShortString result = InputLine(78, 3, 5, "ab"_cp, ShortString(), 255, 0);
   EXPECT_EQ(result.str(), "ab   ");
   EXPECT_EQ(terminal().keysLeft(), 2u);
-  EXPECT_FALSE(ConsoleScreen.cursorHidden);
+  EXPECT_FALSE(ConsoleScreen().cursorHidden);
 }
 
 TEST_F(LineEditorTest, CursorFollowsTheEdit) {
   // Ends on Enter; the cursor stood after "ab" + "c" typed after End.
   PushKeys("End \"c\" Enter");
   InputLine(10, 5, 5, "ab"_cp, ShortString(), 255, 0);
-  EXPECT_EQ(ConsoleScreen.cursorColumn, 13);
-  EXPECT_EQ(ConsoleScreen.cursorRow, 5);
+  EXPECT_EQ(ConsoleScreen().cursorColumn, 13);
+  EXPECT_EQ(ConsoleScreen().cursorRow, 5);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class WindowTest : public ScreenTest {
  protected:
   // Fills a whole screen row with one character in one attribute.
   static void FillRow(int row, std::uint8_t ch, std::uint8_t attr) {
-    for (int x = 1; x <= 80; ++x) ConsoleScreen.at(x, row) = Cell{ch, attr};
+    for (int x = 1; x <= 80; ++x) ConsoleScreen().at(x, row) = Cell{ch, attr};
   }
   void DrawMainFrame() {
     SetColors(1, 14);
@@ -50,8 +50,8 @@ TEST_F(WindowTest, MainFrameLegendCreditAndBlueInside) {
   for (int row = 1; row <= 24; ++row)
     for (int x = 1; x <= 80; ++x) ASSERT_EQ(At(x, row).attr, 0x1E) << x << "," << row;
   ExpectWindow(2, 2, 79, 23);
-  EXPECT_EQ(ConsoleScreen.cursorColumn, 2);
-  EXPECT_EQ(ConsoleScreen.cursorRow, 2);
+  EXPECT_EQ(ConsoleScreen().cursorColumn, 2);
+  EXPECT_EQ(ConsoleScreen().cursorRow, 2);
 }
 
 TEST_F(WindowTest, TitleStartRoundsHalvesToEven) {
@@ -99,7 +99,7 @@ TEST_F(WindowTest, BackdropWrites79CopiesAndScrollsOnce) {
   EXPECT_EQ(Row(2), "│" + std::string(78, ' ') + "│");
   EXPECT_EQ(Row(23), "│" + std::string(78, ' ') + "│");
   ExpectWindow(5, 3, 76, 22);
-  EXPECT_EQ(TextAttribute, 0x1E);
+  EXPECT_EQ(TextAttribute(), 0x1E);
 }
 
 TEST_F(WindowTest, StandingMessageKeepsTheTailOfALongerOne) {
@@ -110,15 +110,16 @@ TEST_F(WindowTest, StandingMessageKeepsTheTailOfALongerOne) {
   EXPECT_EQ(Text(1, 25, 8), " xycdef ");
   EXPECT_EQ(At(2, 25).attr, 0x0E);  // the caller's text colour on black
   ExpectWindow(10, 5, 30, 10);
-  EXPECT_EQ(ConsoleScreen.cursorColumn, 10);
-  EXPECT_EQ(ConsoleScreen.cursorRow, 5);
-  EXPECT_EQ(TextAttribute & 0x70, 0);  // the background stays black
+  EXPECT_EQ(ConsoleScreen().cursorColumn, 10);
+  EXPECT_EQ(ConsoleScreen().cursorRow, 5);
+  EXPECT_EQ(TextAttribute() & 0x70, 0);  // the background stays black
   EXPECT_EQ(terminal().clockMs(), 0);
 }
 
 TEST_F(WindowTest, WaitingMessageRestoresItsCellsAndLeavesTheKey) {
-  for (int x = 1; x <= 80; ++x) ConsoleScreen.at(x, 25) = Cell{static_cast<std::uint8_t>('0' + x % 10), static_cast<std::uint8_t>(x)};
-  Screen before = ConsoleScreen;
+  for (int x = 1; x <= 80; ++x)
+    ConsoleScreen().at(x, 25) = Cell{static_cast<std::uint8_t>('0' + x % 10), static_cast<std::uint8_t>(x)};
+  Screen before = ConsoleScreen();
   SetColors(3, 15);
   PushKeys("snap Enter");
   ShowMessage("Hello"_cp, message_mode::kWaitKey);
@@ -219,9 +220,9 @@ TEST_F(WindowTest, SetColorsChangesOnlyTheColoursInRange) {
       {0x9E, 2, 4, 0xA4},     {0x07, 15, 15, 0x7F}, {0x25, -1, -1, 0x25},
   };
   for (const auto& c : cases) {
-    TextAttribute = c.before;
+    SetTextAttribute(c.before);
     SetColors(c.background, c.foreground);
-    EXPECT_EQ(TextAttribute, c.after) << c.background << "," << c.foreground;
+    EXPECT_EQ(TextAttribute(), c.after) << c.background << "," << c.foreground;
   }
 }
 
@@ -237,8 +238,8 @@ TEST_F(WindowTest, ExitBannerOnABlackScreen) {
         << row;
   for (int x = 1; x <= 80; ++x) EXPECT_EQ(At(x, 2).attr, x <= length ? 0x1E : 0x0E) << x;
   EXPECT_EQ(At(1, 1).attr, 0x0E);
-  EXPECT_EQ(ConsoleScreen.cursorColumn, 1);
-  EXPECT_EQ(ConsoleScreen.cursorRow, 3);
+  EXPECT_EQ(ConsoleScreen().cursorColumn, 1);
+  EXPECT_EQ(ConsoleScreen().cursorRow, 3);
 
   ShowExitBanner("ABCDEFGHIJKLMNOPQRS"_cp, "2000"_cp);
   EXPECT_EQ(Text(1, 2, 16), "ABCDEFGHIJKLMNO" + U(BannerCreditText()).substr(0, 1));

@@ -68,12 +68,16 @@ inline void MakeTable(const std::filesystem::path& dir, const std::string& name,
 
 using Record = std::map<std::string, std::string>;
 
-// Every record of name.dbf as dbfread reads it: the bytes of each field as
-// stored, in code page 852 turned into UTF-8.
-inline std::vector<Record> ReadTable(const std::filesystem::path& dir, const std::string& name) {
-  std::string out = Python(dir, "for r in dbfread.DBF('" + name +
-                                    ".dbf', raw=True):\n"
-                                    "    print('\\t'.join(k + '=' + v.decode('cp852') for k, v in r.items()))\n");
+// Python code that prints every record of name.dbf for ParseRecords, so
+// that a script doing more work reads a table in the same call.
+inline std::string PrintRecordsCode(const std::string& name) {
+  return "for r in dbfread.DBF('" + name +
+         ".dbf', raw=True):\n"
+         "    print('\\t'.join(k + '=' + v.decode('cp852') for k, v in r.items()))\n";
+}
+
+// The records as PrintRecordsCode printed them.
+inline std::vector<Record> ParseRecords(const std::string& out) {
   std::vector<Record> records;
   std::size_t pos = 0;
   while (pos < out.size()) {
@@ -91,6 +95,12 @@ inline std::vector<Record> ReadTable(const std::filesystem::path& dir, const std
     records.push_back(record);
   }
   return records;
+}
+
+// Every record of name.dbf as dbfread reads it: the bytes of each field as
+// stored, in code page 852 turned into UTF-8.
+inline std::vector<Record> ReadTable(const std::filesystem::path& dir, const std::string& name) {
+  return ParseRecords(Python(dir, PrintRecordsCode(name)));
 }
 
 // One field of the settings record stored as a number.

@@ -94,7 +94,7 @@ class TableTest : public ::testing::Test {
     ResetTableState();
     ResetWindowState();
     ResetConsoleState();
-    ResetMemoryBudget();
+    ResetMemoryState();
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);

@@ -33,7 +33,7 @@ inline void UseFields(const std::vector<FormFieldSpec>& fields) {
 // as its code page 852 bytes, trailing blanks dropped.
 inline std::string FormWindowRowBytes(int row) {
   std::string bytes;
-  for (int x = 2; x <= 79; ++x) bytes += static_cast<char>(ConsoleScreen.at(x, row + 1).ch);
+  for (int x = 2; x <= 79; ++x) bytes += static_cast<char>(ConsoleScreen().at(x, row + 1).ch);
   bytes.erase(bytes.find_last_not_of(' ') + 1);
   return bytes;
 }
