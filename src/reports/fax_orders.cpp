@@ -300,12 +300,19 @@ bool SameBlind(const FaxItem& a, const FaxItem& b) {
   return a.Width == b.Width && a.Height == b.Height && a.Colour == b.Colour;
 }
 
-// The records that still count, and the last record (the closing separator) whatever it holds.
-bool WriteFilteredItems(const std::vector<FaxItem>& items, const ShortString& name) {
+// Keeps the records that still count, and the last record (the closing
+// separator) whatever it holds, and writes them to the file.
+bool WriteFilteredItems(std::vector<FaxItem>& items, const ShortString& name) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].Pieces != 0 || i + 1 == items.size()) {
+      if (kept != i) items[kept] = items[i];
+      ++kept;
+    }
+  items.resize(kept);
   FaxItemWriter filtered(name);
   if (!filtered.IsOpen()) return false;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].Pieces != 0 || i + 1 == items.size()) filtered.Write(items[i]);
+  for (const FaxItem& item : items) filtered.Write(item);
   return filtered.Close();
 }
 
@@ -365,8 +372,9 @@ std::optional<std::int16_t> FaxNumberToUse(std::int32_t number, std::optional<Ta
   return faxNumber;
 }
 
-// Joins the selected blinds and filters them into the sheet's items file.
-bool PrepareSheetItems(const ShortString& baseName, std::int32_t count) {
+// Joins the selected blinds and filters them into the sheet's items file;
+// the items that file holds, nothing when it failed.
+std::optional<std::vector<FaxItem>> PrepareSheetItems(const ShortString& baseName, std::int32_t count) {
   const ShortString selected = baseName + ".$$1"_cp, sheetItems = baseName + ".$$2"_cp;
   ShowMessage("Hľadám, ktorá môžem pospájať !?!             "_cp, message_mode::kStand);
   std::optional<std::vector<FaxItem>> items = ReadFaxItemRecords(selected, 1, count);
@@ -377,8 +385,9 @@ bool PrepareSheetItems(const ShortString& baseName, std::int32_t count) {
   if (!ok) {
     DeleteWorkFile(sheetItems);
     ShowDiskError();
+    return std::nullopt;
   }
-  return ok;
+  return items;
 }
 
 }  // namespace
@@ -465,11 +474,13 @@ std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxTyp
   if (!faxNumber) return std::nullopt;
 
   std::int32_t count = SelectFaxItems(*faxNumber, baseName, taken ? &*taken : nullptr);
-  if (count == 0 || !PrepareSheetItems(baseName, count)) return std::nullopt;
+  if (count == 0) return std::nullopt;
+  std::optional<std::vector<FaxItem>> sheetItems = PrepareSheetItems(baseName, count);
+  if (!sheetItems) return std::nullopt;
 
   ShowMessage("Vytváram textovú zostavu."_cp, 40);
   const ShortString sheetName = "faxy\\"_cp + baseName + ".txt"_cp;
-  bool made = WriteFaxSheet(baseName + ".$$2"_cp, sheetName, *faxNumber, faxType);
+  bool made = WriteFaxSheet(&*sheetItems, baseName + ".$$2"_cp, sheetName, *faxNumber, faxType);
   ShowMessage(ShortString(), message_mode::kClear);
   if (!made) return std::nullopt;
   if (ReadCounterFile(kCounterFile) < *faxNumber && !WriteCounterFile(kCounterFile, *faxNumber)) ShowDiskError();

@@ -366,9 +366,14 @@ std::optional<std::vector<FaxItem>> ReadFaxItems(const ShortString& fileName) {
 
 bool WriteFaxSheet(const ShortString& itemsFileName, const ShortString& sheetFileName, std::int16_t faxNumber,
                    std::uint8_t faxType) {
-  ReportFile sheet(sheetFileName);
   std::optional<std::vector<FaxItem>> items = ReadFaxItems(itemsFileName);
-  bool written = items && sheet.Replace();
+  return WriteFaxSheet(items ? &*items : nullptr, itemsFileName, sheetFileName, faxNumber, faxType);
+}
+
+bool WriteFaxSheet(const std::vector<FaxItem>* items, const ShortString& itemsFileName,
+                   const ShortString& sheetFileName, std::int16_t faxNumber, std::uint8_t faxType) {
+  ReportFile sheet(sheetFileName);
+  bool written = items != nullptr && sheet.Replace();
   if (written) {
     FaxSheetLayout(sheet, faxNumber, FaxSheetType(faxType)).Write(*items);
     written = sheet.Commit();
