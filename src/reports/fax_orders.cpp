@@ -51,11 +51,13 @@ struct OrderFields {
   // The fields the numbering and the selection look at.
   FieldPick Looked() const { return FieldPick{fax, deletion, chain, series, number}; }
 
-  static ShortString Value(int field) {
-    return field == 0 ? ShortString() : FieldValues[static_cast<std::size_t>(field)];
+  // By reference: the passes ask every order, and a value is 256 bytes.
+  static const ShortString& Value(int field) {
+    static const ShortString kEmpty;
+    return field == 0 ? kEmpty : FieldValues[static_cast<std::size_t>(field)];
   }
   bool MarkedForDeletion() const {
-    ShortString mark = Value(deletion);
+    const ShortString& mark = Value(deletion);
     return !mark.empty() && mark[0] == 'A';
   }
   std::int32_t FaxNumber() const { return TextToLong(Value(fax)); }
