@@ -129,7 +129,8 @@ std::vector<Condition> ConditionsOfTheForm() {
 bool MeetsConditions(const std::vector<Condition>& held,
                      const std::array<ShortString, dbf::kMaxFields + 1>& conditions) {
   for (const Condition& c : held)
-    if (!ConditionHolds(ConditionOperators[c.field], FieldValues[c.field], conditions[c.field], c.numbers)) return false;
+    if (!ConditionHolds(ConditionOperators[c.field], FieldValues[c.field], conditions[c.field], c.numbers))
+      return false;
   return true;
 }
 
