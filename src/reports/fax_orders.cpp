@@ -154,25 +154,6 @@ class FaxItemWriter {
   bool failed_ = false;
 };
 
-// Records first..first + count - 1 of a FaxItem file; nothing when they cannot be read.
-std::optional<std::vector<FaxItem>> ReadFaxItemRecords(const ShortString& dosName, std::int32_t first,
-                                                       std::int32_t count) {
-  auto path = ResolveDosName(dosName);
-  std::FILE* file = path ? std::fopen(path->c_str(), "rb") : nullptr;
-  if (file == nullptr) return std::nullopt;
-  std::vector<FaxItem> items;
-  items.reserve(static_cast<std::size_t>(count));
-  FaxItemBytes bytes{};
-  bool ok = std::fseek(file, static_cast<long>(first) * static_cast<long>(kFaxItemSize), SEEK_SET) == 0;
-  for (std::int32_t i = 0; ok && i < count; ++i) {
-    ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (ok) items.push_back(DecodeFaxItem(bytes));
-  }
-  std::fclose(file);
-  if (!ok) return std::nullopt;
-  return items;
-}
-
 // zaluzie.dat, read only; created empty when missing.
 class BlindChains {
  public:
@@ -302,16 +283,53 @@ bool SameBlind(const FaxItem& a, const FaxItem& b) {
   return a.Width == b.Width && a.Height == b.Height && a.Colour == b.Colour;
 }
 
-// Keeps the records that still count, and the last record (the closing
-// separator) whatever it holds, and writes them to the file.
-bool WriteFilteredItems(std::vector<FaxItem>& items, const ShortString& name) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].Pieces != 0 || i + 1 == items.size()) {
-      if (kept != i) items[kept] = items[i];
-      ++kept;
-    }
-  items.resize(kept);
+// Records first..first + count - 1 of a FaxItem file joined (JoinFaxItems)
+// and filtered: the records that still count, and the last record (the
+// closing separator) whatever it holds; nothing when they cannot be read.
+// A separator (no pieces, a colour that reads as 0) ends every run that a
+// blind before it can join and joins nothing itself, so the records are
+// joined an order at a time, not all held at once (they are many, and each
+// is large).
+std::optional<std::vector<FaxItem>> ReadJoinedFaxItems(const ShortString& dosName, std::int32_t first,
+                                                       std::int32_t count) {
+  auto path = ResolveDosName(dosName);
+  std::FILE* file = path ? std::fopen(path->c_str(), "rb") : nullptr;
+  if (file == nullptr) return std::nullopt;
+  std::vector<FaxItem> kept, order;
+  kept.reserve(static_cast<std::size_t>(std::max(count, 0)));  // only what is filled is ever touched
+  std::optional<FaxItem> separatorBefore, last;
+  auto keep = [&] {
+    for (const FaxItem& item : order)
+      if (item.Pieces != 0) kept.push_back(item);
+    last = order.back();
+    order.clear();
+  };
+  FaxItemBytes bytes{};
+  bool ok = std::fseek(file, static_cast<long>(first) * static_cast<long>(kFaxItemSize), SEEK_SET) == 0;
+  for (std::int32_t i = 0; ok && i < count; ++i) {
+    ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (!ok) break;
+    order.push_back(DecodeFaxItem(bytes));
+    if (order.back().Pieces != 0 || TextToLong(order.back().Colour) != 0) continue;
+    separatorBefore = order.back();
+    JoinFaxItems(order);
+    keep();
+  }
+  std::fclose(file);
+  if (!ok) return std::nullopt;
+  if (!order.empty()) {
+    // Records after the last separator: joined as in the whole list, where
+    // that separator's own pass over them comes first.
+    if (separatorBefore) order.insert(order.begin(), *separatorBefore);
+    JoinFaxItems(order);
+    if (separatorBefore) order.erase(order.begin());
+    keep();
+  }
+  if (last && last->Pieces == 0) kept.push_back(*last);
+  return kept;
+}
+
+bool WriteFilteredItems(const std::vector<FaxItem>& items, const ShortString& name) {
   FaxItemWriter filtered(name);
   if (!filtered.IsOpen()) return false;
   for (const FaxItem& item : items) filtered.Write(item);
@@ -379,8 +397,7 @@ std::optional<std::int16_t> FaxNumberToUse(std::int32_t number, std::optional<Ta
 std::optional<std::vector<FaxItem>> PrepareSheetItems(const ShortString& baseName, std::int32_t count) {
   const ShortString selected = baseName + ".$$1"_cp, sheetItems = baseName + ".$$2"_cp;
   ShowMessage("Hľadám, ktorá môžem pospájať !?!             "_cp, message_mode::kStand);
-  std::optional<std::vector<FaxItem>> items = ReadFaxItemRecords(selected, 1, count);
-  if (items) JoinFaxItems(*items);
+  std::optional<std::vector<FaxItem>> items = ReadJoinedFaxItems(selected, 1, count);
   ShowMessage("Filtrujem nájdene ...             "_cp, message_mode::kStand);
   bool ok = items && WriteFilteredItems(*items, sheetItems);
   DeleteWorkFile(selected);
