@@ -19,6 +19,7 @@ tests=(
   tmux                                   # real-terminal tests
   unzip zip                              # independent zip tools for tests
   fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
+  e2fsprogs                              # mkfs.ext4 for the power-cut test's disk image
 )
 # Installed without their recommendations, which would bring a system
 # scheduler, avahi and a newer init: the tests start a scheduler of their own.

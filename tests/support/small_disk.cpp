@@ -92,7 +92,10 @@ Ext4Image::Ext4Image(const fs::path& at) : dir_(at) {
     if (ftruncate(fd, 64 << 20) != 0) why_ = std::string("ftruncate: ") + std::strerror(errno);
     close(fd);
   }
-  if (why_.empty() && RunProcess({"mkfs.ext4", "-q", "-F", image_.string()}).exitCode != 0) why_ = "mkfs.ext4 failed";
+  if (why_.empty()) {
+    ProcessResult made = RunProcess({"mkfs.ext4", "-q", "-F", image_.string()});
+    if (made.startError != 0 || made.exitCode != 0) why_ = "mkfs.ext4 failed";
+  }
   if (why_.empty() && !Mount()) why_ = "mount -o loop failed";
   if (!why_.empty()) why_ = "no loop-mounted ext4 image here (" + why_ + ")";
 }

@@ -72,6 +72,8 @@ written_last() {
 cursor_shown() { tm display -p -t test '#{cursor_flag}'; }
 cursor_is() { [ "$(cursor_shown)" = "$1" ]; }
 message_is() { row 25 | grep -qF -- "$1"; }
+cursor_at() { tm display -p -t test '#{cursor_x},#{cursor_y}'; }
+cursor_left() { [ "$(cursor_at)" != "$1" ]; }
 program_pid() { pgrep -P "$(tm display -p -t test '#{pane_pid}')" | head -1; }
 
 # start TERM ROWS [PROGRAM ARGUMENTS...]: the program in a pane of 80 x ROWS.
@@ -346,9 +348,10 @@ case $scenario in
       fail "a second program said: $second"
     tm send-keys -t test C-k
     tm send-keys -t test -l "Zavolat vecer"
-    tm send-keys -t test Enter
     wait_for "the note typed" pane_shows "Zavolat vecer"
-    sleep 0.3
+    on_note=$(cursor_at)
+    tm send-keys -t test Enter
+    wait_for "the edit ended" cursor_left "$on_note"
     kill -HUP "$(program_pid)"
     wait_for "the end" ended
     [ "$(exit_code)" = 129 ] || fail "exit code $(exit_code)"
@@ -362,8 +365,11 @@ case $scenario in
     wait_for "the main screen" main_screen_is_up
     tm send-keys -t test F6
     wait_for "the settings screen" pane_shows "pozadie rámu"
-    tm send-keys -t test 3 Enter
-    sleep 0.5
+    tm send-keys -t test 3
+    wait_for "the edit started" cursor_is 1
+    in_edit=$(cursor_at)
+    tm send-keys -t test Enter
+    wait_for "the edit ended" cursor_left "$in_edit"
     kill -TERM "$(program_pid)"
     wait_for "the end" ended
     [ "$(exit_code)" = 143 ] || fail "exit code $(exit_code)"
