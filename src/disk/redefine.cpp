@@ -253,14 +253,17 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   // The order on the form and the progress line are drawn when the screen
   // is about to be shown; the last order is drawn whatever the time.
   int unshown = 0;
+  // The pass reads the chain start alone; an order shown is read whole.
+  const FieldPick chainStart{field};
   auto show = [&](int p) {
+    ReadRecordAt(table, static_cast<std::uint16_t>(p));
     PaintFormValues();
     Say(ProgressText(p, count));
     unshown = 0;
   };
   for (int p = 1; p <= count; ++p) {
     // A position whose record the file does not hold has no values of its own.
-    if (!ReadRecordAt(table, static_cast<std::uint16_t>(p))) continue;
+    if (!ReadPickedFieldsAt(table, static_cast<std::uint16_t>(p), chainStart)) continue;
     const std::uint16_t r = CurrentTable.CurrentRecordNumber;
     const std::int32_t first = TextToLong(FieldValues[static_cast<std::size_t>(field)]);
     if (ProgressWorthShowing(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(count))) show(p);
@@ -288,10 +291,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
     if (copy.damaged) ++damagedChains;
     Step();
   }
-  if (unshown != 0) {
-    ReadRecordAt(table, static_cast<std::uint16_t>(unshown));
-    show(unshown);
-  }
+  if (unshown != 0) show(unshown);
   if (!out.Flush() || !blindsAside.Close()) {
     return diskFull;
   }

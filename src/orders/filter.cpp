@@ -107,30 +107,62 @@ std::array<ShortString, dbf::kMaxFields + 1> KeptConditions() {
   return kept;
 }
 
+// A condition of the step: its field, and whether it compares numbers.
+struct Condition {
+  int field;
+  bool numbers;
+};
+
 // Every item that shows a field is examined, also those after an item that
-// names no field.
-bool MeetsConditions(const std::array<ShortString, dbf::kMaxFields + 1>& conditions) {
+// names no field. A field without a condition holds whatever its value (it
+// is not read as a number).
+std::vector<Condition> ConditionsOfTheForm() {
+  std::vector<Condition> held;
   for (int i = 1; i <= kFormItemSlots; ++i) {
     int f = FormItems[i].field;
-    // A field without a condition holds whatever its value: not read as a number.
     if (f == 0 || ConditionOperators[f] == op::kNone) continue;
-    bool number = f <= TableFieldCount() && TableFieldType(f) == 'N';
-    if (!ConditionHolds(ConditionOperators[f], FieldValues[f], conditions[f], number)) return false;
+    held.push_back({f, f <= TableFieldCount() && TableFieldType(f) == 'N'});
   }
+  return held;
+}
+
+bool MeetsConditions(const std::vector<Condition>& held,
+                     const std::array<ShortString, dbf::kMaxFields + 1>& conditions) {
+  for (const Condition& c : held)
+    if (!ConditionHolds(ConditionOperators[c.field], FieldValues[c.field], conditions[c.field], c.numbers))
+      return false;
   return true;
 }
 
+// The values and the position the pass leaves are those a pass reading
+// every record whole leaves: the last record read, the last position tried.
+void LeaveLastRecordRead(const ShortString& table, std::uint16_t lastRead) {
+  if (lastRead == 0) return;
+  const std::uint16_t position = CurrentTable.CurrentPosition, record = CurrentTable.CurrentRecordNumber;
+  ReadRecordAt(table, lastRead);
+  CurrentTable.CurrentPosition = position;
+  CurrentTable.CurrentRecordNumber = record;
+}
+
 // The record numbers of the current order's positions that meet the
-// conditions, written to temp.ind in blocks of the index buffer.
+// conditions, written to temp.ind in blocks of the index buffer. Only the
+// fields with a condition are read.
 std::vector<std::uint16_t> CollectHits(const ShortString& table,
                                        const std::array<ShortString, dbf::kMaxFields + 1>& conditions) {
+  const std::vector<Condition> held = ConditionsOfTheForm();
+  std::vector<int> fields;
+  for (const Condition& c : held) fields.push_back(c.field);
+  const FieldPick pick(fields);
   std::vector<std::uint16_t> hits;
   ClearIndexBuffer();
   // Positions past the end of the order show no record.
   const std::uint16_t positions = CurrentTable.RecordCount;
   int slot = 0;
+  std::uint16_t lastRead = 0;
   for (std::uint32_t j = 1; j <= positions; ++j) {
-    if (!ReadRecordAt(table, static_cast<std::uint16_t>(j)) || !MeetsConditions(conditions)) continue;
+    if (!ReadPickedFieldsAt(table, static_cast<std::uint16_t>(j), pick)) continue;
+    lastRead = static_cast<std::uint16_t>(j);
+    if (!MeetsConditions(held, conditions)) continue;
     hits.push_back(CurrentTable.CurrentRecordNumber);
     CurrentTable.IndexBuffer[++slot] = CurrentTable.CurrentRecordNumber;
     if (slot == kIndexBufferSlots) {
@@ -139,6 +171,7 @@ std::vector<std::uint16_t> CollectHits(const ShortString& table,
     }
   }
   FlushIndexBuffer(kTemp);
+  LeaveLastRecordRead(table, lastRead);
   return hits;
 }
 

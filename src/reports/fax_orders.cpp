@@ -48,11 +48,16 @@ struct OrderFields {
       chain = FieldNumberByName("ZALUZIA"_cp), series = FieldNumberByName("S"_cp),
       number = FieldNumberByName("SYMC"_cp);
 
-  static ShortString Value(int field) {
-    return field == 0 ? ShortString() : FieldValues[static_cast<std::size_t>(field)];
+  // The fields the numbering and the selection look at.
+  FieldPick Looked() const { return FieldPick{fax, deletion, chain, series, number}; }
+
+  // By reference: the passes ask every order, and a value is 256 bytes.
+  static const ShortString& Value(int field) {
+    static const ShortString kEmpty;
+    return field == 0 ? kEmpty : FieldValues[static_cast<std::size_t>(field)];
   }
   bool MarkedForDeletion() const {
-    ShortString mark = Value(deletion);
+    const ShortString& mark = Value(deletion);
     return !mark.empty() && mark[0] == 'A';
   }
   std::int32_t FaxNumber() const { return TextToLong(Value(fax)); }
@@ -62,22 +67,39 @@ struct OrderFields {
 // record of the file (FieldValues then hold the previous order).
 bool ReadOrderAt(std::uint16_t position) { return ReadRecordAt(Settings.ZALU_FOR, position); }
 
+// The positions of the orders a FAX takes: those that carry its number and
+// are not marked for deletion.
+using TakenPositions = std::vector<std::uint16_t>;
+
+bool TakenByFax(const OrderFields& fields, std::int16_t number) {
+  return !fields.MarkedForDeletion() && fields.FaxNumber() == number;
+}
+
 // Gives every order of the current record order whose FAX reads as 0 the
-// number, right-aligned in the field. False when a write failed: the disk
-// message has been shown once and the orders after it are left as they were.
-bool NumberUnorderedOrders(std::int16_t number) {
+// number, right-aligned in the field, and notes the orders the FAX then takes,
+// so that the selection need not pass over the whole table again. Nothing
+// when a write failed: the disk message has been shown once and the orders
+// after it are left as they were.
+std::optional<TakenPositions> NumberUnorderedOrders(std::int16_t number) {
   OpenTable(Settings.ZALU_FOR);
   const OrderFields fields;
   const auto fax = static_cast<std::size_t>(fields.fax);
   const ShortString value = LongToText(number, CurrentTable.Descriptors[fax].Length());
+  const FieldPick looked = fields.Looked();
+  TakenPositions taken;
   RecordWriteRun run;
   for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
     auto at = static_cast<std::uint16_t>(position);
-    if (!ReadOrderAt(at) || fields.FaxNumber() != 0) continue;
-    FieldValues[fax] = value;
-    if (!WriteRecordAt(Settings.ZALU_FOR, at)) return false;
+    if (!ReadPickedFieldsAt(Settings.ZALU_FOR, at, looked)) continue;
+    if (fields.FaxNumber() == 0) {
+      // Written whole, so read whole first.
+      if (!ReadOrderAt(at)) continue;
+      FieldValues[fax] = value;
+      if (!WriteRecordAt(Settings.ZALU_FOR, at)) return std::nullopt;
+    }
+    if (TakenByFax(fields, number)) taken.push_back(at);
   }
-  return true;
+  return taken;
 }
 
 // The highest FAX number any record of the orders table carries (filtered
@@ -131,25 +153,6 @@ class FaxItemWriter {
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };
-
-// Records first..first + count - 1 of a FaxItem file; nothing when they cannot be read.
-std::optional<std::vector<FaxItem>> ReadFaxItemRecords(const ShortString& dosName, std::int32_t first,
-                                                       std::int32_t count) {
-  auto path = ResolveDosName(dosName);
-  std::FILE* file = path ? std::fopen(path->c_str(), "rb") : nullptr;
-  if (file == nullptr) return std::nullopt;
-  std::vector<FaxItem> items;
-  items.reserve(static_cast<std::size_t>(count));
-  FaxItemBytes bytes{};
-  bool ok = std::fseek(file, static_cast<long>(first) * static_cast<long>(kFaxItemSize), SEEK_SET) == 0;
-  for (std::int32_t i = 0; ok && i < count; ++i) {
-    ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (ok) items.push_back(DecodeFaxItem(bytes));
-  }
-  std::fclose(file);
-  if (!ok) return std::nullopt;
-  return items;
-}
 
 // zaluzie.dat, read only; created empty when missing.
 class BlindChains {
@@ -215,21 +218,28 @@ class BlindChains {
 };
 
 // One line of the selection file per order taken: its blind chain start, ":"
-// and its id (S and SYMC as stored). The count of orders taken; nothing when
-// the file could not be written.
-std::optional<std::int32_t> WriteSelection(std::int16_t number, const ShortString& selectionName) {
+// and its id (S and SYMC as stored). The orders looked at are those of
+// `positions`, or every order when there are none. The count of orders
+// taken; nothing when the file could not be written.
+std::optional<std::int32_t> WriteSelection(std::int16_t number, const ShortString& selectionName,
+                                           const TakenPositions* positions) {
   ReportFile selection(selectionName);
   if (!selection.Rewrite()) return std::nullopt;
   OpenTable(Settings.ZALU_FOR);
   const OrderFields fields;
+  const FieldPick looked = fields.Looked();
   std::int32_t taken = 0;
-  for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
-    if (!ReadOrderAt(static_cast<std::uint16_t>(position)) || fields.MarkedForDeletion() ||
-        fields.FaxNumber() != number)
-      continue;
+  auto take = [&](std::uint16_t position) {
+    if (!ReadPickedFieldsAt(Settings.ZALU_FOR, position, looked) || !TakenByFax(fields, number)) return;
     selection.WriteLine(OrderFields::Value(fields.chain) + ":"_cp + OrderFields::Value(fields.series) +
                         OrderFields::Value(fields.number));
     ++taken;
+  };
+  if (positions != nullptr) {
+    for (std::uint16_t position : *positions) take(position);
+  } else {
+    for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position)
+      take(static_cast<std::uint16_t>(position));
   }
   selection.WriteLine("0"_cp);
   if (!selection.Close()) return std::nullopt;
@@ -273,12 +283,56 @@ bool SameBlind(const FaxItem& a, const FaxItem& b) {
   return a.Width == b.Width && a.Height == b.Height && a.Colour == b.Colour;
 }
 
-// The records that still count, and the last record (the closing separator) whatever it holds.
+// Records first..first + count - 1 of a FaxItem file joined (JoinFaxItems)
+// and filtered: the records that still count, and the last record (the
+// closing separator) whatever it holds; nothing when they cannot be read.
+// A separator (no pieces, a colour that reads as 0) ends every run that a
+// blind before it can join and joins nothing itself, so the records are
+// joined an order at a time, not all held at once (they are many, and each
+// is large).
+std::optional<std::vector<FaxItem>> ReadJoinedFaxItems(const ShortString& dosName, std::int32_t first,
+                                                       std::int32_t count) {
+  auto path = ResolveDosName(dosName);
+  std::FILE* file = path ? std::fopen(path->c_str(), "rb") : nullptr;
+  if (file == nullptr) return std::nullopt;
+  std::vector<FaxItem> kept, order;
+  kept.reserve(static_cast<std::size_t>(std::max(count, 0)));  // only what is filled is ever touched
+  std::optional<FaxItem> separatorBefore, last;
+  auto keep = [&] {
+    for (const FaxItem& item : order)
+      if (item.Pieces != 0) kept.push_back(item);
+    last = order.back();
+    order.clear();
+  };
+  FaxItemBytes bytes{};
+  bool ok = std::fseek(file, static_cast<long>(first) * static_cast<long>(kFaxItemSize), SEEK_SET) == 0;
+  for (std::int32_t i = 0; ok && i < count; ++i) {
+    ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (!ok) break;
+    order.push_back(DecodeFaxItem(bytes));
+    if (order.back().Pieces != 0 || TextToLong(order.back().Colour) != 0) continue;
+    separatorBefore = order.back();
+    JoinFaxItems(order);
+    keep();
+  }
+  std::fclose(file);
+  if (!ok) return std::nullopt;
+  if (!order.empty()) {
+    // Records after the last separator: joined as in the whole list, where
+    // that separator's own pass over them comes first.
+    if (separatorBefore) order.insert(order.begin(), *separatorBefore);
+    JoinFaxItems(order);
+    if (separatorBefore) order.erase(order.begin());
+    keep();
+  }
+  if (last && last->Pieces == 0) kept.push_back(*last);
+  return kept;
+}
+
 bool WriteFilteredItems(const std::vector<FaxItem>& items, const ShortString& name) {
   FaxItemWriter filtered(name);
   if (!filtered.IsOpen()) return false;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].Pieces != 0 || i + 1 == items.size()) filtered.Write(items[i]);
+  for (const FaxItem& item : items) filtered.Write(item);
   return filtered.Close();
 }
 
@@ -301,8 +355,9 @@ std::int32_t AskFaxNumber() {
 }
 
 // The number the run works with, or nothing when it may not go on (a
-// message has said why). A new FAX numbers the orders not yet ordered.
-std::optional<std::int16_t> FaxNumberToUse(std::int32_t number) {
+// message has said why). A new FAX numbers the orders not yet ordered and
+// puts the positions of the orders it takes into `taken`.
+std::optional<std::int16_t> FaxNumberToUse(std::int32_t number, std::optional<TakenPositions>& taken) {
   if (number > kHighestFaxNumber || number < -kHighestFaxNumber) {
     ShowMessage("Číslo FAXu môže byť najviac 32767."_cp, message_mode::kWaitKey);
     return std::nullopt;
@@ -331,25 +386,27 @@ std::optional<std::int16_t> FaxNumberToUse(std::int32_t number) {
     ShowMessage("Priradzujem nové číslo FAXu = "_cp + LongToText(faxNumber, 5) +
                     (counted.unreadable ? "  Súbor fax.dat je nečitateľný."_cp : "           "_cp),
                 message_mode::kStand);
-    if (!NumberUnorderedOrders(faxNumber)) return std::nullopt;
+    taken = NumberUnorderedOrders(faxNumber);
+    if (!taken) return std::nullopt;
   }
   return faxNumber;
 }
 
-// Joins the selected blinds and filters them into the sheet's items file.
-bool PrepareSheetItems(const ShortString& baseName, std::int32_t count) {
+// Joins the selected blinds and filters them into the sheet's items file;
+// the items that file holds, nothing when it failed.
+std::optional<std::vector<FaxItem>> PrepareSheetItems(const ShortString& baseName, std::int32_t count) {
   const ShortString selected = baseName + ".$$1"_cp, sheetItems = baseName + ".$$2"_cp;
   ShowMessage("Hľadám, ktorá môžem pospájať !?!             "_cp, message_mode::kStand);
-  std::optional<std::vector<FaxItem>> items = ReadFaxItemRecords(selected, 1, count);
-  if (items) JoinFaxItems(*items);
+  std::optional<std::vector<FaxItem>> items = ReadJoinedFaxItems(selected, 1, count);
   ShowMessage("Filtrujem nájdene ...             "_cp, message_mode::kStand);
   bool ok = items && WriteFilteredItems(*items, sheetItems);
   DeleteWorkFile(selected);
   if (!ok) {
     DeleteWorkFile(sheetItems);
     ShowDiskError();
+    return std::nullopt;
   }
-  return ok;
+  return items;
 }
 
 }  // namespace
@@ -384,11 +441,12 @@ bool WriteCounterFile(const ShortString& name, std::int16_t value) {
   return ok && counter.Commit();
 }
 
-std::int32_t SelectFaxItems(std::int16_t faxNumber, const ShortString& baseName) {
+std::int32_t SelectFaxItems(std::int16_t faxNumber, const ShortString& baseName,
+                            const std::vector<std::uint16_t>* positions) {
   if (faxNumber == 0) return 0;
   const ShortString selectionName = baseName + ".$$$"_cp, itemsName = baseName + ".$$1"_cp;
   ShowMessage("Hladam dane formulare pre FAX             "_cp, message_mode::kStand);
-  std::optional<std::int32_t> orders = WriteSelection(faxNumber, selectionName);
+  std::optional<std::int32_t> orders = WriteSelection(faxNumber, selectionName, positions);
   if (!orders) {
     DeleteWorkFile(selectionName);
     ShowDiskError();
@@ -430,15 +488,18 @@ void JoinFaxItems(std::vector<FaxItem>& items) {
 
 std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxType) {
   const ShortString baseName = "f"_cp + TodayText(2);
-  std::optional<std::int16_t> faxNumber = FaxNumberToUse(number);
+  std::optional<TakenPositions> taken;
+  std::optional<std::int16_t> faxNumber = FaxNumberToUse(number, taken);
   if (!faxNumber) return std::nullopt;
 
-  std::int32_t count = SelectFaxItems(*faxNumber, baseName);
-  if (count == 0 || !PrepareSheetItems(baseName, count)) return std::nullopt;
+  std::int32_t count = SelectFaxItems(*faxNumber, baseName, taken ? &*taken : nullptr);
+  if (count == 0) return std::nullopt;
+  std::optional<std::vector<FaxItem>> sheetItems = PrepareSheetItems(baseName, count);
+  if (!sheetItems) return std::nullopt;
 
   ShowMessage("Vytváram textovú zostavu."_cp, 40);
   const ShortString sheetName = "faxy\\"_cp + baseName + ".txt"_cp;
-  bool made = WriteFaxSheet(baseName + ".$$2"_cp, sheetName, *faxNumber, faxType);
+  bool made = WriteFaxSheet(&*sheetItems, baseName + ".$$2"_cp, sheetName, *faxNumber, faxType);
   ShowMessage(ShortString(), message_mode::kClear);
   if (!made) return std::nullopt;
   if (ReadCounterFile(kCounterFile) < *faxNumber && !WriteCounterFile(kCounterFile, *faxNumber)) ShowDiskError();

@@ -42,8 +42,11 @@ bool WriteCounterFile(const ShortString& name, std::int16_t value);
 // Writes the orderable blinds of the orders that carry faxNumber (and are
 // not marked for deletion) to baseName.$$1, each order closed by a
 // separator; the count of records written, 0 when nothing was selected
-// (a message says why).
-std::int32_t SelectFaxItems(std::int16_t faxNumber, const ShortString& baseName);
+// (a message says why). With `positions`, only the orders at those positions
+// of the record order are looked at (those a new FAX has just numbered and
+// taken); without, every order.
+std::int32_t SelectFaxItems(std::int16_t faxNumber, const ShortString& baseName,
+                            const std::vector<std::uint16_t>* positions = nullptr);
 
 // Within each order the first blind of each width, height and colour takes
 // in the later identical ones (their pieces become 0), up to 999 pieces on

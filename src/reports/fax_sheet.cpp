@@ -1,5 +1,7 @@
 #include "reports/fax_sheet.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -348,6 +350,10 @@ std::optional<std::vector<FaxItem>> ReadFaxItems(const ShortString& fileName) {
   std::FILE* file = std::fopen(path->c_str(), "rb");
   if (file == nullptr) return std::nullopt;
   std::vector<FaxItem> items;
+  // Reserved whole: the items are large, and growing the list copied them over and over.
+  struct stat st {};
+  if (fstat(fileno(file), &st) == 0 && st.st_size > 0)
+    items.reserve(static_cast<std::size_t>(st.st_size) / kFaxItemSize);
   FaxItemBytes bytes{};
   while (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()) items.push_back(DecodeFaxItem(bytes));
   bool failed = std::ferror(file) != 0;
@@ -360,9 +366,14 @@ std::optional<std::vector<FaxItem>> ReadFaxItems(const ShortString& fileName) {
 
 bool WriteFaxSheet(const ShortString& itemsFileName, const ShortString& sheetFileName, std::int16_t faxNumber,
                    std::uint8_t faxType) {
-  ReportFile sheet(sheetFileName);
   std::optional<std::vector<FaxItem>> items = ReadFaxItems(itemsFileName);
-  bool written = items && sheet.Replace();
+  return WriteFaxSheet(items ? &*items : nullptr, itemsFileName, sheetFileName, faxNumber, faxType);
+}
+
+bool WriteFaxSheet(const std::vector<FaxItem>* items, const ShortString& itemsFileName,
+                   const ShortString& sheetFileName, std::int16_t faxNumber, std::uint8_t faxType) {
+  ReportFile sheet(sheetFileName);
+  bool written = items != nullptr && sheet.Replace();
   if (written) {
     FaxSheetLayout(sheet, faxNumber, FaxSheetType(faxType)).Write(*items);
     written = sheet.Commit();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/short_string.h"
 
@@ -46,3 +47,7 @@ ShortString FaxPageProblem(int faxType);
 // the sheet there before, if any, stays.
 bool WriteFaxSheet(const ShortString& itemsFileName, const ShortString& sheetFileName, std::int16_t faxNumber,
                    std::uint8_t faxType);
+// The same, from the items that file holds, already in memory (nothing: they
+// could not be read).
+bool WriteFaxSheet(const std::vector<FaxItem>* items, const ShortString& itemsFileName,
+                   const ShortString& sheetFileName, std::int16_t faxNumber, std::uint8_t faxType);

@@ -307,6 +307,27 @@ bool ReadRecordAt(const ShortString& name, std::uint16_t position) {
   return LoadRecordFields(name + ".dbf"_cp, r - 1u);
 }
 
+FieldPick::FieldPick(std::initializer_list<int> fields) : FieldPick(std::vector<int>(fields)) {}
+
+FieldPick::FieldPick(const std::vector<int>& fields) : fieldBytes_(FieldBytes()) {
+  for (int f : fields)
+    if (f >= 1 && f <= CurrentTable.FieldCount)
+      places_.push_back({f, TableFieldOffset(f) - 1, CurrentTable.Descriptors[f].Length()});
+}
+
+bool ReadPickedFieldsAt(const ShortString& name, std::uint16_t position, const FieldPick& pick) {
+  CurrentTable.CurrentPosition = position;
+  std::uint16_t r = RecordNumberAt(name, position);
+  CurrentTable.CurrentRecordNumber = r;
+  if (r == 0 || !TableFileHolds(r)) return false;
+  std::uint64_t start = TableLayout().FieldsOffset(r);
+  if (!WindowServes(start) || !WindowHolds(start, pick.fieldBytes_)) return LoadRecordFields(name + ".dbf"_cp, r - 1u);
+  const std::uint8_t* from = WindowAt(start);
+  for (const FieldPick::Place& place : pick.places_)
+    std::memcpy(FieldValues[place.field].data(), from + place.offset, place.width);
+  return true;
+}
+
 void PatchFieldInCopy(std::vector<std::uint8_t>& tableFile, std::uint16_t r, int field, const ShortString& text) {
   if (r == 0) return;
   const std::uint64_t at = TableLayout().RecordOffset(r) + TableFieldOffset(field);

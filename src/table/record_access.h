@@ -2,7 +2,9 @@
 // Moving records between the open table's file and FieldValues, by display
 // position, through the window of the record cache.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -12,6 +14,26 @@
 // nothing was read: a position without a record, or a record the file does
 // not hold whole, leaves them as they were (the previous record's values).
 bool ReadRecordAt(const ShortString& name, std::uint16_t position);
+// Some fields of the open table, for a pass over many records that looks at
+// those alone: each one's place in the record, found once.
+class FieldPick {
+ public:
+  // Fields from 1; 0 (a field the table lacks) is left out.
+  explicit FieldPick(std::initializer_list<int> fields);
+  explicit FieldPick(const std::vector<int>& fields);
+
+ private:
+  friend bool ReadPickedFieldsAt(const ShortString& name, std::uint16_t position, const FieldPick& pick);
+  struct Place {
+    int field;
+    std::size_t offset, width;  // offset from the record's first field byte
+  };
+  std::vector<Place> places_;
+  std::size_t fieldBytes_ = 0;  // the bytes of all the table's fields
+};
+// As ReadRecordAt, with the same answer, but a record in the window fills
+// only the picked fields' values: the others keep what they held.
+bool ReadPickedFieldsAt(const ShortString& name, std::uint16_t position, const FieldPick& pick);
 // Writes FieldValues as the record shown at the position, appending a new
 // record when the position shows none. False when the record was not
 // written (the failure has been reported, see below).

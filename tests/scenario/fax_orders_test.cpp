@@ -213,6 +213,30 @@ TEST_F(FaxOrders, AnEarlierNumberReprintsExactlyItsOrdersAndLeavesTheCounter) {
   ExpectNoWorkFiles();
 }
 
+// A new FAX takes the orders it numbers and those that carried its number
+// already (given by a run that made no sheet), in the record order, the
+// latter also when they come before and after the ones it numbers.
+TEST_F(FaxOrders, ANewFaxAlsoTakesTheOrdersThatCarriedItsNumber) {
+  Install({{"A|00001|6| ", {{120, 150, "101"}}},
+           {"A|00002|| ", {{60, 80, "1"}}},
+           {"A|00003|6|A", {{200, 200, "7"}}},
+           {"A|00004|6| ", {{100, 120, "7"}}}},
+          "5");
+  ScenarioRun run = Run("F5 F4 Enter Esc Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Orders(), "A|00001|    6\nA|00002|    6\nA|00003|    6\nA|00004|    6\n");
+  EXPECT_EQ(Counter(), "6\r\n");
+  Paper paper(60, 80);
+  paper.Put(1, 1, Title(6, 1)).Head(1, true);
+  paper.Put(1, 6, Row2("A00001", 120, 150, 1, "101")).Put(1, 7, kRowsEnd2).Put(1, 8, Col2(1.8, 1));
+  paper.Put(1, 9, kRowsBegin2).Put(1, 10, Row2("A00002", 60, 80, 1, "1")).Put(1, 11, kRowsEnd2);
+  paper.Put(1, 12, Col2(0, 0)).Put(1, 13, Al2(0.5, 1)).Put(1, 14, kRowsBegin2);
+  paper.Put(1, 15, Row2("A00004", 100, 120, 1, "7")).Put(1, 16, kRowsEnd2);
+  paper.Put(1, 17, Col2(1.2, 1)).Put(1, 18, kTotalsBottom2).Put(1, 60, Grand(0.5, 1, 3.0, 2));
+  EXPECT_EQ(Readable(Sheet()), Readable(paper.Bytes()));
+  ExpectNoWorkFiles();
+}
+
 // fax.dat follows the highest number of a sheet that was made, and nothing else.
 TEST_F(FaxOrders, TheCounterGrowsOnlyWhenASheetIsMade) {
   Install({{"A|00001|7| ", {{120, 150, "101"}}}, {"A|00002|3| ", {{60, 80, "1"}}}}, "5");

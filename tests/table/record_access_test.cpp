@@ -163,6 +163,29 @@ TEST_F(RecordAccessTest, WindowPolicyAscendingAndDescending) {
   EXPECT_EQ(Value(1), "rec003");
 }
 
+// A pass that reads some fields: the same answers as a whole read, the
+// picked fields filled from the window, the others left as they were; a
+// record the window does not hold is read whole.
+TEST_F(RecordAccessTest, APickedReadFillsThePickedFieldsOnly) {
+  WriteFile("t.dbf", MakeDbf(kFields, Records(8)));
+  WriteFile("t.ind", std::string("\0\0\1\0\2\0\3\0\0\0\7\0", 12));  // 1, 2, 3, none, 7
+  SetRecordCacheBudget(100);  // four records and a byte
+  OpenTable("t"_cp);
+  const FieldPick pick{2, 0};
+  ASSERT_TRUE(ReadPickedFieldsAt("t"_cp, 1, pick));  // loads the window: read whole
+  EXPECT_EQ(Value(1), "rec001");
+  ASSERT_TRUE(ReadPickedFieldsAt("t"_cp, 3, pick));  // from the window: NUM alone
+  EXPECT_EQ(Value(1), "rec001");
+  EXPECT_EQ(Value(2), "003");
+  EXPECT_EQ(CurrentTable.CurrentRecordNumber, 3);
+  EXPECT_FALSE(ReadPickedFieldsAt("t"_cp, 4, pick));  // no record there: the values stay
+  EXPECT_EQ(Value(2), "003");
+  EXPECT_EQ(CurrentTable.CurrentRecordNumber, 0);
+  ASSERT_TRUE(ReadPickedFieldsAt("t"_cp, 5, pick));  // past the window: read whole
+  EXPECT_EQ(Value(1), "rec007");
+  EXPECT_EQ(Value(2), "007");
+}
+
 TEST_F(RecordAccessTest, WritingBackChangesOnlyWhatDiffers) {
   WriteFile("t.dbf", MakeDbf(kFields, Records(3)));
   OpenTable("t"_cp);
