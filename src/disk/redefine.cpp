@@ -161,7 +161,7 @@ ChainCopy CopyChain(const std::vector<std::uint8_t>& old, std::vector<bool>& cop
 
 struct Patch {
   std::uint16_t record;
-  ShortString text;  // the new ZALUZIA value, the field's width
+  std::string text;  // the new ZALUZIA value, the field's width (short: kept in the object)
 };
 
 ShortString ProgressText(int p, int count) {
@@ -186,8 +186,9 @@ bool CopyWithPatches(const fs::path& from, AsideFile& to, const std::vector<Patc
   patches.reserve(given.size());
   for (const Patch& patch : given)
     if (patch.record != 0) patches.push_back(&patch);
-  std::stable_sort(patches.begin(), patches.end(),
-                   [](const Patch* a, const Patch* b) { return a->record < b->record; });
+  auto byRecord = [](const Patch* a, const Patch* b) { return a->record < b->record; };
+  if (!std::is_sorted(patches.begin(), patches.end(), byRecord))
+    std::stable_sort(patches.begin(), patches.end(), byRecord);
   std::vector<std::uint8_t> block(kCopyBlock);
   std::size_t next = 0;  // the first patch not yet wholly put in
   bool ok = true;
@@ -202,7 +203,7 @@ bool CopyWithPatches(const fs::path& from, AsideFile& to, const std::vector<Patc
       const std::uint64_t at = placeOf(patch), length = patch.text.size();
       if (at + length > size) continue;
       for (std::uint64_t b = std::max(at, start); b < std::min(at + length, end); ++b)
-        block[static_cast<std::size_t>(b - start)] = patch.text[static_cast<std::size_t>(b - at)];
+        block[static_cast<std::size_t>(b - start)] = static_cast<std::uint8_t>(patch.text[static_cast<std::size_t>(b - at)]);
       if (at + length <= end && i == next) ++next;
     }
     ok = to.Write(block.data(), static_cast<std::size_t>(n));
@@ -247,6 +248,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   const auto records = static_cast<std::int64_t>(copied.size());
   std::vector<Patch> patches;
   const int count = CurrentTable.RecordCount;
+  patches.reserve(static_cast<std::size_t>(count));
   // A tick for every order would keep the user waiting for minutes; the run
   // ticks once, at its end.
   MessageBeepOn = false;
@@ -273,7 +275,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
       // The chain start lies outside the file (or in a chain copied already):
       // the order keeps no blinds rather than another order's.
       ++damagedChains;
-      patches.push_back({r, LongToText(0, width)});
+      patches.push_back({r, LongToText(0, width).str()});
       continue;
     }
     ShortString text = LongToText(out.NextNumber(), width);
@@ -282,7 +284,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
       return "Pole ZALUZIA je prilis kratke pre cislo "_cp + LongToText(out.NextNumber(), 0) +
              ", redefinicia sa nekonala."_cp;
     }
-    patches.push_back({r, text});
+    patches.push_back({r, text.str()});
     ChainCopy copy = CopyChain(old, copied, first, out);
     if (copy.writeFailed) {
       if (unshown == p) show(p);
