@@ -66,6 +66,16 @@ bool TrustedSwap(const FileSwap& s) {
          IsWorkName(s.temporary.filename().string());
 }
 
+// What the files a journal names must be for its swap to be carried out: a
+// temporary that is a plain file (a link put in place would lead every later
+// write elsewhere) or gone (renamed already), over a target that is no folder.
+bool FilesFitTheSwap(const FileSwap& s) {
+  std::error_code ec;
+  const fs::file_status temporary = fs::symlink_status(s.temporary, ec);
+  const fs::file_status target = fs::symlink_status(s.target, ec);
+  return (fs::is_regular_file(temporary) || !fs::exists(temporary)) && !fs::is_directory(target);
+}
+
 bool SyncFolders(const std::vector<FileSwap>& swaps) {
   std::set<fs::path> folders = {"."};
   for (const FileSwap& s : swaps) folders.insert(FolderOf(s.target));
@@ -171,7 +181,8 @@ PendingSwap CompletePendingFileSwap() {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Journal journal = in.bad() || !fs::is_regular_file(kFileSwapJournal, ec) ? Journal{} : ReadJournal(text);
   in.close();
-  if (!journal.sound || !std::all_of(journal.swaps.begin(), journal.swaps.end(), TrustedSwap))
+  auto trusted = [](const FileSwap& s) { return TrustedSwap(s) && FilesFitTheSwap(s); };
+  if (!journal.sound || !std::all_of(journal.swaps.begin(), journal.swaps.end(), trusted))
     return PendingSwap::kUntrusted;
   if (!journal.committed) {
     AbandonFileSwap(journal.swaps);

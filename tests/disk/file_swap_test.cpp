@@ -47,6 +47,9 @@ TEST(FileSwapJournal, OneNamingAnythingButOwnWorkFilesIsLeftAloneAndTouchesNothi
       {"a temporary that is no work file", Journal("committed", {{"orders.dbf", "zaluzie.dat"}})},
       {"a temporary in another folder", Journal("committed", {{"sub/.x.$$$", "zaluzie.dat"}})},
       {"a DOS separator", Journal("committed", {{".zaluzie.dat.$$$", "..\\victim"}})},
+      {"a temporary that is a link to outside", Journal("committed", {{".link.$$$", "zaluzie.dat"}})},
+      {"a temporary that is a folder", Journal("committed", {{".dir.$$$", "zaluzie.dat"}})},
+      {"a target that is a folder", Journal("committed", {{".x.$$$", "sub"}})},
       {"one sound pair and one bad",
        Journal("committed", {{".zaluzie.dat.$$$", "zaluzie.dat"}, {".x.$$$", "../victim"}})},
       {"cut off", Journal("committed", {{".zaluzie.dat.$$$", "zaluzie.dat"}}).substr(0, 40)},
@@ -63,6 +66,8 @@ TEST(FileSwapJournal, OneNamingAnythingButOwnWorkFilesIsLeftAloneAndTouchesNothi
     WriteFile(scratch.outside() / "victim", "not ours");
     fs::create_directory("sub");
     fs::create_directory_symlink(scratch.outside(), "out");
+    fs::create_symlink(scratch.outside() / "victim", ".link.$$$");
+    fs::create_directory(".dir.$$$");
     WriteFile(scratch.outside() / ".v.$$$", "theirs");
     WriteFile("zaluzie.dat", "blinds");
     WriteFile("orders.dbf", "orders");
