@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,9 +36,21 @@ void WriteAll(int fd, std::string_view input) {
   }
 }
 
+// The exit code a wait that failed gives (the child's own status is lost,
+// so it counts as a failure): an ignored SIGCHLD lets the system reap it.
+constexpr int kNoExitStatus = -1;
+// How many idle limits a child that has read all its input may go on.
+constexpr int kAfterInputFactor = 10;
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
 // Names the child to the terminal (the headless log); false, with the
-// start error set, when there is no program to start.
+// start error set, when there is no program to start. A SIGCHLD ignored by
+// whoever started the program would let the system reap the child before its
+// exit code is read, so it is put back to its default first.
 bool NoteChildStart(const std::vector<std::string>& argv, ProcessResult& result) {
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) signal(SIGCHLD, SIG_DFL);
   if (argv.empty() || argv[0].empty()) {
     result.startError = dos_error::kFileNotFound;
     return false;
@@ -90,9 +103,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view 
   sigaction(SIGPIPE, &previous, nullptr);
 
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t waited = 0;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exitCode = waited < 0 ? kNoExitStatus : ExitCodeOf(status);
   return result;
 }
 
@@ -130,19 +144,28 @@ ProcessResult RunProcessOnFiles(const std::vector<std::string>& argv, int inputF
     result.startError = DosErrorFromErrno(err);
     return result;
   }
-  // Progress is the child's read position in its input, which it shares with inputFd.
+  // Progress is the child's read position in its input, which it shares with
+  // inputFd. A child that has read all of it may still be delivering the job
+  // (a slow spooler, a renderer): it gets a longer while before it counts as hung.
   using Clock = std::chrono::steady_clock;
   off_t position = lseek(inputFd, 0, SEEK_CUR);
+  struct stat input {};
+  const off_t inputSize = fstat(inputFd, &input) == 0 ? input.st_size : -1;
   Clock::time_point lastProgress = Clock::now();
   int status = 0;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) {
+      result.exitCode = kNoExitStatus;
+      return result;
+    }
     off_t now = lseek(inputFd, 0, SEEK_CUR);
+    const auto limit = inputSize >= 0 && now >= inputSize ? idleLimit * kAfterInputFactor : idleLimit;
     if (now != position) {
       position = now;
       lastProgress = Clock::now();
-    } else if (Clock::now() - lastProgress > idleLimit) {
+    } else if (Clock::now() - lastProgress > limit) {
       kill(-pid, SIGKILL);
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
       result.timedOut = true;
@@ -150,7 +173,7 @@ ProcessResult RunProcessOnFiles(const std::vector<std::string>& argv, int inputF
     }
     usleep(2000);
   }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exitCode = ExitCodeOf(status);
   return result;
 }
 

@@ -21,7 +21,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view 
 
 // Runs argv like RunProcess, its standard input read from inputFd and its
 // standard output and error written to outputFd. A child that neither reads
-// on nor ends for idleLimit is killed with its process group (timedOut).
+// on nor ends for idleLimit (ten times that once it has read all its input)
+// is killed with its process group (timedOut). A child whose end cannot be
+// waited for counts as failed (exitCode -1).
 // extraEnvironment ("NAME=value") is added to the program's own.
 ProcessResult RunProcessOnFiles(const std::vector<std::string>& argv, int inputFd, int outputFd,
                                 std::chrono::milliseconds idleLimit,
