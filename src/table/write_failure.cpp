@@ -37,6 +37,7 @@ bool WritesStopped() { return runDepth > 0 && failed; }
 bool WriteRunGoingOn() { return runDepth > 0; }
 
 void ResetWriteFailures() {
+  if (runDepth > 0) CloseRunTableFile();  // a reset in the middle of a run keeps no file open
   runDepth = callDepth = 0;
   StartAfresh();
 }
