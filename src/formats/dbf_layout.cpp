@@ -72,7 +72,7 @@ std::optional<std::string> DecodeHeader(std::span<const std::uint8_t> head, std:
     FieldDescriptor& d = header.Fields[static_cast<std::size_t>(i)];
     // A descriptor cut off by the end of the bytes keeps zeros for what is missing.
     const std::size_t have = at < head.size() ? std::min(kDescriptorSize, head.size() - at) : 0;
-    std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(at), have, d.bytes.begin());
+    if (have > 0) std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(at), have, d.bytes.begin());
     widths += d.Length();
   }
   if (widths > long{recordLength} - 1)
