@@ -33,8 +33,8 @@ bench=(
   sqlite3 mawk zip unzip                 # the end-to-end benchmark's peers (bench/end_to_end.py)
 )
 fuzz=(
-  clang                                  # libFuzzer needs clang
-  libgtest-dev googletest                # the fuzz build links the test support
+  clang libclang-rt-dev                  # libFuzzer needs clang and its runtime
+  libgtest-dev googletest fp-compiler    # the fuzz build configures the tests too
 )
 
 packages=("${program[@]}")
