@@ -195,7 +195,7 @@ void CompletePendingFileSwapOrReport() {
   switch (CompletePendingFileSwap()) {
     case PendingSwap::kFailed: RuntimeError(DosErrorFromErrno(errno));
     case PendingSwap::kUntrusted:
-      ShowMessage("Subor vymena.$$2 je neplatny, subory ostali bez zmeny."_cp, message_mode::kWaitKey);
+      ShowMessage(kUntrustedJournalText, message_mode::kWaitKey);
       return;
     default: return;
   }

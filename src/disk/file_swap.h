@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/cp852.h"
+#include "platform/short_string.h"
+
 // The journal; it lives in the working directory.
 inline constexpr const char* kFileSwapJournal = "vymena.$$2";
 
@@ -55,3 +58,6 @@ PendingSwap CompletePendingFileSwap();
 // journal is reported on the message line (waiting for a key), a swap that
 // cannot be completed ends the program with the run-time error report.
 void CompletePendingFileSwapOrReport();
+
+// What the user is told of a journal left alone.
+inline constexpr ShortString kUntrustedJournalText = "Subor vymena.$$2 je neplatny, subory ostali bez zmeny."_cp;

@@ -317,6 +317,11 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
 
 void RedefineDatabase() {
   const ShortString table = Settings.ZALU_FOR;
+  // A journal left alone blocks every swap: said before anything is deleted.
+  if (CompletePendingFileSwap() == PendingSwap::kUntrusted) {
+    Say(kUntrustedJournalText);
+    return;
+  }
   // 1. The record order is built afresh in record-number order.
   RunShellCommand("del "_cp + table + ".ind"_cp);
   if (FileExists(table + ".ind"_cp, 0)) {

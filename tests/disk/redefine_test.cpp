@@ -137,6 +137,29 @@ TEST(Redefinition, WhatCannotBeDoneChangesNothing) {
   }
 }
 
+// A journal the program did not write blocks the swap; the redefinition
+// says so before it deletes anything, the filter's undo copy included.
+TEST(Redefinition, AJournalLeftAloneStopsItBeforeAnythingIsDeleted) {
+  Scenario scenario;
+  const fs::path dir = scenario.dir();
+  BlindsFile old(3);
+  old.Chain(1, {1, 2});
+  old.Write(dir / "zaluzie.dat");
+  MakeOrders(dir, {1}, 5);
+  WriteFile(dir / "zakazky1.ind", std::string("\x04\x00\x01\x00", 4));
+  WriteFile(dir / "vymena.$$2", "not a journal of ours");
+  const std::string table = ReadFile(dir / "zakazky.dbf"), blinds = ReadFile(dir / "zaluzie.dat");
+
+  ScenarioRun run = scenario.Run("Enter F7 F4");  // Enter answers the start's message of the journal
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  ASSERT_TRUE(run.end);
+  EXPECT_NE((*run.end)[24].find("Subor vymena.$$2 je neplatny"), std::string::npos) << (*run.end)[24];
+  EXPECT_TRUE(fs::exists(dir / "zakazky1.ind"));
+  EXPECT_EQ(ReadFile(dir / "zakazky.dbf"), table);
+  EXPECT_EQ(ReadFile(dir / "zaluzie.dat"), blinds);
+  EXPECT_EQ(ReadFile(dir / "vymena.$$2"), "not a journal of ours");
+}
+
 }  // namespace
 
 namespace {
