@@ -118,6 +118,17 @@ main_screen_is_up() {
 }
 
 # Esc ends the program; the exit question, when asked, is answered yes.
+# The demo's code lists and orders in the folder, the program under
+# TERM=screen, and F2: the register on its last order.
+open_register_on_the_demo_orders() {
+  /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
+  /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
+  start screen 25
+  wait_for "the main screen" main_screen_is_up
+  tm send-keys -t test F2
+  wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
+}
+
 end_with_esc() {
   tm send-keys -t test Escape
   for _ in $(seq 150); do
@@ -275,12 +286,7 @@ case $scenario in
     # TERM=screen, whose terminfo has no Shift+F keys: with no filter in
     # force each only opens the register again on the order it showed (the
     # last), and the register goes on paging.
-    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
-    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
-    start screen 25
-    wait_for "the main screen" main_screen_is_up
-    tm send-keys -t test F2
-    wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
+    open_register_on_the_demo_orders
     # The register drops keys typed ahead during a pass: one key at a time,
     # and a page key again only while the order it should leave still shows.
     page_to() {
@@ -336,12 +342,7 @@ case $scenario in
     # Closing the window while an order is edited: the order on the screen is
     # saved as leaving the register saves it, and the program ends (129). A
     # second program started on the folder meanwhile refuses in one line.
-    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
-    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
-    start screen 25
-    wait_for "the main screen" main_screen_is_up
-    tm send-keys -t test F2
-    wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
+    open_register_on_the_demo_orders
     second=$(cd "$work/dir" && "$program" </dev/null 2>&1)
     [ $? = 1 ] || fail "a second program did not end with 1: $second"
     [ "$second" = "V priečinku $(cd "$work/dir" && pwd -P) už pracuje iný Lamelio; druhý sa nespustí." ] ||
@@ -380,12 +381,7 @@ case $scenario in
     # The filter on the real terminal: F7 turns the form into the condition
     # form (POR_CIS shows FILTER cut to its five places), F7 again runs a step
     # without conditions (every order passes), and Shift+F7 cancels the filter.
-    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
-    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
-    start screen 25
-    wait_for "the main screen" main_screen_is_up
-    tm send-keys -t test F2
-    wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
+    open_register_on_the_demo_orders
     tm send-keys -t test F7
     wait_for "the condition form" pane_shows "Poradové číslo FILTE "
     tm send-keys -t test F7
@@ -403,12 +399,8 @@ case $scenario in
     # Accented capitals typed on the real terminal start an edit like any
     # letter: Š replaces the customer's name (it is not put in front of the
     # old one) and Č begins the note. dbfread reads the stored bytes back.
-    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
-    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
-    start screen 25
-    wait_for "the main screen" main_screen_is_up
-    tm send-keys -t test F2
-    wait_for "the register on the last order" pane_shows "Odberateľ..... Jozef Sýkora"
+    open_register_on_the_demo_orders
+    wait_for "the last order's customer" pane_shows "Odberateľ..... Jozef Sýkora"
     tm send-keys -t test C-o
     tm send-keys -t test -l "Šimon Novák"
     tm send-keys -t test Enter
