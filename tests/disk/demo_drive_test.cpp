@@ -10,10 +10,8 @@ namespace {
 
 TEST(DemoDrive, ArchivesToTheFolderMappedAsDriveA) {
   Scenario scenario;
-  std::string build =
-      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
-  ASSERT_EQ(std::system(build.c_str()), 0);
-  ASSERT_EQ(std::system(build.c_str()), 0);  // built again over itself: still one entry
+  ASSERT_TRUE(MakeDemo(scenario.dir()));
+  ASSERT_TRUE(MakeDemo(scenario.dir()));  // built again over itself: still one entry
   std::string map = ReadFile(scenario.dir() / "lamelio.map");
   EXPECT_NE(map.find("A: = disketa\n"), std::string::npos) << map;
   EXPECT_EQ(map.find("A: = disketa\n"), map.rfind("A: = disketa\n"));

@@ -304,9 +304,7 @@ namespace {
 
 TEST(WagesOnTheDemo, EveryKeyOfTheWagesMenu) {
   Scenario scenario;
-  std::string build =
-      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
-  ASSERT_EQ(std::system(build.c_str()), 0);
+  ASSERT_TRUE(MakeDemo(scenario.dir()));
   if (!fs::exists(scenario.dir() / "zakazky.dbf")) GTEST_SKIP() << "the demo has no orders table yet";
   ScenarioRun run = scenario.Run(
       "F4 F2 \"A\" idle snap Esc F3 \"A\" idle snap Esc F4 \"n\" idle snap Esc "  // every person of a role

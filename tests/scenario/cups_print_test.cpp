@@ -85,9 +85,7 @@ TEST(PrintingThroughCups, ReportFaxSheetAndWagesArriveWholeInTheirCharacterSet) 
   ScopedCupsServer server(cups.Socket());
 
   Scenario scenario;
-  std::string build =
-      "'" + std::string(LAMELIO_SOURCE_DIR) + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
-  ASSERT_EQ(std::system(build.c_str()), 0);
+  ASSERT_TRUE(MakeDemo(scenario.dir()));
   // Every Slovak letter the firm writes, painted on the plan's form.
   const std::string letters = "č ď ľ ň ô ŕ š ť ž á é í ó ú ý Č Š Ž";
   std::ofstream(scenario.dir() / "zostava.frm", std::ios::binary | std::ios::app)
@@ -137,9 +135,7 @@ TEST(PrintingThroughCups, AMissingQueueAndAStoppedSchedulerAreNamed) {
   if (!cups.SkipReason().empty()) GTEST_SKIP() << cups.SkipReason();
   ScopedCupsServer server(cups.Socket());
   Scenario scenario;
-  std::string build =
-      "'" + std::string(LAMELIO_SOURCE_DIR) + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
-  ASSERT_EQ(std::system(build.c_str()), 0);
+  ASSERT_TRUE(MakeDemo(scenario.dir()));
   scenario.WriteFile("lamelio.map", "LPT1 = command lp -d kancelaria\n");
   const char* keys = "F5 F3 idle Enter snap Esc Esc Esc Esc \"a\"";
 

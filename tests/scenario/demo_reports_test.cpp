@@ -67,9 +67,7 @@ std::vector<std::string> OracleTotals(const std::filesystem::path& dir) {
 
 TEST(DemoReports, TheInstallationPlanAndTheFinancialReportWithItsTotals) {
   Scenario scenario;
-  std::string build =
-      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
-  ASSERT_EQ(std::system(build.c_str()), 0);
+  ASSERT_TRUE(MakeDemo(scenario.dir()));
   const std::vector<std::string> date = {"--date", "1995-03-14"};
   const auto report = scenario.dir() / "zostavy" / "z950314.txt";
 

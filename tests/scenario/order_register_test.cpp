@@ -305,9 +305,7 @@ TEST_F(OrderRegisterScenario, ALastFieldThatIsNotSkippedOpensTheBlindsOnce) {
 // deletion (29, 17 and 6).
 TEST(DemoOrderRegister, TheLastOrderAndPagingPastTheMarkedOnes) {
   Scenario scenario;
-  std::string build =
-      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
-  ASSERT_EQ(std::system(build.c_str()), 0);
+  ASSERT_TRUE(MakeDemo(scenario.dir()));
   ScenarioRun run = scenario.Run("F2 snap PgUp*31 snap PgUp snap Esc Esc \"a\"");  // the demo asks before it ends
   EXPECT_EQ(run.exitCode, 0) << run.output;
   ASSERT_EQ(run.snaps.size(), 3u);
@@ -322,9 +320,7 @@ TEST(DemoOrderRegister, TheLastOrderAndPagingPastTheMarkedOnes) {
 // the town field of the demo's form is one the cursor stops on.
 TEST(DemoOrderRegister, TheCustomersTownIsTyped) {
   Scenario scenario;
-  std::string build =
-      std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + scenario.dir().string() + "' >/dev/null";
-  ASSERT_EQ(std::system(build.c_str()), 0);
+  ASSERT_TRUE(MakeDemo(scenario.dir()));
   ScenarioRun run = scenario.Run("F2 F4 C-e \"Nitra\" Enter Esc Esc \"a\"");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   std::vector<Record> saved = orders_test::ReadTable(scenario.dir(), "zakazky");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -105,4 +106,9 @@ ScenarioRun Scenario::Run(std::optional<std::string_view> keys, const std::vecto
     else run.snaps.push_back(file.screens[i]);
   }
   return run;
+}
+
+bool MakeDemo(const std::filesystem::path& folder) {
+  std::string build = std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + folder.string() + "' >/dev/null";
+  return std::system(build.c_str()) == 0;
 }

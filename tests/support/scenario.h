@@ -19,6 +19,10 @@ struct ScenarioRun {
   std::string screenFile;         // the --screen file as written
 };
 
+// Builds the demo installation into folder with tools/make-demo.sh; false
+// when the builder fails.
+bool MakeDemo(const std::filesystem::path& folder);
+
 class Scenario {
  public:
   Scenario();  // a fresh, empty working directory
