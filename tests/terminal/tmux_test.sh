@@ -49,6 +49,11 @@ came_soon() {
   done
   return 1
 }
+# Keys for the register, sent once it waits for them.
+key() {
+  wait_for "the key wait" waits_for_a_key
+  tm send-keys -t test "$@"
+}
 pane_shows() { pane | grep -qF -- "$1"; }
 pane_lacks() { ! pane_shows "$1"; }
 ended() { [ -s "$work/rc" ]; }
@@ -75,6 +80,16 @@ message_is() { row 25 | grep -qF -- "$1"; }
 cursor_at() { tm display -p -t test '#{cursor_x},#{cursor_y}'; }
 cursor_left() { [ "$(cursor_at)" != "$1" ]; }
 program_pid() { pgrep -P "$(tm display -p -t test '#{pane_pid}')" | head -1; }
+# The program sleeps in its key wait: a poll with no time limit. Keys sent
+# before then may land in a pass that drops the keys typed ahead of it.
+waits_for_a_key() {
+  local pid call _ timeout
+  pid=$(program_pid)
+  [ -n "$pid" ] || return 1
+  # Where the kernel does not tell, the pane having shown is all there is.
+  read -r call _ _ timeout _ <"/proc/$pid/syscall" 2>/dev/null || return 0
+  [ "$call" = 7 ] && [[ $timeout == 0xffffffff* ]]
+}
 
 # start TERM ROWS [PROGRAM ARGUMENTS...]: the program in a pane of 80 x ROWS.
 # With job control on, a stopped program lets the script go on; it then
@@ -127,6 +142,7 @@ open_register_on_the_demo_orders() {
   wait_for "the main screen" main_screen_is_up
   tm send-keys -t test F2
   wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
+  wait_for "the register's key wait" waits_for_a_key
 }
 
 end_with_esc() {
@@ -347,11 +363,11 @@ case $scenario in
     [ $? = 1 ] || fail "a second program did not end with 1: $second"
     [ "$second" = "V priečinku $(cd "$work/dir" && pwd -P) už pracuje iný Lamelio; druhý sa nespustí." ] ||
       fail "a second program said: $second"
-    tm send-keys -t test C-k
-    tm send-keys -t test -l "Zavolat vecer"
+    key C-k
+    key -l "Zavolat vecer"
     wait_for "the note typed" pane_shows "Zavolat vecer"
     on_note=$(cursor_at)
-    tm send-keys -t test Enter
+    key Enter
     wait_for "the edit ended" cursor_left "$on_note"
     kill -HUP "$(program_pid)"
     wait_for "the end" ended
@@ -382,15 +398,15 @@ case $scenario in
     # form (POR_CIS shows FILTER cut to its five places), F7 again runs a step
     # without conditions (every order passes), and Shift+F7 cancels the filter.
     open_register_on_the_demo_orders
-    tm send-keys -t test F7
+    key F7
     wait_for "the condition form" pane_shows "Poradové číslo FILTE "
-    tm send-keys -t test F7
+    key F7
     wait_for "the filter step" pane_shows "Filter zapnuty ... Pocet="
     [ -e "$work/dir/filter.ind" ] || fail "no filter marker"
-    tm send-keys -t test S-F7
+    key S-F7
     wait_for "the cancel" pane_shows "Filter zruseny ..."
     [ -e "$work/dir/filter.ind" ] && fail "the marker is left"
-    tm send-keys -t test Escape
+    key Escape
     wait_for "the main screen again" main_screen_is_up
     end_with_esc
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
@@ -401,15 +417,15 @@ case $scenario in
     # old one) and Č begins the note. dbfread reads the stored bytes back.
     open_register_on_the_demo_orders
     wait_for "the last order's customer" pane_shows "Odberateľ..... Jozef Sýkora"
-    tm send-keys -t test C-o
-    tm send-keys -t test -l "Šimon Novák"
-    tm send-keys -t test Enter
+    key C-o
+    key -l "Šimon Novák"
+    key Enter
     wait_for "the new name" pane_shows "Odberateľ..... Šimon Novák  "
-    tm send-keys -t test C-k
-    tm send-keys -t test -l "Čierna lamela"
-    tm send-keys -t test Enter
+    key C-k
+    key -l "Čierna lamela"
+    key Enter
     wait_for "the note" pane_shows "poznámKa...... Čierna lamela  "
-    tm send-keys -t test Escape
+    key Escape
     wait_for "the main screen again" main_screen_is_up
     end_with_esc
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
