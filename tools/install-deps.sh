@@ -10,6 +10,7 @@ program=(
   cmake ninja-build g++ pkg-config       # build
   libncurses-dev                         # the terminal
   libzip-dev                             # archives
+  zlib1g-dev                             # deflate of the archive on every core
   python3 python3-dbf                    # the demo builder writes option.dbf with python3-dbf
   cups-client                            # lp, the print spooler
 )

@@ -15,6 +15,7 @@
 
 #include "disk/file_swap.h"
 #include "disk/restore_check.h"
+#include "parallel_deflate.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +24,9 @@ namespace {
 // Deflate at zip's own default level: level 9 took five times as long over
 // the orders of a full installation for an archive 10 % smaller.
 constexpr zip_uint32_t kDeflateLevel = 6;
+// Files up to this size are read whole and deflated on every core; a larger
+// one (no table of the firm's is) goes through libzip's own deflate.
+constexpr off_t kDeflatedInMemoryLimit = 512 * 1024 * 1024;
 
 struct ZipCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -174,6 +178,111 @@ bool Extract(zip_t* archive, const Restored& file, const fs::path& temporary, st
   return ok;
 }
 
+// A file deflated before the archive is written: libzip copies a source
+// that says its data is deflated into the archive as it stands.
+struct DeflatedEntry {
+  DeflatedData deflated;
+  zip_uint64_t size = 0;
+  time_t mtime = 0;
+  std::size_t offset = 0;
+  zip_error_t error{};
+};
+
+zip_int64_t DeflatedEntrySource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* entry = static_cast<DeflatedEntry*>(state);
+  const std::vector<std::uint8_t>& stream = entry->deflated.stream;
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      entry->offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n = std::min<std::size_t>(length, stream.size() - entry->offset);
+      std::memcpy(data, stream.data() + entry->offset, n);
+      entry->offset += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      if (length < sizeof(zip_stat_t)) return -1;
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
+      st->size = entry->size;
+      st->comp_size = stream.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = entry->deflated.crc;
+      st->mtime = entry->mtime;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&entry->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&entry->error);
+      delete entry;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+bool ReadWhole(const fs::path& path, std::vector<std::uint8_t>& data, std::string& error) {
+  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  bool ok = in >= 0 && fstat(in, &st) == 0;
+  if (ok) data.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (ok) {
+    if (done == data.size()) data.resize(done + 64 * 1024);  // the file grew since
+    ssize_t n = read(in, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (!ok) error = std::strerror(errno);
+  if (in >= 0) close(in);
+  data.resize(done);
+  return ok;
+}
+
+// The source of one file for the archive: deflated here on every core, or
+// libzip's own for a file too large to hold.
+zip_source_t* FileSource(zip_t* archive, const fs::path& path, std::string& error) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  if (st.st_size > kDeflatedInMemoryLimit) {
+    zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
+    if (!source) error = zip_strerror(archive);
+    return source;
+  }
+  std::vector<std::uint8_t> data;
+  if (!ReadWhole(path, data, error)) return nullptr;
+  std::optional<DeflatedData> deflated = DeflateInParallel(data, static_cast<int>(kDeflateLevel));
+  if (!deflated) {
+    error = std::strerror(ENOMEM);
+    return nullptr;
+  }
+  auto* entry = new DeflatedEntry{std::move(*deflated), data.size(), st.st_mtime, 0, {}};
+  zip_error_init(&entry->error);
+  zip_source_t* source = zip_source_function(archive, DeflatedEntrySource, entry);
+  if (!source) {
+    error = zip_strerror(archive);
+    zip_error_fini(&entry->error);
+    delete entry;
+  }
+  return source;
+}
+
 // libzip writes a new archive as ARCHIVE.zip.XXXXXX beside it and renames
 // it over the archive; a packer killed before the rename leaves that file,
 // as large as the archive. The next packing of the same archive removes it.
@@ -220,8 +329,8 @@ int PackFiles(const std::vector<std::string>& args) {
     archive.reset(zip_open(archivePath->c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!archive) return CmdFail(archiveName + ": " + ZipError(code));
   for (const auto& [entryName, path] : files) {
-    zip_source_t* source = zip_source_file(archive.get(), path.c_str(), 0, -1);
-    if (!source) return CmdFail("pkzip " + entryName + ": " + zip_strerror(archive.get()));
+    zip_source_t* source = FileSource(archive.get(), path, error);
+    if (!source) return CmdFail("pkzip " + entryName + ": " + error);
     // A file of the same name in another letter case is the same file. It
     // goes out and comes in anew: a replaced entry would keep the level of
     // the old one.

@@ -6,17 +6,24 @@
 # it, which has them.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+find_package(Threads REQUIRED)
 
 add_library(lamelio-interpreter STATIC ${CMAKE_CURRENT_LIST_DIR}/lamelio-cmd.cpp)
 target_include_directories(lamelio-interpreter PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(lamelio-interpreter PRIVATE LAMELIO_CMD_ARCHIVES_APART)
 target_link_libraries(lamelio-interpreter PUBLIC lamelio)
 
+# Deflate on every core, for pkzip.
+add_library(lamelio-deflate STATIC ${CMAKE_CURRENT_LIST_DIR}/parallel_deflate.cpp)
+target_include_directories(lamelio-deflate PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(lamelio-deflate PUBLIC PkgConfig::ZLIB Threads::Threads)
+
 set(LAMELIO_INTERPRETER_ZIP_SOURCES ${CMAKE_CURRENT_LIST_DIR}/lamelio-cmd.cpp
                                     ${CMAKE_CURRENT_LIST_DIR}/lamelio-cmd-archive.cpp)
 add_library(lamelio-interpreter-zip STATIC ${LAMELIO_INTERPRETER_ZIP_SOURCES})
 target_include_directories(lamelio-interpreter-zip PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(lamelio-interpreter-zip PUBLIC lamelio PkgConfig::LIBZIP)
+target_link_libraries(lamelio-interpreter-zip PUBLIC lamelio PkgConfig::LIBZIP lamelio-deflate)
 
 add_executable(lamelio-cmd ${CMAKE_CURRENT_LIST_DIR}/lamelio-cmd-main.cpp)
 target_link_libraries(lamelio-cmd PRIVATE lamelio-interpreter)
@@ -36,5 +43,5 @@ if(LAMELIO_FUZZ)
   add_library(lamelio-interpreter-fuzz STATIC ${LAMELIO_INTERPRETER_ZIP_SOURCES})
   target_include_directories(lamelio-interpreter-fuzz PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_compile_options(lamelio-interpreter-fuzz PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
-  target_link_libraries(lamelio-interpreter-fuzz PUBLIC lamelio-fuzz PkgConfig::LIBZIP)
+  target_link_libraries(lamelio-interpreter-fuzz PUBLIC lamelio-fuzz PkgConfig::LIBZIP lamelio-deflate)
 endif()

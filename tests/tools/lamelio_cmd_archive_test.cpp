@@ -127,6 +127,25 @@ TEST_F(ArchiveCommandTest, PkzipPacksAndUpdatesKeepingOtherEntries) {
   }
 }
 
+// A table of several deflate blocks and an empty file come out of Info-ZIP
+// and Python's zipfile as they went in.
+TEST_F(ArchiveCommandTest, PkzipPacksLargeAndEmptyFilesThatUnzipReads) {
+  std::string table;
+  for (int i = 0; table.size() < 3 * 1024 * 1024 + 777; ++i)
+    table += " " + std::to_string(95000 + i) + "K Jozef Sykora          Moyzesova " + std::to_string(i % 200) + "\r\n";
+  WriteFile("zakazky.dbf", table);
+  WriteFile("kumul.dbf", "");
+  ASSERT_EQ(Cmd("pkzip archiv zakazky.dbf kumul.dbf").exitCode, 0);
+  EXPECT_EQ(Run({"/usr/bin/unzip", "-tq", "archiv.zip"}).exitCode, 0);
+  EXPECT_EQ(Entry("archiv.zip", "zakazky.dbf"), table);
+  EXPECT_EQ(Entry("archiv.zip", "kumul.dbf"), "");
+  Outcome python = Run({"/usr/bin/python3", "-c",
+                        "import zipfile; z = zipfile.ZipFile('archiv.zip'); "
+                        "print(z.testzip(), [i.compress_type for i in z.infolist()], len(z.read('zakazky.dbf')))"});
+  EXPECT_EQ(python.output, "None [8, 8] " + std::to_string(table.size()) + "\n");
+  EXPECT_LT(fs::file_size("archiv.zip"), table.size() / 4);
+}
+
 // A packer killed while it wrote the new archive leaves libzip's
 // temporary (as large as the archive) beside it; the next packing of the
 // same archive removes it, and nothing else.
