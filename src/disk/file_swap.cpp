@@ -15,6 +15,7 @@
 #include "platform/cp852.h"
 #include "platform/fatal.h"
 #include "platform/fault_point.h"
+#include "platform/file_changes.h"
 #include "platform/replace_file.h"
 #include "ui/window.h"
 
@@ -128,6 +129,7 @@ bool FinishSwaps(const std::vector<FileSwap>& swaps) {
     if (errno == ENOENT && access(s.temporary.c_str(), F_OK) != 0) continue;
     return false;
   }
+  NoteFilesMayHaveChanged();  // what was kept of the files swapped is read again
   FaultPoint("file swap: renamed, journal still there");
   if (!SyncFolders(swaps)) return false;
   RemoveJournal();

@@ -263,6 +263,7 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
     Say(ProgressText(p, count));
     unshown = 0;
   };
+  RecordReadRun reads;
   for (int p = 1; p <= count; ++p) {
     // A position whose record the file does not hold has no values of its own.
     if (!ReadPickedFieldsAt(table, static_cast<std::uint16_t>(p), chainStart)) continue;

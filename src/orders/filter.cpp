@@ -107,10 +107,14 @@ std::array<ShortString, dbf::kMaxFields + 1> KeptConditions() {
   return kept;
 }
 
-// A condition of the step: its field, and whether it compares numbers.
+bool NumberConditionHolds(std::uint8_t o, double v, double c);
+
+// A condition of the step: its field, whether it compares numbers, and
+// the number it compares with (read once, not for every order).
 struct Condition {
   int field;
   bool numbers;
+  double number = 0;
 };
 
 // Every item that shows a field is examined, also those after an item that
@@ -126,11 +130,19 @@ std::vector<Condition> ConditionsOfTheForm() {
   return held;
 }
 
+bool ComparesNumbers(const Condition& c) {
+  const std::uint8_t o = ConditionOperators[c.field];
+  return c.numbers && o != op::kContains && o != op::kLacks;
+}
+
 bool MeetsConditions(const std::vector<Condition>& held,
                      const std::array<ShortString, dbf::kMaxFields + 1>& conditions) {
-  for (const Condition& c : held)
-    if (!ConditionHolds(ConditionOperators[c.field], FieldValues[c.field], conditions[c.field], c.numbers))
-      return false;
+  for (const Condition& c : held) {
+    const std::uint8_t o = ConditionOperators[c.field];
+    const bool holds = ComparesNumbers(c) ? NumberConditionHolds(o, TextToReal(FieldValues[c.field]), c.number)
+                                          : ConditionHolds(o, FieldValues[c.field], conditions[c.field], c.numbers);
+    if (!holds) return false;
+  }
   return true;
 }
 
@@ -149,7 +161,9 @@ void LeaveLastRecordRead(const ShortString& table, std::uint16_t lastRead) {
 // fields with a condition are read.
 std::vector<std::uint16_t> CollectHits(const ShortString& table,
                                        const std::array<ShortString, dbf::kMaxFields + 1>& conditions) {
-  const std::vector<Condition> held = ConditionsOfTheForm();
+  std::vector<Condition> held = ConditionsOfTheForm();
+  for (Condition& c : held)
+    if (ComparesNumbers(c)) c.number = TextToReal(conditions[c.field]);
   std::vector<int> fields;
   for (const Condition& c : held) fields.push_back(c.field);
   const FieldPick pick(fields);
@@ -159,6 +173,7 @@ std::vector<std::uint16_t> CollectHits(const ShortString& table,
   const std::uint16_t positions = CurrentTable.RecordCount;
   int slot = 0;
   std::uint16_t lastRead = 0;
+  RecordReadRun reads;
   for (std::uint32_t j = 1; j <= positions; ++j) {
     if (!ReadPickedFieldsAt(table, static_cast<std::uint16_t>(j), pick)) continue;
     lastRead = static_cast<std::uint16_t>(j);

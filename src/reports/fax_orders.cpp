@@ -87,6 +87,7 @@ std::optional<TakenPositions> NumberUnorderedOrders(std::int16_t number) {
   const ShortString value = LongToText(number, CurrentTable.Descriptors[fax].Length());
   const FieldPick looked = fields.Looked();
   TakenPositions taken;
+  RecordReadRun reads;
   RecordWriteRun run;
   for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
     auto at = static_cast<std::uint16_t>(position);
@@ -229,6 +230,7 @@ std::optional<std::int32_t> WriteSelection(std::int16_t number, const ShortStrin
   const OrderFields fields;
   const FieldPick looked = fields.Looked();
   std::int32_t taken = 0;
+  RecordReadRun reads;
   auto take = [&](std::uint16_t position) {
     if (!ReadPickedFieldsAt(Settings.ZALU_FOR, position, looked) || !TakenByFax(fields, number)) return;
     selection.WriteLine(OrderFields::Value(fields.chain) + ":"_cp + OrderFields::Value(fields.series) +

@@ -255,6 +255,7 @@ class ReportRun {
   // Every position of the record order, until an Esc; false when a write failed.
   bool WriteRecords(bool whole, Totals& totals) {
     const std::uint32_t count = CurrentTable.RecordCount;
+    RecordReadRun reads;
     for (std::uint32_t p = 1; p <= count; ++p) {
       if (ProgressWorthShowing(p, count)) ShowProgress(p, count);
       ReadRecordAt(Settings.ZALU_FOR, static_cast<std::uint16_t>(p));

@@ -164,6 +164,7 @@ void CountOrders(const Role& role, std::vector<WageRecord>& records) {
     if (code != 0) fields.emplace_back(code, FieldNumberByName(ShortString::FromBytes(pair.amount)));
   }
   const std::uint32_t count = CurrentTable.RecordCount;
+  RecordReadRun reads;
   for (std::uint32_t p = 1; p <= count; ++p) {
     // A position that shows no record must not count the previous order again
     // (a read fills the bytes of the values and keeps their lengths).

@@ -44,6 +44,8 @@ void ReportWriteFailure();
 bool WriteRunGoingOn();
 // Closes the table file a run of writes kept open; a failure is reported.
 void CloseRunTableFile();
+// Ends every run of reads and closes its file (a reset).
+void EndReadRuns();
 // The disk message itself, waiting for a key.
 void ShowDiskMessage();
 bool WritesStopped();

@@ -63,6 +63,34 @@ int RunFileFor(const ShortString& file) {
   return runFile.fd;
 }
 
+// The file a run of reads takes its windows from: open from window to
+// window while the name is the same and no file may have changed behind
+// the program.
+struct ReadRunFile {
+  ShortString name;
+  int fd = -1;
+  std::uint64_t changes = 0;
+};
+ReadRunFile readFile;
+int readRunDepth = 0;
+
+void CloseReadRunFile() {
+  if (readFile.fd >= 0) close(readFile.fd);
+  readFile.fd = -1;
+}
+
+// The file to read a window from; `own` says it was opened for this window
+// alone (outside a run) and is closed after it.
+int WindowFile(const ShortString& file, bool& own) {
+  own = readRunDepth == 0;
+  if (own) return table_io::OpenDosFile(file, O_RDONLY);
+  if (readFile.fd >= 0 && readFile.name == file && readFile.changes == FileChangeCount()) return readFile.fd;
+  CloseReadRunFile();
+  int fd = table_io::OpenDosFile(file, O_RDONLY);
+  if (fd >= 0) readFile = {file, fd, FileChangeCount()};
+  return fd;
+}
+
 // Writes bytes of the table file; false, after the disk message, when they
 // did not all reach it (a read-only file or folder, a full disk).
 bool WriteTableBytes(const ShortString& file, const std::uint8_t* data, std::size_t count, std::uint64_t offset) {
@@ -188,10 +216,11 @@ bool PlaceAppendedRecord(const ShortString& file, std::uint64_t r, std::uint16_t
 
 bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
   RecordCache& c = Cache();
-  int fd = table_io::OpenDosFile(file, O_RDONLY);
+  bool own = false;
+  int fd = WindowFile(file, own);
   if (fd < 0) return false;
   if (offset > c.CacheFileEnd) {
-    close(fd);
+    if (own) close(fd);
     return false;
   }
   c.CacheStart = offset;
@@ -199,13 +228,23 @@ bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
   std::size_t wanted = c.CacheEnd - c.CacheStart;
   long got = table_io::ReadAt(fd, c.buffer.data(), wanted, offset);
   if (got < 0) table_io::EndWithOsError();
-  table_io::CloseOrEnd(fd);
+  if (own) table_io::CloseOrEnd(fd);
   if (static_cast<std::size_t>(got) < wanted) {
     // The window keeps only what the file gave, so that nothing stale is written back.
     c.CacheEnd = c.CacheStart + static_cast<std::uint32_t>(got);
     Report(kPhysicalError, message_mode::kWaitKey);
   }
   return true;
+}
+
+RecordReadRun::RecordReadRun() { ++readRunDepth; }
+RecordReadRun::~RecordReadRun() {
+  if (readRunDepth > 0 && --readRunDepth == 0) CloseReadRunFile();
+}
+
+void table_engine::EndReadRuns() {
+  readRunDepth = 0;
+  CloseReadRunFile();
 }
 
 void table_engine::CloseRunTableFile() {

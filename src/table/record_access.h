@@ -69,6 +69,19 @@ class RecordWriteRun {
   RecordWriteRun& operator=(const RecordWriteRun&) = delete;
 };
 
+// A pass over many records (a filter step, a report, the wages). While one
+// lives, the table file the record cache reads its windows from stays open
+// from window to window (a pass over a full table reads some 430 windows)
+// as long as the file has the same name and no file may have changed behind
+// the program; outside a run every window opens the file anew. Runs nest.
+class RecordReadRun {
+ public:
+  RecordReadRun();
+  ~RecordReadRun();
+  RecordReadRun(const RecordReadRun&) = delete;
+  RecordReadRun& operator=(const RecordReadRun&) = delete;
+};
+
 // The steps underneath. file is the table name with ".dbf"; k is the record
 // number minus 1.
 bool LoadRecordFields(const ShortString& file, std::uint32_t k);  // false: FieldValues untouched

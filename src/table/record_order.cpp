@@ -298,14 +298,15 @@ bool FlushIndexBuffer(const ShortString& name) {
     words.push_back(CurrentTable.IndexBuffer[i]);
   }
   ClearIndexBuffer();
+  // The first block makes the file; every later one only lengthens it and
+  // is put at its end (cut back when it does not go in whole), as a folder
+  // that takes no new files also allows.
   bool written = true;
-  if (words.size() != oldWords || !copy.onDisk) {
+  if (!copy.onDisk)
     written = ReplaceOrderFile(name, words);
-    // A folder that takes no new files may still let the file grow.
-    if (!written && copy.onDisk)
-      written = WriteInPlace(name, std::vector<std::uint16_t>(words.begin() + static_cast<long>(oldWords), words.end()),
-                             oldWords, oldWords);
-  }
+  else if (words.size() != oldWords)
+    written = WriteInPlace(name, std::vector<std::uint16_t>(words.begin() + static_cast<long>(oldWords), words.end()),
+                           oldWords, oldWords);
   if (!written) {
     table_engine::ReportWriteFailure();
     copies.clear();
@@ -320,6 +321,7 @@ bool FlushIndexBuffer(const ShortString& name) {
 }
 
 void ResetRecordOrderState() {
+  table_engine::EndReadRuns();
   copies.clear();
   memoryOrders.clear();
   namesReported.clear();
