@@ -87,19 +87,23 @@ std::optional<TakenPositions> NumberUnorderedOrders(std::int16_t number) {
   const ShortString value = LongToText(number, CurrentTable.Descriptors[fax].Length());
   const FieldPick looked = fields.Looked();
   TakenPositions taken;
-  RecordReadRun reads;
-  RecordWriteRun run;
-  for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
-    auto at = static_cast<std::uint16_t>(position);
-    if (!ReadPickedFieldsAt(Settings.ZALU_FOR, at, looked)) continue;
-    if (fields.FaxNumber() == 0) {
-      // Written whole, so read whole first.
-      if (!ReadOrderAt(at)) continue;
-      FieldValues[fax] = value;
-      if (!WriteRecordAt(Settings.ZALU_FOR, at)) return std::nullopt;
+  {
+    RecordReadRun reads;
+    RecordWriteRun run;
+    for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
+      auto at = static_cast<std::uint16_t>(position);
+      if (!ReadPickedFieldsAt(Settings.ZALU_FOR, at, looked)) continue;
+      if (fields.FaxNumber() == 0) {
+        // Written whole, so read whole first.
+        if (!ReadOrderAt(at)) continue;
+        FieldValues[fax] = value;
+        if (!WriteRecordAt(Settings.ZALU_FOR, at)) return std::nullopt;
+      }
+      if (TakenByFax(fields, number)) taken.push_back(at);
     }
-    if (TakenByFax(fields, number)) taken.push_back(at);
   }
+  // The run's last writes and the close of the file come at its end.
+  if (RecordWriteFailed()) return std::nullopt;
   return taken;
 }
 

@@ -44,6 +44,11 @@ void ReportWriteFailure();
 bool WriteRunGoingOn();
 // Closes the table file a run of writes kept open; a failure is reported.
 void CloseRunTableFile();
+// Writes the record bytes a run of writes left in the window (see
+// record_access.cpp); false, after the disk message, when they did not
+// reach the file. Dropped unwritten only by a reset.
+bool WritePendingRecords();
+void DropPendingRecords();
 // Ends every run of reads and closes its file (a reset).
 void EndReadRuns();
 // The disk message itself, waiting for a key.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -36,7 +38,11 @@ bool WindowHolds(std::uint64_t from, std::uint64_t count) {
 
 std::uint8_t* WindowAt(std::uint64_t offset) { return Cache().buffer.data() + (offset - Cache().CacheStart); }
 
-void ForgetWindow() { Cache().CacheStart = Cache().CacheEnd = 0; }
+bool WritePending();
+void ForgetWindow() {
+  WritePending();
+  Cache().CacheStart = Cache().CacheEnd = 0;
+}
 
 // The table file a run of writes keeps open: while the run goes on, for
 // the same name, and while no file may have changed behind the program.
@@ -91,9 +97,47 @@ int WindowFile(const ShortString& file, bool& own) {
   return fd;
 }
 
+// In a run of writes the changed bytes of the records in the window go to
+// the file together: when the window moves on, before any other write or
+// direct read of the file, and when the run ends. A new FAX numbers
+// thousands of orders; a write of its own for each cost more than the rest
+// of the work.
+struct PendingWrite {
+  ShortString file;
+  std::uint64_t from = 0, to = 0;  // file offsets, inside the window
+};
+std::optional<PendingWrite> pending;
+
+bool WriteTableBytes(const ShortString& file, const std::uint8_t* data, std::size_t count, std::uint64_t offset);
+
+// Writes what the run has left in the window; false, after the disk
+// message, when it did not reach the file.
+bool WritePending() {
+  if (!pending) return true;
+  const PendingWrite p = *std::exchange(pending, std::nullopt);
+  if (WriteTableBytes(p.file, WindowAt(p.from), static_cast<std::size_t>(p.to - p.from), p.from)) return true;
+  Cache().CacheStart = Cache().CacheEnd = 0;  // the window no longer shows what the file holds
+  return false;
+}
+
+// Leaves the bytes [from, to) of the window for the run to write. A file
+// that cannot be opened for writing fails the write at once.
+bool DeferWrite(const ShortString& file, std::uint64_t from, std::uint64_t to) {
+  if (pending && pending->file != file && !WritePending()) return false;
+  if (RunFileFor(file) < 0) {
+    table_engine::ReportWriteFailure();
+    return false;
+  }
+  if (!pending) pending = PendingWrite{file, from, to};
+  pending->from = std::min(pending->from, from);
+  pending->to = std::max(pending->to, to);
+  return true;
+}
+
 // Writes bytes of the table file; false, after the disk message, when they
 // did not all reach it (a read-only file or folder, a full disk).
 bool WriteTableBytes(const ShortString& file, const std::uint8_t* data, std::size_t count, std::uint64_t offset) {
+  if (!WritePending()) return false;
   const int held = RunFileFor(file);
   int fd = held >= 0 ? held : table_io::OpenDosFile(file, O_RDWR);
   bool ok = fd >= 0 && table_io::WriteAt(fd, data, count, offset) == static_cast<long>(count);
@@ -121,6 +165,7 @@ bool WriteHeaderRecordCount(const ShortString& name, std::uint16_t n) {
 }
 
 bool SetTableLength(const ShortString& name, std::uint64_t length) {
+  if (!WritePending()) return false;
   int fd = table_io::OpenDosFile(name + ".dbf"_cp, O_RDWR);
   int rc = -1;
   if (fd >= 0) {
@@ -137,6 +182,7 @@ bool SetTableLength(const ShortString& name, std::uint64_t length) {
 }
 
 std::uint8_t ReadFileByte(const ShortString& file, std::uint64_t offset) {
+  WritePending();
   std::uint8_t byte = dbf::kEndOfFile;
   int fd = table_io::OpenDosFile(file, O_RDONLY);
   if (fd < 0) return byte;
@@ -215,6 +261,7 @@ bool PlaceAppendedRecord(const ShortString& file, std::uint64_t r, std::uint16_t
 }  // namespace
 
 bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
+  if (!WritePending()) return false;
   RecordCache& c = Cache();
   bool own = false;
   int fd = WindowFile(file, own);
@@ -241,6 +288,9 @@ RecordReadRun::RecordReadRun() { ++readRunDepth; }
 RecordReadRun::~RecordReadRun() {
   if (readRunDepth > 0 && --readRunDepth == 0) CloseReadRunFile();
 }
+
+bool table_engine::WritePendingRecords() { return WritePending(); }
+void table_engine::DropPendingRecords() { pending.reset(); }
 
 void table_engine::EndReadRuns() {
   readRunDepth = 0;
@@ -327,7 +377,9 @@ bool StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<s
   }
   if (changedFrom == nullptr) return true;
   const std::uint64_t at = start + static_cast<std::uint64_t>(changedFrom - first);
-  if (WriteTableBytes(file, changedFrom, static_cast<std::size_t>(changedTo - changedFrom), at)) return true;
+  const auto count = static_cast<std::size_t>(changedTo - changedFrom);
+  if (table_engine::WriteRunGoingOn() ? DeferWrite(file, at, at + count) : WriteTableBytes(file, changedFrom, count, at))
+    return true;
   ForgetWindow();  // the window no longer shows what the file holds
   return false;
 }
@@ -393,6 +445,7 @@ struct AppendUndo {
 };
 
 bool SaveForUndo(const ShortString& file, std::uint64_t r, std::uint16_t before, AppendUndo& undo) {
+  if (!WritePending()) return false;
   int fd = table_io::OpenDosFile(file, O_RDONLY);
   if (fd < 0) return false;
   struct stat st {};

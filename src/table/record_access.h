@@ -60,7 +60,10 @@ bool RecordWriteFailed();
 // refused without a message; callers check RecordWriteFailed() to stop.
 // Runs nest; the outermost one starts with a clean slate. The table file
 // written stays open from the run's first record write to its end, where
-// it is closed (a close that fails counts as a failed write).
+// it is closed (a close that fails counts as a failed write). The changed
+// bytes of the records in the cache window are written together: when the
+// window moves on, before any other write or direct read of the file, and
+// at the run's end, so a caller checks RecordWriteFailed() after the run.
 class RecordWriteRun {
  public:
   RecordWriteRun();

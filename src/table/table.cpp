@@ -143,6 +143,7 @@ std::optional<std::string> CheckTableHeader(const std::vector<std::uint8_t>& hea
 }
 
 void OpenTable(const ShortString& name) {
+  table_engine::WritePendingRecords();
   if (CurrentTable.Cache.CacheSize > 0) ReleaseRecordCache();
   NoteFilesMayHaveChanged();  // whatever was kept of the files is read again
   ShortString file = name + ".dbf"_cp;
@@ -154,6 +155,7 @@ void OpenTable(const ShortString& name) {
 }
 
 void ReleaseRecordCache() {
+  table_engine::WritePendingRecords();
   RecordCache& cache = CurrentTable.Cache;
   std::vector<std::uint8_t>().swap(cache.buffer);
   cache.CacheSize = 0;
@@ -162,6 +164,7 @@ void ReleaseRecordCache() {
 void SetRecordCacheBudget(std::size_t bytes) { cacheBudget = bytes; }
 
 void ResetTableState() {
+  table_engine::DropPendingRecords();
   CurrentTable = TableState{};
   FieldValues = {};
   cacheBudget = kDefaultCacheBudget;

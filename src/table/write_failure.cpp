@@ -37,6 +37,7 @@ bool WritesStopped() { return runDepth > 0 && failed; }
 bool WriteRunGoingOn() { return runDepth > 0; }
 
 void ResetWriteFailures() {
+  DropPendingRecords();
   if (runDepth > 0) CloseRunTableFile();  // a reset in the middle of a run keeps no file open
   runDepth = callDepth = 0;
   StartAfresh();
@@ -50,6 +51,9 @@ RecordWriteRun::RecordWriteRun() {
   if (runDepth++ == 0 && callDepth == 0) StartAfresh();
 }
 RecordWriteRun::~RecordWriteRun() {
-  if (runDepth == 1) table_engine::CloseRunTableFile();
+  if (runDepth == 1) {
+    table_engine::WritePendingRecords();
+    table_engine::CloseRunTableFile();
+  }
   if (runDepth > 0) --runDepth;
 }

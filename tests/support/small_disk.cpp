@@ -78,7 +78,7 @@ namespace {
 
 // The shutdown of ext4 (and XFS): flush the journal, drop the data not yet written.
 constexpr unsigned long kShutdown = _IOR('X', 125, std::uint32_t);
-constexpr std::uint32_t kFlushJournalOnly = 0x1;
+constexpr std::uint32_t kFlushJournalOnly = 0x1, kFlushNothing = 0x2;
 
 }  // namespace
 
@@ -120,4 +120,12 @@ bool Ext4Image::PowerCut() {
   if (!cut) return false;
   mounted_ = RunProcess({"umount", dir_.string()}).exitCode != 0;
   return !mounted_ && Mount();
+}
+
+bool Ext4Image::StopWrites() {
+  int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::uint32_t how = kFlushNothing;
+  bool stopped = fd >= 0 && ioctl(fd, kShutdown, &how) == 0;
+  if (fd >= 0) close(fd);
+  return stopped;
 }

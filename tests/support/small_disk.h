@@ -50,6 +50,9 @@ class Ext4Image {
   bool ok() const { return why_.empty(); }
   const std::string& why() const { return why_; }
   bool PowerCut();
+  // From now on every write fails (EIO), as on a disk that has died; files
+  // opened before stay open. The image is only good for unmounting then.
+  bool StopWrites();
 
  private:
   bool Mount();

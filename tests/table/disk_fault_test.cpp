@@ -208,6 +208,49 @@ TEST_F(DiskFaultTest, AFailedRecordWriteIsShownAndChangesNothing) {
   }
 }
 
+// In a run the records' changes reach the file together. A disk that stops
+// taking writes after the run began is found where they are handed over:
+// when the cache window moves on to other records, and at the run's end.
+TEST_F(DiskFaultTest, ARunsWritesRefusedWhenHandedOverAreShownOnceAndStopTheRun) {
+  for (bool windowMoves : {true, false}) {
+    SCOPED_TRACE(windowMoves ? "the window moves on" : "the run ends");
+    fs::current_path(dir_);
+    fs::remove_all("ext4");
+    fs::create_directory("ext4");
+    std::optional<Ext4Image> image(std::in_place, fs::absolute("ext4"));
+    if (!image->ok()) GTEST_SKIP() << image->why();
+    fs::current_path("ext4");
+    ResetTableState();
+    baseline = DiskMessages();
+    SetRecordCacheBudget(100);  // a window of five records
+    WriteFile("t.dbf", MakeDbf(kFields, Records(40)));
+    OpenTable("t"_cp);
+    {
+      RecordWriteRun run;
+      for (std::uint16_t position = 1; position <= 3; ++position) {
+        ReadRecordAt("t"_cp, position);
+        SetValue(1, "edited");
+        EXPECT_TRUE(WriteRecordAt("t"_cp, position));
+      }
+      ASSERT_TRUE(image->StopWrites());
+      EXPECT_EQ(Shown(), 0);
+      if (windowMoves) {
+        ReadRecordAt("t"_cp, 30);
+        SetValue(1, "edited");
+        EXPECT_FALSE(WriteRecordAt("t"_cp, 30));
+        EXPECT_TRUE(RecordWriteFailed());
+        EXPECT_EQ(Shown(), 1);
+      }
+    }
+    EXPECT_TRUE(RecordWriteFailed());
+    EXPECT_EQ(Shown(), 1);
+    AnswerMessage(*terminal);
+    ResetTableState();
+    fs::current_path(dir_);
+    image.reset();
+  }
+}
+
 // Rewrites record 2 and appends a record as a user who may write the order
 // file but not the table file; exits 0 when both failed, were shown once each
 // and left nothing changed in memory.
