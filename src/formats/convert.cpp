@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -101,10 +102,16 @@ T ReadForgiving(ShortString text, ReadFn read) {
   return T{};
 }
 
-ShortString PadLeft(const std::string& digits, int width) {
-  std::string out;
-  if (width > 0 && static_cast<int>(digits.size()) < width) out.assign(static_cast<std::size_t>(width) - digits.size(), ' ');
-  return ShortString::FromBytes(out + digits);
+// Blanks in front up to the width, cut at the text's 255 bytes. Built in
+// place: reports format several numbers for every order.
+ShortString PadLeft(std::string_view digits, int width) {
+  const std::size_t pad =
+      width > 0 && digits.size() < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - digits.size() : 0;
+  ShortString out = ShortString::Repeat(pad, ' ');
+  const std::size_t n = std::min(digits.size(), ShortString::kCapacity - out.size());
+  std::memcpy(out.data() + out.size(), digits.data(), n);
+  out.resize(out.size() + n);
+  return out;
 }
 
 ShortString TwoDigits(int v) {
@@ -225,15 +232,19 @@ std::int32_t TypedTextToLong(const ShortString& text) {
 
 double TypedTextToReal(const ShortString& text) { return TextToReal(WithDecimalPoint(text)); }
 
-ShortString LongToText(std::int32_t value, int width) { return PadLeft(std::to_string(value), width); }
+ShortString LongToText(std::int32_t value, int width) {
+  char buffer[16];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return PadLeft(std::string_view(buffer, static_cast<std::size_t>(end - buffer)), width);
+}
 
 ShortString RealToText(double value, int width, int decimals) {
   decimals = std::clamp(decimals, 0, 20);
   char buffer[400];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
+  std::string_view text = ec == std::errc() ? std::string_view(buffer, static_cast<std::size_t>(end - buffer)) : "0";
   // A value that rounds to zero shows no sign.
-  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) text.remove_prefix(1);
   return PadLeft(text, width);
 }
 
@@ -245,10 +256,16 @@ ShortString LeadingWord(const ShortString& text, bool allowBlanks) {
 }
 
 ShortString RightAlignText(const ShortString& text, int width) {
-  std::size_t end = 0;
-  while (end < text.size() && text[end] >= 32 && text[end] != 255) ++end;
-  ShortString word = WithoutBlanks(text.substr(0, end));
-  return Spaces(width - static_cast<int>(word.size())) + word.substr(0, static_cast<std::size_t>(std::max(width, 0)));
+  // The word: the text up to its first control byte or 255, without blanks.
+  std::uint8_t word[ShortString::kCapacity];
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size() && text[i] >= 32 && text[i] != 255; ++i)
+    if (text[i] != ' ') word[length++] = text[i];
+  ShortString out = Spaces(width - static_cast<int>(length));
+  const std::size_t n = std::min({length, static_cast<std::size_t>(std::max(width, 0)), ShortString::kCapacity - out.size()});
+  std::memcpy(out.data() + out.size(), word, n);
+  out.resize(out.size() + n);
+  return out;
 }
 
 ShortString Spaces(int n) { return ShortString::Repeat(static_cast<std::size_t>(std::clamp(n, 0, 80)), ' '); }

@@ -145,7 +145,7 @@ class FaxPage {
 // Rule kinds.
 constexpr int kBlockBottom = 2, kRowsEnd = 3, kRowsBegin = 4, kTotalsBottom = 5;
 
-ShortString HeadLine(int type, int line) {
+const ShortString& HeadLine(int type, int line) {
   static const ShortString kType1[] = {"┌──────┬──────┬───┬─────┐"_cp, "│ šírka│ výška│ ks│color│"_cp,
                                        "├──────┼──────┼───┼─────┤"_cp};
   static const ShortString kType2[] = {"┌──────┬──────┬──────┬───┬─────┐"_cp, "│objed │ šírka│ výška│ ks│color│"_cp,
@@ -153,13 +153,13 @@ ShortString HeadLine(int type, int line) {
   return type == 1 ? kType1[line] : kType2[line];
 }
 
-ShortString RuleLine(int type, int kind) {
-  switch (kind) {
-    case kBlockBottom: return type == 1 ? "└──────┴──────┴───┴─────┘"_cp : "└──────┴──────┴──────┴───┴─────┘"_cp;
-    case kRowsEnd: return type == 1 ? "├──────┴──────┴───┴─────┤"_cp : "├──────┴──────┴──────┴───┴─────┤"_cp;
-    case kRowsBegin: return type == 1 ? "├──────┬──────┬───┬─────┤"_cp : "├──────┬──────┬──────┬───┬─────┤"_cp;
-    default: return type == 1 ? "└───────────────────────┘"_cp : "└──────────────────────────────┘"_cp;
-  }
+const ShortString& RuleLine(int type, int kind) {
+  static const ShortString kType1[] = {"└──────┴──────┴───┴─────┘"_cp, "├──────┴──────┴───┴─────┤"_cp,
+                                       "├──────┬──────┬───┬─────┤"_cp, "└───────────────────────┘"_cp};
+  static const ShortString kType2[] = {"└──────┴──────┴──────┴───┴─────┘"_cp, "├──────┴──────┴──────┴───┴─────┤"_cp,
+                                       "├──────┬──────┬──────┬───┬─────┤"_cp, "└──────────────────────────────┘"_cp};
+  const int at = kind == kBlockBottom ? 0 : kind == kRowsEnd ? 1 : kind == kRowsBegin ? 2 : 3;
+  return type == 1 ? kType1[at] : kType2[at];
 }
 
 ShortString Area(double squareCentimetres) { return RealToText(squareCentimetres / 10000, 7, 3); }
@@ -262,12 +262,20 @@ class FaxSheetLayout {
            " strana:"_cp + LongToText(pageNumber_, 0);
   }
 
+  // Appended piece by piece: a sheet has a row for every blind.
   ShortString BlindRow(const FaxItem& item, const ShortString& previousId) const {
-    const ShortString bar = "│"_cp;
+    static const ShortString bar = "│"_cp;
     ShortString row = bar;
-    if (type_ == 2) row += (item.OrderId == previousId ? Spaces(6) : PadId(item.OrderId)) + bar;
-    return row + RealToText(item.Width, 6) + bar + RealToText(item.Height, 6) + bar + LongToText(item.Pieces, 3) + bar +
-           RightAlignText(item.Colour, 5) + bar;
+    if (type_ == 2) {
+      row += item.OrderId == previousId ? Spaces(6) : PadId(item.OrderId);
+      row += bar;
+    }
+    for (const ShortString& cell : {RealToText(item.Width, 6), RealToText(item.Height, 6), LongToText(item.Pieces, 3),
+                                    RightAlignText(item.Colour, 5)}) {
+      row += cell;
+      row += bar;
+    }
+    return row;
   }
 
   // An id shorter than its column is filled up, so the table's lines stay straight.
