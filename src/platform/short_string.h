@@ -76,10 +76,7 @@ class ShortString {
   }
 
   friend constexpr bool operator==(const ShortString& a, const ShortString& b) {
-    if (a.length_ != b.length_) return false;
-    for (std::size_t i = 0; i < a.length_; ++i)
-      if (a.room_[i] != b.room_[i]) return false;
-    return true;
+    return a.length_ == b.length_ && std::equal(a.room_.begin(), a.room_.begin() + a.length_, b.room_.begin());
   }
   // Byte order, as the system compares texts.
   friend constexpr std::strong_ordering operator<=>(const ShortString& a, const ShortString& b) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -117,10 +118,11 @@ class FaxPage {
   void PutPageText(const ShortString& text) {
     if (lines_.empty()) return;
     ShortString& line = lines_[static_cast<std::size_t>(std::clamp(y, 1, static_cast<int>(lines_.size())) - 1)]->text;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      std::size_t column = static_cast<std::size_t>(x) + i;
-      if (column >= 1 && column <= line.size()) line[column - 1] = text[i];
-    }
+    // The part of the text that falls on columns 1 to the line's length.
+    const long from = std::max(1L, static_cast<long>(x));
+    const long to = std::min(static_cast<long>(line.size()) + 1, static_cast<long>(x) + static_cast<long>(text.size()));
+    if (from < to)
+      std::memcpy(line.data() + (from - 1), text.data() + (from - x), static_cast<std::size_t>(to - from));
   }
   void PutPageLine(const ShortString& text) {
     PutPageText(text);
@@ -270,11 +272,14 @@ class FaxSheetLayout {
       row += item.OrderId == previousId ? Spaces(6) : PadId(item.OrderId);
       row += bar;
     }
-    for (const ShortString& cell : {RealToText(item.Width, 6), RealToText(item.Height, 6), LongToText(item.Pieces, 3),
-                                    RightAlignText(item.Colour, 5)}) {
-      row += cell;
-      row += bar;
-    }
+    row += RealToText(item.Width, 6);
+    row += bar;
+    row += RealToText(item.Height, 6);
+    row += bar;
+    row += LongToText(item.Pieces, 3);
+    row += bar;
+    row += RightAlignText(item.Colour, 5);
+    row += bar;
     return row;
   }
 

@@ -63,7 +63,8 @@ bool ReportFile::Commit() {
 
 void ReportFile::Write(std::string_view bytes) {
   if (stream_ == nullptr || bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) failed_ = true;
+  // The stream is the run's alone: no lock is taken for each of its lines.
+  if (fwrite_unlocked(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) failed_ = true;
 }
 
 void ReportFile::WriteLine(std::string_view bytes) {
