@@ -271,9 +271,13 @@ ShortString RightAlignText(const ShortString& text, int width) {
 ShortString Spaces(int n) { return ShortString::Repeat(static_cast<std::size_t>(std::clamp(n, 0, 80)), ' '); }
 
 ShortString DbfDateToDisplay(const ShortString& t) {
-  ShortString date = t;
-  while (date.size() < 8) date += ' ';
-  return date.substr(6, 2) + "."_cp + date.substr(4, 2) + "."_cp + date.substr(0, 4);
+  // DD.MM.YYYY from YYYYMMDD; a shorter text is read as blank-filled.
+  auto at = [&](std::size_t i) { return i < t.size() ? t[i] : std::uint8_t{' '}; };
+  ShortString display = ShortString::Repeat(10, '.');
+  const std::size_t from[] = {6, 7, 10, 4, 5, 10, 0, 1, 2, 3};  // 10: the point
+  for (std::size_t i = 0; i < 10; ++i)
+    if (from[i] != 10) display[i] = at(from[i]);
+  return display;
 }
 
 bool IsLeapYear(std::int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }

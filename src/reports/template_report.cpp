@@ -1,6 +1,7 @@
 #include "reports/template_report.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,13 +123,16 @@ ShortString TotalText(const SlotTotal& total) {
 }
 
 // Puts text into line from column on (1-based); nothing goes past column 80.
+// A line shorter than the text's end is filled up with blanks first.
 void PutText(ShortString& line, std::size_t column, const ShortString& text) {
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    std::size_t at = column + k;
-    if (at > kReportLineWidth) break;
-    while (line.size() < at) line += ' ';
-    line[at - 1] = text[k];
+  if (column == 0 || text.empty()) return;
+  const std::size_t last = std::min(column + text.size() - 1, kReportLineWidth);
+  if (column > last) return;
+  if (line.size() < last) {
+    std::memset(line.data() + line.size(), ' ', last - line.size());
+    line.resize(last);
   }
+  std::memcpy(line.data() + column - 1, text.data(), last - column + 1);
 }
 
 // The work file's lines with the totals put in. At least one line: an empty
