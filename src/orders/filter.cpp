@@ -146,16 +146,6 @@ bool MeetsConditions(const std::vector<Condition>& held,
   return true;
 }
 
-// The values and the position the pass leaves are those a pass reading
-// every record whole leaves: the last record read, the last position tried.
-void LeaveLastRecordRead(const ShortString& table, std::uint16_t lastRead) {
-  if (lastRead == 0) return;
-  const std::uint16_t position = CurrentTable.CurrentPosition, record = CurrentTable.CurrentRecordNumber;
-  ReadRecordAt(table, lastRead);
-  CurrentTable.CurrentPosition = position;
-  CurrentTable.CurrentRecordNumber = record;
-}
-
 // The record numbers of the current order's positions that meet the
 // conditions, written to temp.ind in blocks of the index buffer. Only the
 // fields with a condition are read.

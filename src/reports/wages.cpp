@@ -163,16 +163,25 @@ void CountOrders(const Role& role, std::vector<WageRecord>& records) {
     int code = FieldNumberByName(ShortString::FromBytes(pair.code));
     if (code != 0) fields.emplace_back(code, FieldNumberByName(ShortString::FromBytes(pair.amount)));
   }
-  const std::uint32_t count = CurrentTable.RecordCount;
-  RecordReadRun reads;
-  for (std::uint32_t p = 1; p <= count; ++p) {
-    // A position that shows no record must not count the previous order again
-    // (a read fills the bytes of the values and keeps their lengths).
+  // A position that shows no record must not count the previous order again
+  // (a read fills the bytes of the values and keeps their lengths).
+  auto blankCodes = [&] {
     for (const auto& [code, amount] : fields) {
       ShortString& value = FieldValues[static_cast<std::size_t>(code)];
       value = ShortString::Repeat(value.size(), ' ');
     }
-    ReadRecordAt(table, static_cast<std::uint16_t>(p));
+  };
+  // Only the persons' codes and amounts are read.
+  std::vector<int> picked;
+  for (const auto& [code, amount] : fields) picked.insert(picked.end(), {code, amount});
+  const FieldPick pick(picked);
+  const std::uint32_t count = CurrentTable.RecordCount;
+  std::uint16_t lastRead = 0, lastTried = 0;
+  RecordReadRun reads;
+  for (std::uint32_t p = 1; p <= count; ++p) {
+    blankCodes();
+    lastTried = static_cast<std::uint16_t>(p);
+    if (ReadPickedFieldsAt(table, lastTried, pick)) lastRead = lastTried;
     if (ProgressWorthShowing(p, count)) ShowMessage(ProgressText(p, count), message_mode::kStand);
     for (const auto& [code, amount] : fields) {
       std::int32_t k = TextToLong(FieldValues[static_cast<std::size_t>(code)]);
@@ -187,6 +196,8 @@ void CountOrders(const Role& role, std::vector<WageRecord>& records) {
       break;
     }
   }
+  LeaveLastRecordRead(table, lastRead);
+  if (lastTried != lastRead) blankCodes();
 }
 
 std::vector<std::uint8_t> WorkFileBytes(const std::vector<WageRecord>& records) {

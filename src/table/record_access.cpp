@@ -384,6 +384,14 @@ bool StoreRecordFields(const ShortString& file, std::uint32_t k, std::optional<s
   return false;
 }
 
+void LeaveLastRecordRead(const ShortString& name, std::uint16_t lastRead) {
+  if (lastRead == 0) return;
+  const std::uint16_t position = CurrentTable.CurrentPosition, record = CurrentTable.CurrentRecordNumber;
+  ReadRecordAt(name, lastRead);
+  CurrentTable.CurrentPosition = position;
+  CurrentTable.CurrentRecordNumber = record;
+}
+
 bool ReadRecordAt(const ShortString& name, std::uint16_t position) {
   CurrentTable.CurrentPosition = position;
   std::uint16_t r = RecordNumberAt(name, position);

@@ -34,6 +34,10 @@ class FieldPick {
 // As ReadRecordAt, with the same answer, but a record in the window fills
 // only the picked fields' values: the others keep what they held.
 bool ReadPickedFieldsAt(const ShortString& name, std::uint16_t position, const FieldPick& pick);
+// After a pass of picked reads: the values and the position are left as a
+// pass reading every record whole leaves them, the values of the last
+// record read (`lastRead`, 0: none) and the last position tried.
+void LeaveLastRecordRead(const ShortString& name, std::uint16_t lastRead);
 // Writes FieldValues as the record shown at the position, appending a new
 // record when the position shows none. False when the record was not
 // written (the failure has been reported, see below).
