@@ -223,7 +223,7 @@ bool ReplaceFile::Commit() {
     errno = EBADF;
     return false;
   }
-  if (fsync(fd_) != 0 || !GiveName()) return false;
+  if ((options_.synced && fsync(fd_) != 0) || !GiveName()) return false;
   int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) return false;
@@ -232,7 +232,7 @@ bool ReplaceFile::Commit() {
     if (rename(name_.c_str(), target_.c_str()) != 0) return false;
     Forget();
   }
-  return SyncFolder(folder_);
+  return !options_.synced || SyncFolder(folder_);
 }
 
 void ReplaceFile::Abandon() {

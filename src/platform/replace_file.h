@@ -28,6 +28,9 @@ class ReplaceFile {
     mode_t mode = 0666;                  // of the new file, less the umask
     bool namedOnly = false;              // as on a file system without O_TMPFILE
     bool removedOnEndingSignal = false;  // see RemoveNamedTemporariesOnSignal
+    // False for a work file that its own run checks whole before using it
+    // and that nothing reads after a restart: Commit renames without syncs.
+    bool synced = true;
   };
 
   explicit ReplaceFile(std::filesystem::path target) : ReplaceFile(std::move(target), Options{}) {}
@@ -50,7 +53,8 @@ class ReplaceFile {
   const std::filesystem::path& target() const { return target_; }
   const std::filesystem::path& temporary() const { return name_; }  // empty while unnamed
 
-  // Syncs the temporary, renames it over the target and syncs the folder.
+  // Syncs the temporary, renames it over the target and syncs the folder
+  // (only renames it, for a file that is not synced).
   // False with errno set; the target is then as it was, unless only the
   // folder's sync failed.
   bool Commit();

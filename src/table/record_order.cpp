@@ -158,9 +158,11 @@ std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& words) {
 
 // Puts the bytes in place as the file, whole or not at all: they are written
 // to a temporary of the same folder and renamed over the file.
-bool ReplaceWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+bool ReplaceWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes, bool synced) {
   // A file that may not be written keeps its contents.
-  ReplaceFile file(path);
+  ReplaceFile::Options options;
+  options.synced = synced;
+  ReplaceFile file(path, options);
   if (!file.Create()) return false;
   const std::size_t half = bytes.size() / 2;
   bool ok = file.Write(bytes.data(), half);
@@ -172,9 +174,9 @@ bool ReplaceWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) 
 
 // Every replacement first sweeps what a killed replacement of the same file
 // left (the filter's temp.ind and filter.ind as well as a table's order).
-bool ReplaceOrderFile(const ShortString& name, const std::vector<std::uint16_t>& words) {
+bool ReplaceOrderFile(const ShortString& name, const std::vector<std::uint16_t>& words, bool synced = true) {
   auto path = ResolveDosName(OrderFileName(name));
-  return path && ReplaceWhole(*path, Bytes(words));
+  return path && ReplaceWhole(*path, Bytes(words), synced);
 }
 
 // Writes the words at word `from` of the file, in place; a write that stopped
@@ -300,10 +302,11 @@ bool FlushIndexBuffer(const ShortString& name) {
   ClearIndexBuffer();
   // The first block makes the file; every later one only lengthens it and
   // is put at its end (cut back when it does not go in whole), as a folder
-  // that takes no new files also allows.
+  // that takes no new files also allows. The file is the filter's work file,
+  // which the filter checks whole before it copies it: it is not synced.
   bool written = true;
   if (!copy.onDisk)
-    written = ReplaceOrderFile(name, words);
+    written = ReplaceOrderFile(name, words, false);
   else if (words.size() != oldWords)
     written = WriteInPlace(name, std::vector<std::uint16_t>(words.begin() + static_cast<long>(oldWords), words.end()),
                            oldWords, oldWords);

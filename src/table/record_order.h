@@ -21,7 +21,9 @@ bool SetRecordNumberAt(const ShortString& name, std::uint16_t position, std::uin
 // Empties the 5000 slots of CurrentTable.IndexBuffer.
 void ClearIndexBuffer();
 // Appends the non-zero slots, in slot order, to the order file (creating it),
-// then empties the buffer. False when they were not written.
+// then empties the buffer. False when they were not written. The file is a
+// work file (the filter's temp.ind) that its reader checks whole: it is
+// not synced.
 bool FlushIndexBuffer(const ShortString& name);
 
 // Forgets the in-memory copy of the last order file read.

@@ -65,6 +65,10 @@ std::vector<std::string> UnsyncedRenames(std::vector<kill_tracer::WritePoint> po
     // The packer's archive is made again from the day's files when lost; it
     // reaches the drive only through a copy, which is synced.
     if (file.find(".zip.") != std::string::npos) continue;
+    // The filter's work file: the step checks it whole before it copies it
+    // over the record order, and a step cut off leaves it for the next one
+    // to delete.
+    if (fs::path(file).filename().string().rfind(".temp.ind-", 0) == 0) continue;
     bool dataSynced = false;
     for (std::size_t j = i; j-- > 0;) {
       if (!sameFile(points[j].file, file) && points[j].file != file) continue;
