@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "disk/file_swap.h"
@@ -25,7 +26,8 @@ namespace {
 // the orders of a full installation for an archive 10 % smaller.
 constexpr zip_uint32_t kDeflateLevel = 6;
 // Files up to this size are read whole and deflated on every core; a larger
-// one (no table of the firm's is) goes through libzip's own deflate.
+// one (no table of the firm's is), or one there is no memory to hold, goes
+// through libzip's own deflate.
 constexpr off_t kDeflatedInMemoryLimit = 512 * 1024 * 1024;
 
 struct ZipCloser {
@@ -260,18 +262,22 @@ zip_source_t* FileSource(zip_t* archive, const fs::path& path, std::string& erro
     error = std::strerror(errno);
     return nullptr;
   }
-  if (st.st_size > kDeflatedInMemoryLimit) {
+  auto libzipsOwn = [&] {
     zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
     if (!source) error = zip_strerror(archive);
     return source;
-  }
+  };
+  if (st.st_size > kDeflatedInMemoryLimit) return libzipsOwn();
   std::vector<std::uint8_t> data;
-  if (!ReadWhole(path, data, error)) return nullptr;
-  std::optional<DeflatedData> deflated = DeflateInParallel(data, static_cast<int>(kDeflateLevel));
-  if (!deflated) {
-    error = std::strerror(ENOMEM);
-    return nullptr;
+  std::optional<DeflatedData> deflated;
+  try {
+    if (!ReadWhole(path, data, error)) return nullptr;
+    deflated = DeflateInParallel(data, static_cast<int>(kDeflateLevel));
+  } catch (const std::bad_alloc&) {
+    deflated.reset();
   }
+  // Too little memory to hold the file: libzip deflates it as it reads.
+  if (!deflated) return libzipsOwn();
   auto* entry = new DeflatedEntry{std::move(*deflated), data.size(), st.st_mtime, 0, {}};
   zip_error_init(&entry->error);
   zip_source_t* source = zip_source_function(archive, DeflatedEntrySource, entry);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -53,13 +55,22 @@ std::optional<DeflatedData> DeflateInParallel(std::span<const std::uint8_t> data
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < blocks;) {
       const std::size_t begin = i * kDeflateBlockSize;
-      pieces[i] = DeflateBlock(data, begin, std::min(data.size(), begin + kDeflateBlockSize), level);
+      try {
+        pieces[i] = DeflateBlock(data, begin, std::min(data.size(), begin + kDeflateBlockSize), level);
+      } catch (const std::bad_alloc&) {
+        // The piece stays not done, and the whole with it.
+      }
     }
   };
   const std::size_t threads = std::min<std::size_t>(blocks, std::max(1u, std::thread::hardware_concurrency()));
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    helpers.reserve(threads);
+    try {
+      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No more threads to be had: those there are, and this one, do all the blocks.
+    }
     work();
   }
 
