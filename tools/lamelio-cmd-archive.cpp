@@ -186,6 +186,7 @@ struct DeflatedEntry {
   DeflatedData deflated;
   zip_uint64_t size = 0;
   time_t mtime = 0;
+  mode_t mode = 0;
   std::size_t offset = 0;
   zip_error_t error{};
 };
@@ -217,6 +218,20 @@ zip_int64_t DeflatedEntrySource(void* state, void* data, zip_uint64_t length, zi
       st->mtime = entry->mtime;
       return sizeof(zip_stat_t);
     }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+      // As libzip's file source gives them: the file's mode, and the DOS
+      // read-only mark for a file its owner may not write.
+      if (length < sizeof(zip_file_attributes_t)) {
+        zip_error_set(&entry->error, ZIP_ER_INVAL, 0);
+        return -1;
+      }
+      auto* attributes = static_cast<zip_file_attributes_t*>(data);
+      attributes->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+      attributes->host_system = ZIP_OPSYS_UNIX;
+      attributes->external_file_attributes =
+          (static_cast<zip_uint32_t>(entry->mode) << 16) | ((entry->mode & S_IWUSR) ? 0 : 1);
+      return sizeof(zip_file_attributes_t);
+    }
     case ZIP_SOURCE_ERROR:
       return zip_error_to_data(&entry->error, data, length);
     case ZIP_SOURCE_FREE:
@@ -225,7 +240,7 @@ zip_int64_t DeflatedEntrySource(void* state, void* data, zip_uint64_t length, zi
       return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                            ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
       zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
@@ -278,7 +293,7 @@ zip_source_t* FileSource(zip_t* archive, const fs::path& path, std::string& erro
   }
   // Too little memory to hold the file: libzip deflates it as it reads.
   if (!deflated) return libzipsOwn();
-  auto* entry = new DeflatedEntry{std::move(*deflated), data.size(), st.st_mtime, 0, {}};
+  auto* entry = new DeflatedEntry{std::move(*deflated), data.size(), st.st_mtime, st.st_mode, 0, {}};
   zip_error_init(&entry->error);
   zip_source_t* source = zip_source_function(archive, DeflatedEntrySource, entry);
   if (!source) {

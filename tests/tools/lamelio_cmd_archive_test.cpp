@@ -146,6 +146,24 @@ TEST_F(ArchiveCommandTest, PkzipPacksLargeAndEmptyFilesThatUnzipReads) {
   EXPECT_LT(fs::file_size("archiv.zip"), table.size() / 4);
 }
 
+// Each entry keeps its file's permissions, as Info-ZIP lists them and
+// restores them, and a file that may not be written is marked read-only.
+TEST_F(ArchiveCommandTest, PkzipKeepsEachFilesPermissions) {
+  WriteFile("zakazky.dbf", std::string(3000, 'z'));
+  WriteFile("kumul.dbf", "kumul");
+  fs::permissions("zakazky.dbf", fs::perms(0640));
+  fs::permissions("kumul.dbf", fs::perms(0444));
+  ASSERT_EQ(Cmd("pkzip archiv zakazky.dbf kumul.dbf").exitCode, 0);
+  Outcome python = Run({"/usr/bin/python3", "-c",
+                        "import zipfile; z = zipfile.ZipFile('archiv.zip'); "
+                        "print([(i.create_system, oct(i.external_attr >> 16), i.external_attr & 0xFF) "
+                        "for i in z.infolist()])"});
+  EXPECT_EQ(python.output, "[(3, '0o100640', 0), (3, '0o100444', 1)]\n");
+  Outcome listing = Run({"/usr/bin/unzip", "-Z", "-s", "archiv.zip"});
+  EXPECT_NE(listing.output.find("-rw-r-----"), std::string::npos) << listing.output;
+  EXPECT_NE(listing.output.find("-r--r--r--"), std::string::npos) << listing.output;
+}
+
 // A packer killed while it wrote the new archive leaves libzip's
 // temporary (as large as the archive) beside it; the next packing of the
 // same archive removes it, and nothing else.
