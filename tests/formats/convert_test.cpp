@@ -96,6 +96,38 @@ TEST(NumberTexts, RightAlignedAndNeverCut) {
   EXPECT_EQ(U(RealToText(1e10, 0)), "10000000000.00");
 }
 
+// Widths at the edges: none or negative, past the text's 255 bytes, and
+// values that fill the text.
+TEST(NumberTexts, WidthsAtTheEdgesOfTheText) {
+  struct Case {
+    ShortString text;
+    std::string expected;
+  };
+  const std::string blanks255(255, ' ');
+  const Case cases[] = {
+      {LongToText(42, -7), "42"},
+      {LongToText(42, 255), std::string(253, ' ') + "42"},
+      {LongToText(42, 256), blanks255.substr(0, 254) + "4"},
+      {LongToText(42, 1000), blanks255},
+      {LongToText(-1, 254), std::string(252, ' ') + "-1"},
+      {RealToText(-0.0, 6), "  0.00"},
+      {RealToText(-0.004, -1), "0.00"},
+      {RealToText(-0.005, 0), "-0.01"},
+      {RealToText(1.5, 3, -2), "  2"},
+      {RealToText(1.0, 2, 40), "1." + std::string(20, '0')},
+      {RightAlignText(ShortString::Repeat(255, 'x'), 100), std::string(100, 'x')},
+      {RightAlignText(ShortString::FromBytes("ab"), 255), std::string(80, ' ') + "ab"},
+      {RightAlignText(ShortString::FromBytes(" a\tb"), 3), "  a"},
+      {RightAlignText(ShortString::FromBytes("ab"), -4), ""},
+      {DbfDateToDisplay(ShortString::FromBytes("1995")), "  .  .1995"},
+      {DbfDateToDisplay(ShortString::FromBytes("199503141")), "14.03.1995"},
+      {DbfDateToDisplay(ShortString()), "  .  .    "},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(cases[i].text.str(), cases[i].expected) << "case " << i;
+  EXPECT_EQ(RealToText(1e300, 0, 20).size(), 255u);  // 301 digits and the decimals, cut
+}
+
 TEST(NumberTexts, AmountsOfTwoDecimalsComeBackAsTyped) {
   for (int cents = 0; cents <= 2000000; cents += 7) {
     char expected[32];
