@@ -253,14 +253,16 @@ bool ReadWhole(const fs::path& path, std::vector<std::uint8_t>& data, std::strin
   bool ok = in >= 0 && fstat(in, &st) == 0;
   if (ok) data.resize(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
+  std::uint8_t more[64 * 1024];  // what a file that grew since holds past its size
   while (ok) {
-    if (done == data.size()) data.resize(done + 64 * 1024);  // the file grew since
-    ssize_t n = read(in, data.data() + done, data.size() - done);
+    const bool full = done == data.size();
+    ssize_t n = full ? read(in, more, sizeof more) : read(in, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
       break;
     }
+    if (full) data.insert(data.end(), more, more + n);
     done += static_cast<std::size_t>(n);
   }
   if (!ok) error = std::strerror(errno);

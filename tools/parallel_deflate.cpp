@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -30,16 +31,18 @@ Piece DeflateBlock(std::span<const std::uint8_t> data, std::size_t begin, std::s
     ok = deflateSetDictionary(&z, data.data() + begin - dictionary, static_cast<uInt>(dictionary)) == Z_OK;
   }
   // A sync flush adds its empty stored block to what the bound allows for.
-  piece.stream.resize(deflateBound(&z, static_cast<uLong>(end - begin)) + 16);
+  // The room is not filled first: only what deflate writes is ever touched.
+  const std::size_t room = deflateBound(&z, static_cast<uLong>(end - begin)) + 16;
+  const std::unique_ptr<Bytef[]> out(new Bytef[room]);
   z.next_in = const_cast<Bytef*>(data.data() + begin);
   z.avail_in = static_cast<uInt>(end - begin);
-  z.next_out = piece.stream.data();
-  z.avail_out = static_cast<uInt>(piece.stream.size());
+  z.next_out = out.get();
+  z.avail_out = static_cast<uInt>(room);
   if (ok) {
     const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0 && z.avail_out > 0;
   }
-  piece.stream.resize(z.total_out);
+  piece.stream.assign(out.get(), out.get() + z.total_out);
   deflateEnd(&z);
   piece.crc = static_cast<std::uint32_t>(crc32(0, data.data() + begin, static_cast<uInt>(end - begin)));
   piece.ok = ok;
