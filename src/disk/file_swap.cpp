@@ -127,6 +127,7 @@ bool FinishSwaps(const std::vector<FileSwap>& swaps) {
     if (rename(s.temporary.c_str(), s.target.c_str()) == 0) continue;
     // Renamed already by the run that was cut off.
     if (errno == ENOENT && access(s.temporary.c_str(), F_OK) != 0) continue;
+    NoteFilesMayHaveChanged();  // some may be renamed already
     return false;
   }
   NoteFilesMayHaveChanged();  // what was kept of the files swapped is read again
