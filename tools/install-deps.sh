@@ -21,6 +21,7 @@ tests=(
   unzip zip                              # independent zip tools for tests
   fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
   e2fsprogs                              # mkfs.ext4 for the power-cut test's disk image
+  mount                                  # mount and umount of the test disks (a loop-mounted ext4 image)
 )
 # Installed without their recommendations, which would bring a system
 # scheduler, avahi and a newer init: the tests start a scheduler of their own.

@@ -1,6 +1,5 @@
 #include "lamelio-check-installation.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "formats/little_endian.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
+#include "platform/whole_file.h"
 #include "table/table.h"
 
 namespace fs = std::filesystem;
@@ -56,32 +56,12 @@ class Folder {
     auto path = ResolveDosName(dosName);
     if (!path) return std::nullopt;
     const std::string name = path->string();
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      if (errno != ENOENT) result_.unreadable.push_back(name + ": " + std::strerror(errno));
+    std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(*path);
+    if (!bytes) {
+      if (errno == EISDIR) result_.unreadable.push_back(name + ": nie je súbor");
+      else if (errno != ENOENT) result_.unreadable.push_back(name + ": " + std::strerror(errno));
       return std::nullopt;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
-      result_.unreadable.push_back(name + ": nie je súbor");
-      return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result_.unreadable.push_back(name + ": " + std::strerror(errno));
-        close(fd);
-        return std::nullopt;
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    bytes.resize(got);
     ++result_.filesChecked;
     return bytes;
   }

@@ -17,6 +17,7 @@
 #include "disk/file_swap.h"
 #include "disk/restore_check.h"
 #include "parallel_deflate.h"
+#include "platform/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -247,30 +248,6 @@ zip_int64_t DeflatedEntrySource(void* state, void* data, zip_uint64_t length, zi
   }
 }
 
-bool ReadWhole(const fs::path& path, std::vector<std::uint8_t>& data, std::string& error) {
-  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  bool ok = in >= 0 && fstat(in, &st) == 0;
-  if (ok) data.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  std::uint8_t more[64 * 1024];  // what a file that grew since holds past its size
-  while (ok) {
-    const bool full = done == data.size();
-    ssize_t n = full ? read(in, more, sizeof more) : read(in, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    if (full) data.insert(data.end(), more, more + n);
-    done += static_cast<std::size_t>(n);
-  }
-  if (!ok) error = std::strerror(errno);
-  if (in >= 0) close(in);
-  data.resize(done);
-  return ok;
-}
-
 // The source of one file for the archive: deflated here on every core, or
 // libzip's own for a file too large to hold.
 zip_source_t* FileSource(zip_t* archive, const fs::path& path, std::string& error) {
@@ -288,7 +265,12 @@ zip_source_t* FileSource(zip_t* archive, const fs::path& path, std::string& erro
   std::vector<std::uint8_t> data;
   std::optional<DeflatedData> deflated;
   try {
-    if (!ReadWhole(path, data, error)) return nullptr;
+    std::optional<std::vector<std::uint8_t>> read = ReadWholeFile(path);
+    if (!read) {
+      error = std::strerror(errno);
+      return nullptr;
+    }
+    data = std::move(*read);
     deflated = DeflateInParallel(data, static_cast<int>(kDeflateLevel));
   } catch (const std::bad_alloc&) {
     deflated.reset();

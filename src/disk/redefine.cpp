@@ -22,6 +22,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_point.h"
 #include "platform/fatal.h"
+#include "platform/whole_file.h"
 #include "table/record_access.h"
 #include "table/table.h"
 #include "formats/convert.h"
@@ -40,30 +41,6 @@ constexpr std::size_t kCopyBlock = 1024 * 1024;
 void Step() { FaultPoint("redefinition step"); }
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
-
-// The whole file, or nothing when it cannot be opened (errno set).
-std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    errno = EISDIR;
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RuntimeError(DosErrorFromErrno(errno));
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  bytes.resize(got);
-  return bytes;
-}
 
 mode_t ModeOf(const fs::path& path) {
   struct stat st {};
@@ -337,7 +314,7 @@ void RedefineDatabase() {
     return;
   }
   // 2. The old blinds are read whole; the new ones are written aside.
-  auto old = ReadWhole(names->blinds);
+  auto old = ReadWholeFile(names->blinds);
   if (!old) {
     if (errno != ENOENT && errno != EISDIR) RuntimeError(DosErrorFromErrno(errno));
     Say("Subor zaluzie.dat nejestvuje, redefinicia sa nekonala."_cp);

@@ -1,9 +1,5 @@
 #include "orders/filter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -19,6 +15,7 @@
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/key_codes.h"
+#include "platform/whole_file.h"
 #include "table/record_access.h"
 #include "table/record_order.h"
 #include "table/table.h"
@@ -56,24 +53,9 @@ bool Run(const ShortString& commandLine) {
 // The whole of a regular file; nothing when it cannot be read.
 std::optional<std::string> FileBytes(const ShortString& name) {
   auto path = ResolveDosName(name);
-  if (!path) return std::nullopt;
-  int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> bytes;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes.emplace();
-    char buffer[16384];
-    for (;;) {
-      ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) bytes.reset();
-      if (n <= 0) break;
-      bytes->append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  close(fd);
-  return bytes;
+  std::optional<std::vector<std::uint8_t>> bytes = path ? ReadWholeFile(*path) : std::nullopt;
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 // The interpreter's exit code is not seen, so a copy is checked by its result.
