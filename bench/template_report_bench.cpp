@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_terminal.h"
 #include "config/settings_record.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
@@ -80,27 +81,6 @@ std::string MakeOrders() {
   out += '\x1A';
   return out;
 }
-
-// Answers the report's question with the given key and the viewer with Esc;
-// no key is ever waiting during the run.
-class BenchTerminal final : public Terminal {
- public:
-  std::deque<std::uint8_t> keys;
-  void present(const Screen&) override {}
-  Key waitKey(const Screen&) override {
-    if (keys.empty()) return Key{27, 0, false};
-    Key k{keys.front(), 0, false};
-    keys.pop_front();
-    return k;
-  }
-  void awaitKey(const Screen&) override {}
-  bool keyWaiting() override { return false; }
-  void discardKeys() override {}
-  void delay(int) override {}
-  void tone(int, int) override {}
-  SystemDate today() override { return {1995, 3, 14, 2}; }
-  void restore() override {}
-};
 
 struct Installation {
   std::filesystem::path previous = std::filesystem::current_path(), dir;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_terminal.h"
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/terminal.h"
@@ -56,20 +57,6 @@ std::filesystem::path MakePlan() {
   return file;
 }
 
-// The viewer's first page is drawn, then Esc leaves it.
-class EscTerminal final : public Terminal {
- public:
-  void present(const Screen&) override {}
-  Key waitKey(const Screen&) override { return Key{27, 0, false}; }
-  void awaitKey(const Screen&) override {}
-  bool keyWaiting() override { return false; }
-  void discardKeys() override {}
-  void delay(int) override {}
-  void tone(int, int) override {}
-  SystemDate today() override { return {1995, 3, 14, 2}; }
-  void restore() override {}
-};
-
 double MaxRssMB(int who) {
   rusage usage{};
   getrusage(who, &usage);
@@ -79,7 +66,7 @@ double MaxRssMB(int who) {
 void BM_ViewerOpensLongPlan(benchmark::State& state) {
   const std::filesystem::path file = MakePlan();
   std::filesystem::current_path(file.parent_path());
-  EscTerminal terminal;
+  BenchTerminal terminal;  // the first page drawn, Esc leaves it
   InstallTerminal(&terminal);
   for (auto _ : state) ViewFile(ShortString::FromBytes("zostava.txt"), 0, 15, 1, ShortString::FromBytes("LPT1"));
   InstallTerminal(nullptr);
