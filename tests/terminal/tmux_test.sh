@@ -132,19 +132,25 @@ main_screen_is_up() {
   [[ "$(row 10)" == │*│ ]] || return 1
 }
 
-# Esc ends the program; the exit question, when asked, is answered yes.
-# The demo's code lists and orders in the folder, the program under
-# TERM=screen, and F2: the register on its last order.
-open_register_on_the_demo_orders() {
-  /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
-  /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
+# The demo's code lists and orders in the folder (and the files the
+# arguments name: reports), the program under TERM=screen, on its main screen.
+start_on_the_demo_orders() {
+  local part
+  for part in codelists orders "$@"; do
+    /usr/bin/python3 "$source_dir/tools/demo/$part.py" "$source_dir/data" "$work/dir"
+  done
   start screen 25
   wait_for "the main screen" main_screen_is_up
+}
+# The same, and F2: the register on its last order.
+open_register_on_the_demo_orders() {
+  start_on_the_demo_orders
   tm send-keys -t test F2
   wait_for "the register on the last order" pane_shows "Séria K       sYmbol 95040"
   wait_for "the register's key wait" waits_for_a_key
 }
 
+# Esc ends the program; the exit question, when asked, is answered yes.
 end_with_esc() {
   tm send-keys -t test Escape
   for _ in $(seq 150); do
@@ -336,11 +342,7 @@ case $scenario in
     # F5 F3 on the demo's orders: the run asks for a waiting key after every
     # order, the viewer then shows the report with the last progress, and
     # Esc leaves the viewer and the Reports menu.
-    /usr/bin/python3 "$source_dir/tools/demo/codelists.py" "$source_dir/data" "$work/dir"
-    /usr/bin/python3 "$source_dir/tools/demo/orders.py" "$source_dir/data" "$work/dir"
-    /usr/bin/python3 "$source_dir/tools/demo/reports.py" "$source_dir/data" "$work/dir"
-    start screen 25
-    wait_for "the main screen" main_screen_is_up
+    start_on_the_demo_orders reports
     tm send-keys -t test F5
     wait_for "the Reports menu" pane_shows " ESC-Späť F2-Kumul_zostavy F3-Zostavy F4-FAX "
     tm send-keys -t test F3
