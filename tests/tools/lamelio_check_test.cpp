@@ -87,37 +87,40 @@ void SetLink(const fs::path& dir, std::size_t record, std::int32_t next) {
   EditRecord(dir / "zaluzie.dat", 27, record, [&](std::uint8_t* b) { EncodeInt32(next, b + 4); });
 }
 
+// Where a field of the orders table stands in record r (from 1): its file
+// offset and width, read off the header by hand; width 0 when there is none.
+struct FieldPlace {
+  std::size_t at = 0, width = 0;
+};
+FieldPlace OrderFieldPlace(const std::string& bytes, std::size_t r, const std::string& field) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t header = DecodeUint16(b + 8), length = DecodeUint16(b + 10);
+  std::size_t offset = 1;
+  for (std::size_t d = 32; b[d] != 0x0D; d += 32) {
+    if (std::strncmp(bytes.data() + d, field.c_str(), 11) == 0) return {header + length * (r - 1) + offset, b[d + 16]};
+    offset += b[d + 16];
+  }
+  return {};
+}
+
 // The value of a field of the orders table in record r (from 1), right-aligned.
 void SetOrderField(const fs::path& dir, std::size_t r, const std::string& field, const std::string& value) {
   std::string bytes = Bytes(dir / "zakazky.dbf");
-  const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const std::size_t header = DecodeUint16(b + 8), length = DecodeUint16(b + 10);
-  std::size_t offset = 1;
-  for (std::size_t d = 32; b[d] != 0x0D; d += 32) {
-    if (std::strncmp(bytes.data() + d, field.c_str(), 11) == 0) {
-      const std::size_t width = b[d + 16];
-      bytes.replace(header + length * (r - 1) + offset, width, std::string(width - value.size(), ' ') + value);
-      Put(dir / "zakazky.dbf", bytes);
-      return;
-    }
-    offset += b[d + 16];
+  const FieldPlace place = OrderFieldPlace(bytes, r, field);
+  if (place.width == 0) {
+    ADD_FAILURE() << "no field " << field;
+    return;
   }
-  ADD_FAILURE() << "no field " << field;
+  bytes.replace(place.at, place.width, std::string(place.width - value.size(), ' ') + value);
+  Put(dir / "zakazky.dbf", bytes);
 }
 
 std::string OrderField(const fs::path& dir, std::size_t r, const std::string& field) {
-  std::string bytes = Bytes(dir / "zakazky.dbf");
-  const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const std::size_t header = DecodeUint16(b + 8), length = DecodeUint16(b + 10);
-  std::size_t offset = 1;
-  for (std::size_t d = 32; b[d] != 0x0D; d += 32) {
-    if (std::strncmp(bytes.data() + d, field.c_str(), 11) == 0) {
-      std::string value = bytes.substr(header + length * (r - 1) + offset, b[d + 16]);
-      return value.substr(value.find_first_not_of(' '));
-    }
-    offset += b[d + 16];
-  }
-  return "";
+  const std::string bytes = Bytes(dir / "zakazky.dbf");
+  const FieldPlace place = OrderFieldPlace(bytes, r, field);
+  if (place.width == 0) return "";
+  const std::string value = bytes.substr(place.at, place.width);
+  return value.substr(value.find_first_not_of(' '));
 }
 
 struct Damage {
