@@ -18,6 +18,7 @@ tests=(
   libgtest-dev googletest libbenchmark-dev  # tests and benchmarks
   python3-dbfread                        # an independent dBASE reader for the tests
   tmux                                   # real-terminal tests
+  procps                                 # pgrep, which finds the program in its tmux pane
   unzip zip                              # independent zip tools for tests
   fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
   e2fsprogs                              # mkfs.ext4 for the power-cut test's disk image
