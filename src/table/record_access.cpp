@@ -44,57 +44,55 @@ void ForgetWindow() {
   Cache().CacheStart = Cache().CacheEnd = 0;
 }
 
-// The table file a run of writes keeps open: while the run goes on, for
-// the same name, and while no file may have changed behind the program.
-struct RunTableFile {
+// A table file kept open from one use to the next, while it has the same
+// name and no file may have changed behind the program: the run of writes
+// keeps the file it writes, a run of reads the file its windows come from
+// (a pass over a full table reads some 430 windows).
+struct HeldFile {
+  explicit HeldFile(int openFlags) : flags(openFlags) {}
+  int flags;
   ShortString name;
   int fd = -1;
   std::uint64_t changes = 0;
+
+  // The open file for the name. One held for another name, or from before
+  // files may have changed, is closed first; `closed` is false when that
+  // close failed.
+  int Hold(const ShortString& file, bool& closed) {
+    closed = true;
+    if (fd >= 0 && name == file && changes == FileChangeCount()) return fd;
+    closed = Close();
+    name = file;
+    changes = FileChangeCount();
+    fd = table_io::OpenDosFile(file, flags);
+    return fd;
+  }
+  bool Close() {
+    if (fd < 0) return true;
+    bool ok = close(fd) == 0;
+    fd = -1;
+    return ok;
+  }
 };
-RunTableFile runFile;
-
-bool CloseRunFile() {
-  if (runFile.fd < 0) return true;
-  bool ok = close(runFile.fd) == 0;
-  runFile.fd = -1;
-  return ok;
-}
-
-// The open file of the run for this name, or -1 outside a run.
-int RunFileFor(const ShortString& file) {
-  if (!table_engine::WriteRunGoingOn()) return -1;
-  if (runFile.fd >= 0 && runFile.name == file && runFile.changes == FileChangeCount()) return runFile.fd;
-  if (!CloseRunFile()) table_engine::ReportWriteFailure();
-  runFile = {file, table_io::OpenDosFile(file, O_RDWR), FileChangeCount()};
-  return runFile.fd;
-}
-
-// The file a run of reads takes its windows from: open from window to
-// window while the name is the same and no file may have changed behind
-// the program.
-struct ReadRunFile {
-  ShortString name;
-  int fd = -1;
-  std::uint64_t changes = 0;
-};
-ReadRunFile readFile;
+HeldFile runFile(O_RDWR), readFile(O_RDONLY);
 int readRunDepth = 0;
 
-void CloseReadRunFile() {
-  if (readFile.fd >= 0) close(readFile.fd);
-  readFile.fd = -1;
+// The open file of the run of writes for this name, or -1 outside a run.
+int RunFileFor(const ShortString& file) {
+  if (!table_engine::WriteRunGoingOn()) return -1;
+  bool closed = true;
+  int fd = runFile.Hold(file, closed);
+  if (!closed) table_engine::ReportWriteFailure();
+  return fd;
 }
 
 // The file to read a window from; `own` says it was opened for this window
-// alone (outside a run) and is closed after it.
+// alone (outside a run of reads) and is closed after it.
 int WindowFile(const ShortString& file, bool& own) {
   own = readRunDepth == 0;
   if (own) return table_io::OpenDosFile(file, O_RDONLY);
-  if (readFile.fd >= 0 && readFile.name == file && readFile.changes == FileChangeCount()) return readFile.fd;
-  CloseReadRunFile();
-  int fd = table_io::OpenDosFile(file, O_RDONLY);
-  if (fd >= 0) readFile = {file, fd, FileChangeCount()};
-  return fd;
+  bool closed = true;
+  return readFile.Hold(file, closed);
 }
 
 // In a run of writes the changed bytes of the records in the window go to
@@ -286,7 +284,7 @@ bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
 
 RecordReadRun::RecordReadRun() { ++readRunDepth; }
 RecordReadRun::~RecordReadRun() {
-  if (readRunDepth > 0 && --readRunDepth == 0) CloseReadRunFile();
+  if (readRunDepth > 0 && --readRunDepth == 0) readFile.Close();
 }
 
 bool table_engine::WritePendingRecords() { return WritePending(); }
@@ -294,11 +292,11 @@ void table_engine::DropPendingRecords() { pending.reset(); }
 
 void table_engine::EndReadRuns() {
   readRunDepth = 0;
-  CloseReadRunFile();
+  readFile.Close();
 }
 
 void table_engine::CloseRunTableFile() {
-  if (!CloseRunFile()) ReportWriteFailure();
+  if (!runFile.Close()) ReportWriteFailure();
 }
 
 bool FlushCacheWindow(const ShortString& file) {
