@@ -173,7 +173,7 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
   FixedRecordFile file(kCodeListEntrySize);
   if (!file.Open(fileName)) {
     // Without its file the picker cannot go on: nothing is shown or written.
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     nameText = ShortString::Repeat(80, ' ');
     return 0;
   }
@@ -186,7 +186,9 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
     }
   }
   CodeListWindow window(file, pickMode);
-  return window.Run(title, startLine, nameText);
+  std::int16_t code = window.Run(title, startLine, nameText);
+  if (!file.Close()) ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
+  return code;
 }
 
 void ResetCodeListPickerState() {

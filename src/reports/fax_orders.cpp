@@ -35,7 +35,7 @@ namespace {
 constexpr std::int16_t kMostPiecesOnALine = 999;
 const ShortString kCounterFile = "fax.dat"_cp;
 
-void ShowDiskError() { ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey); }
+void ShowDiskError() { ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey); }
 
 void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name); }
 

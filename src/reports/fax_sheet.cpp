@@ -394,6 +394,6 @@ bool WriteFaxSheet(const std::vector<FaxItem>* items, const ShortString& itemsFi
   sheet.Close();
   RunShellCommand("del "_cp + itemsFileName);
   if (written) return true;
-  ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+  ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
   return false;
 }

@@ -32,7 +32,7 @@ constexpr char kFormFeed = 12;
 
 ShortString WorkFileName(const ShortString& templateName) { return templateName + ".$$$"_cp; }
 
-ShortString DiskErrorText() { return shared_text::kDiskWriteError; }
+ShortString DiskErrorText() { return shared_text::DiskWriteError(); }
 
 // ---- the cumulation template ----
 

@@ -15,6 +15,7 @@
 #include "config/settings_record.h"
 #include "settings/settings_table.h"
 #include "shell/sub_menus.h"
+#include "table/record_access.h"
 #include "platform/shell_command.h"
 #include "ui/window.h"
 
@@ -65,6 +66,7 @@ void MainMenu() {
     key = ReadKeyCode();
     if (key == 0) {
       StartMainFunction(ReadKeyCode());
+      MakeWritesDurable();
       DrawMainScreen();
       key = 10;  // no scan code counts as Esc
     }

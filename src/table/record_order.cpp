@@ -13,6 +13,7 @@
 
 #include "formats/convert.h"
 #include "formats/little_endian.h"
+#include "files/storage.h"
 #include "platform/cp852.h"
 #include "platform/dos_path.h"
 #include "platform/fault_point.h"
@@ -186,9 +187,9 @@ bool WriteInPlace(const ShortString& name, const std::vector<std::uint16_t>& par
   int fd = table_io::OpenDosFile(OrderFileName(name), O_RDWR);
   if (fd < 0) return false;
   std::vector<std::uint8_t> bytes = Bytes(part);
-  bool ok = table_io::WriteAt(fd, bytes.data(), bytes.size(), from * 2) == static_cast<long>(bytes.size());
-  if (!ok && from + part.size() > oldWords) (void)ftruncate(fd, static_cast<off_t>(oldWords * 2));
-  if (close(fd) != 0) ok = false;
+  bool ok = table_io::WriteAt(fd, bytes.data(), bytes.size(), from * 2);
+  if (!ok && from + part.size() > oldWords) (void)storage::Truncate(fd, oldWords * 2);
+  if (!table_io::Close(fd)) ok = false;
   return ok;
 }
 

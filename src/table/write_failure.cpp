@@ -1,3 +1,4 @@
+#include "files/storage.h"
 #include "platform/cp852.h"
 #include "platform/reporter.h"
 #include "platform/shared_texts.h"
@@ -30,7 +31,7 @@ void ReportWriteFailure() {
   ShowDiskMessage();
 }
 
-void ShowDiskMessage() { Report(shared_text::kDiskWriteError, message_mode::kWaitKey); }
+void ShowDiskMessage() { Report(shared_text::DiskWriteError(), message_mode::kWaitKey); }
 
 bool WritesStopped() { return runDepth > 0 && failed; }
 
@@ -46,6 +47,12 @@ void ResetWriteFailures() {
 }  // namespace table_engine
 
 bool RecordWriteFailed() { return failed; }
+
+bool MakeWritesDurable() {
+  if (storage::SyncWrittenFiles()) return true;
+  table_engine::ShowDiskMessage();
+  return false;
+}
 
 RecordWriteRun::RecordWriteRun() {
   if (runDepth++ == 0 && callDepth == 0) StartAfresh();

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 13> kRooms = {"platform", "formats", "ui",    "config",  "table",
+constexpr std::array<std::string_view, 14> kRooms = {"files", "platform", "formats", "ui",    "config",  "table",
                                                      "lists",    "forms", "orders", "settings", "reports",
                                                      "disk",     "help",  "shell"};
 

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/cp852.h"
 #include "platform/device_map.h"
+#include "files/storage.h"
 #include "platform/fault_point.h"
 #include "platform/memory.h"
 #include "platform/printer.h"
@@ -29,6 +30,7 @@ ScriptedTerminal& ResetAllState() {
   ResetMemoryState();
   ResetDeviceMapState();
   InstallFaultHandler(nullptr);
+  storage::ResetStorageState();
   ResetWindowState();
   ResetShellCommandState();
   ResetSettingsState();
