@@ -11,14 +11,14 @@
 #include <cstring>
 #include <vector>
 
+#include "files/file_changes.h"
 #include "formats/little_endian.h"
-#include "platform/cp852.h"
-#include "platform/file_changes.h"
-#include "platform/reporter.h"
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/record_order.h"
 #include "table/table.h"
+#include "terminal/reporter.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // Fills FieldValues with the record shown at the position. False when
 // nothing was read: a position without a record, or a record the file does
@@ -52,7 +52,7 @@ bool TableCanTakeAnotherRecord();
 // Write failures (a read-only file or folder, a full disk). The engine
 // records a failed write, leaves the file as it was before it and reports
 // shared_text::kDiskWriteError, waiting for a key, to the reporter the
-// program installs (platform/reporter.h).
+// program installs (terminal/reporter.h).
 //
 // Whether the latest write of the engine failed: WriteRecordAt,
 // SetRecordNumberAt, FlushIndexBuffer and the steps below, or any write

@@ -8,14 +8,14 @@
 #include <cerrno>
 #include <cmath>
 
-#include "platform/cp852.h"
-#include "platform/fatal.h"
-#include "platform/file_changes.h"
-#include "platform/memory.h"
+#include "files/file_changes.h"
+#include "formats/convert.h"
+#include "process/memory.h"
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/record_order.h"
-#include "formats/convert.h"
+#include "terminal/fatal.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 TableState CurrentTable;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/dbf_layout.h"
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // The window of raw table-file bytes [CacheStart, CacheEnd), held at the
 // start of the buffer. Every change of it is written through at once.

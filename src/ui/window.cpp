@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "platform/console.h"
-#include "platform/cp852.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 
 WindowRect CurrentWindow;
 bool MessageBeepOn = false;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/reporter.h"
-#include "platform/short_string.h"
+#include "terminal/reporter.h"
+#include "text/short_string.h"
 
 struct WindowRect {
   std::int16_t x1 = 1, y1 = 1, x2 = 80, y2 = 25;
