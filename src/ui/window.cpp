@@ -104,11 +104,6 @@ void ClearWindow() {
   screen().cursorRow = window.y1;
 }
 
-void ClearToEndOfLine() {
-  if (window.empty()) return;
-  FillCells(screen().cursorColumn, screen().cursorRow, window.x2, screen().cursorRow, BlankCell());
-}
-
 void WriteChar(std::uint8_t ch) {
   if (window.empty()) return;
   Screen& s = screen();

@@ -56,7 +56,6 @@ void GotoXY(int column, int row);  // outside the window: ignored
 int WhereX();
 int WhereY();
 void ClearWindow();                 // blanks in the current background, cursor home
-void ClearToEndOfLine();
 void WriteText(const ShortString& text);
 void WriteChar(std::uint8_t ch);  // 13 and 10 move the cursor, 7 rings, 8 steps back
 void WriteLineEnd();
