@@ -13,7 +13,6 @@
 #include "harness/scripted_terminal.h"
 #include "shell/application.h"
 #include "terminal/console.h"
-#include "terminal/reporter.h"
 #include "ui/window.h"
 
 namespace {
@@ -119,6 +118,6 @@ int main(int argc, char** argv) {
   std::atexit([] { terminal.restore(); });
 
   InstallTerminal(&terminal);
-  InstallReporter(&ShowMessage);
+  ReportThroughTheScreen();
   RunLamelio();
 }

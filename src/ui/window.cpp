@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "terminal/console.h"
+#include "terminal/reporter.h"
 #include "text/cp852.h"
 
 WindowRect CurrentWindow;
@@ -133,6 +134,11 @@ void WriteLineEnd() {
   NewLine();
 }
 
+void WriteTextLine(const ShortString& text) {
+  WriteText(text);
+  WriteLineEnd();
+}
+
 void InsertRow() {
   if (window.empty()) return;
   int right = std::min(window.x2, Screen::kColumns), bottom = std::min(window.y2, Screen::kRows);
@@ -211,6 +217,11 @@ void ShowMessage(const ShortString& fullText, int mode) {
   else DelayMs(std::abs(mode) * message_mode::kMsPerUnit);
   for (std::size_t i = 0; i < text.size(); ++i) screen().at(static_cast<int>(i) + 2, 25) = saved[i];
   SetActiveWindow(remembered.x1, remembered.y1, remembered.x2, remembered.y2);
+}
+
+void ReportThroughTheScreen() {
+  InstallReporter(&ShowMessage);
+  InstallLineWriter(&WriteTextLine);
 }
 
 bool ProgressWorthShowing(std::uint32_t position, std::uint32_t count) {

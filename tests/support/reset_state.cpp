@@ -16,7 +16,6 @@
 #include "table/record_order.h"
 #include "table/table.h"
 #include "terminal/console.h"
-#include "terminal/reporter.h"
 #include "text/cp852.h"
 #include "ui/window.h"
 
@@ -49,7 +48,7 @@ ScriptedTerminal& InstallFreshTerminal() {
   fresh->setOnKeysRanOut([] { throw KeysRanOut{}; });
   fresh->setRecording(true);
   InstallTerminal(fresh.get());
-  InstallReporter(&ShowMessage);
+  ReportThroughTheScreen();
   installed = std::move(fresh);
   return *installed;
 }
