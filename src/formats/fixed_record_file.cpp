@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <optional>
 
+#include "files/dos_path.h"
 #include "files/storage.h"
-#include "platform/dos_path.h"
-#include "platform/fatal.h"
+#include "terminal/fatal.h"
 
 namespace {
 

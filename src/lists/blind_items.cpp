@@ -4,15 +4,16 @@
 #include <climits>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "formats/convert.h"
 #include "formats/fixed_record_file.h"
 #include "formats/little_endian.h"
 #include "formats/real6.h"
 #include "lists/list_text.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/key_codes.h"
-#include "platform/shared_texts.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 

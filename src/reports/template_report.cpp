@@ -6,19 +6,20 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/key_codes.h"
-#include "platform/shared_texts.h"
-#include "platform/shell_command.h"
+#include "process/shell_command.h"
 #include "reports/report_page.h"
 #include "reports/viewer.h"
 #include "table/record_access.h"
 #include "table/table.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/window.h"
 
 std::array<CumulationSlot, kCumulationSlots + 1> CumulationSlots;

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <string>
 
+#include "files/dos_path.h"
 #include "files/storage.h"
-#include "platform/dos_path.h"
-#include "platform/fatal.h"
+#include "terminal/fatal.h"
 
 namespace table_io {
 

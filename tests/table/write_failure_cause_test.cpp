@@ -10,8 +10,8 @@
 
 #include "files/storage.h"
 #include "files/storage_log.h"
-#include "platform/cp852.h"
-#include "platform/key_script.h"
+#include "text/cp852.h"
+#include "harness/key_script.h"
 #include "support/reset_state.h"
 #include "support/table_fixture.h"
 #include "table/record_access.h"
