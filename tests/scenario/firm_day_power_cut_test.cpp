@@ -1,0 +1,69 @@
+// The firm's day with the power cut through the file layer's test seam,
+// which forgets every write not yet synced: right after each step ends,
+// everything its screens showed done is there (orders, blinds, edits, FAX
+// numbers, outputs); cut at points inside the step, every table opens,
+// fax.dat never falls behind the orders' FAX numbers (no order goes on two
+// FAX sheets), and no order of before the step is lost.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "scenario/firm_day_steps.h"
+#include "support/firm_day.h"
+#include "support/scenario.h"
+
+namespace {
+
+using namespace firm_day;
+
+constexpr long kCutsPerStep = 8;
+
+class FirmDayCutThroughTheSeam : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FirmDayCutThroughTheSeam, WhatAStepShowedDoneOutlivesACutAndACutInsideItLosesNothingBefore) {
+  const std::vector<Step> day = TheDay();
+  const Step& step = day[GetParam()];
+  Scenario scenario;
+  const fs::path dir = scenario.dir();
+  CopyFilesBeforeStep(GetParam(), dir);
+  const Snapshot before = Take(dir);
+
+  ScenarioRun whole = scenario.Run(step.keys, {"--date", kDate, "--power-cut", "end"});
+  ASSERT_EQ(whole.exitCode, 0) << whole.output;
+  step.check(dir, before);
+  EXPECT_EQ(Consistency(dir), "");
+
+  CopyFilesBeforeStep(GetParam(), dir);
+  ScenarioRun counted = scenario.Run(step.keys, {"--date", kDate, "--power-cut", "1000000000"});
+  ASSERT_EQ(counted.exitCode, 0) << counted.output;
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(counted.output, found, std::regex("(\\d+) file operations, no power cut")))
+      << counted.output;
+  const long operations = std::stol(found[1]);
+  for (long i = 1; i <= std::min(kCutsPerStep, operations); ++i) {
+    const long at = std::max(1L, operations * i / std::min(kCutsPerStep, operations));
+    SCOPED_TRACE("cut before file operation " + std::to_string(at) + " of " + std::to_string(operations));
+    CopyFilesBeforeStep(GetParam(), dir);
+    ScenarioRun cut = scenario.Run(step.keys, {"--date", kDate, "--power-cut", std::to_string(at)});
+    EXPECT_EQ(cut.exitCode, 137) << cut.output;
+    ScenarioRun restart = scenario.Run("F2 Esc Esc \"a\"", {"--date", kDate});
+    EXPECT_EQ(restart.exitCode, 0) << restart.output;
+    EXPECT_EQ(Consistency(dir), "");
+    const Snapshot now = Take(dir);
+    for (const auto& [number, blinds] : before.orders) EXPECT_EQ(now.orders.count(number), 1u) << "order " << number;
+    if (HasFatalFailure()) return;
+  }
+}
+
+std::string StepName(const ::testing::TestParamInfo<std::size_t>& info) {
+  const std::vector<Step> day = TheDay();
+  std::string name;
+  for (char c : day[info.param].name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FirmDayCutThroughTheSeam, ::testing::Range<std::size_t>(0, TheDay().size()),
+                         StepName);
+
+}  // namespace
