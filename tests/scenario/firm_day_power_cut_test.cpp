@@ -17,7 +17,22 @@ namespace {
 
 using namespace firm_day;
 
-constexpr long kCutsPerStep = 8;
+constexpr long kCutsPerStep = 40;  // every operation of most steps
+
+int Counter(const fs::path& dir) { return std::atoi(Bytes(In(dir, "fax.dat")).c_str()); }
+
+// A FAX counter that moved on names a sheet that was sent: every order
+// without a FAX number before it carries the new one, so that no later FAX
+// sends it again.
+void NoOrderLeftForASecondSheet(const fs::path& dir, const Snapshot& before, int was) {
+  const int now = Counter(dir);
+  if (now == was) return;
+  auto orders = Orders(dir);
+  for (auto& [number, order] : before.orders) {
+    if (std::atoi(order.at("FAX").c_str()) != 0) continue;
+    EXPECT_EQ(std::atoi(orders[number]["FAX"].c_str()), now) << "order " << number << " of FAX " << now;
+  }
+}
 
 class FirmDayCutThroughTheSeam : public ::testing::TestWithParam<std::size_t> {};
 
@@ -28,6 +43,7 @@ TEST_P(FirmDayCutThroughTheSeam, WhatAStepShowedDoneOutlivesACutAndACutInsideItL
   const fs::path dir = scenario.dir();
   CopyFilesBeforeStep(GetParam(), dir);
   const Snapshot before = Take(dir);
+  const int counterBefore = Counter(dir);
 
   ScenarioRun whole = scenario.Run(step.keys, {"--date", kDate, "--power-cut", "end"});
   ASSERT_EQ(whole.exitCode, 0) << whole.output;
@@ -52,6 +68,7 @@ TEST_P(FirmDayCutThroughTheSeam, WhatAStepShowedDoneOutlivesACutAndACutInsideItL
     EXPECT_EQ(Consistency(dir), "");
     const Snapshot now = Take(dir);
     for (const auto& [number, blinds] : before.orders) EXPECT_EQ(now.orders.count(number), 1u) << "order " << number;
+    NoOrderLeftForASecondSheet(dir, before, counterBefore);
     if (HasFatalFailure()) return;
   }
 }
