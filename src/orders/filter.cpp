@@ -303,7 +303,9 @@ void ChooseCondition(int itemNumber) {
     SelectedColours();
     showAt(selected);
     ShowMessage(ConditionName(selected), message_mode::kStand);
-    if (!first && key == kKeyEnter) break;
+    // Once the end of the program is asked for every key is Esc, which
+    // chooses nothing here: the choice ends with the operator shown.
+    if (!first && (key == kKeyEnter || EndRequested() != 0)) break;
   }
 
   for (int x = 1; x <= kSavedColumns; ++x) WriteScreenCell(x, kPickerRow, attributes[x], characters[x]);
