@@ -12,7 +12,7 @@
 #include <string>
 
 #include "lamelio-check-installation.h"
-#include "platform/folder_lock.h"
+#include "files/folder_lock.h"
 
 namespace fs = std::filesystem;
 

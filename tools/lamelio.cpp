@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/console.h"
-#include "platform/folder_lock.h"
-#include "platform/ncurses_terminal.h"
-#include "platform/reporter.h"
+#include "files/folder_lock.h"
 #include "shell/application.h"
+#include "terminal/console.h"
+#include "terminal/ncurses_terminal.h"
 #include "ui/window.h"
 
 int main() {
@@ -25,6 +24,6 @@ int main() {
   }
   static NcursesTerminal terminal;
   InstallTerminal(&terminal);
-  InstallReporter(&ShowMessage);
+  ReportThroughTheScreen();
   RunLamelio();
 }

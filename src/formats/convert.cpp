@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/cp852.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // Days before the first of each month (1..12) in a year that is not a leap year.
 inline constexpr std::array<int, 13> DaysBeforeMonth = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

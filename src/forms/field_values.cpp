@@ -1,10 +1,10 @@
 #include "forms/field_values.h"
 
+#include "formats/convert.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "formats/convert.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // The stored text of a typed value for field fieldNumber of the open table:
 // always exactly as long as the field.

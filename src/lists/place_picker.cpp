@@ -7,10 +7,10 @@
 
 #include "config/settings_record.h"
 #include "lists/list_window.h"
-#include "platform/cp852.h"
-#include "platform/key_codes.h"
-#include "platform/screen.h"
-#include "platform/shared_texts.h"
+#include "terminal/key_codes.h"
+#include "terminal/screen.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/key_codes.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
 #include "ui/window.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // What InputLine takes as read before it reads keys of its own (its
 // firstKey): the key that made the caller start editing is replayed.

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cp852.h"
 #include "support/reset_state.h"
+#include "text/cp852.h"
 
 namespace {
 

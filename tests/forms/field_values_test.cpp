@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "support/open_fields.h"
-#include "forms/form_template.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "support/reset_state.h"
-#include "support/scratch_folder.h"
 #include "config/settings_record.h"
 #include "formats/convert.h"
+#include "forms/form_template.h"
+#include "support/open_fields.h"
+#include "support/reset_state.h"
+#include "support/scratch_folder.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

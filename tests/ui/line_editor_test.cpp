@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/cp852.h"
 #include "support/reset_state.h"
-#include "platform/console.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {
