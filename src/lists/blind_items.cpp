@@ -327,7 +327,22 @@ class ChainEditor {
     return 0;
   }
 
+  // The entry line is no blind of the order: Del only clears what was
+  // typed on it, and it stays the chain's last record.
+  void ClearEntryLine() {
+    area_ -= ItemArea(item_.Width, item_.Height);
+    BlindItem cleared;
+    cleared.Prev = item_.Prev;
+    item_ = cleared;
+    file_.Write(current_, item_);
+    field_ = 0;
+  }
+
   void DeleteCurrent() {
+    if (item_.Next == 0) {
+      ClearEntryLine();
+      return;
+    }
     std::int32_t p = PreviousRecord(), n = ValidLink(item_.Next);
     area_ -= ItemArea(item_.Width, item_.Height);
     pieces_ -= 1;

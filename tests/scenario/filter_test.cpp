@@ -83,14 +83,17 @@ TEST_F(FilterScenario, TwoConditionsBothHold) {
   EXPECT_EQ(ReadFile(scenario.dir() / "zakazky.dbf"), table) << "conditions are never written";
 }
 
-TEST_F(FilterScenario, LeadingWordsOnAnAccentedNameAndOnANumber) {
+TEST_F(FilterScenario, AccentedNamesAsLettersAndLeadingWordsOfNumbers) {
   struct Probe {
     std::string keys;
     std::string message;
     Entries order;
   } probes[] = {
-      {"\"Šimko\" Enter" + Pick(2), " Filter nenasiel nic !!!", {1, 2, 3, 4, 5, 6}},
-      {"\"Šimko\" Enter" + Pick(3), " Filter zapnuty ... Pocet=  6", {1, 2, 3, 4, 5, 6}},
+      {"\"Šimko\" Enter" + Pick(2), " Filter zapnuty ... Pocet=  1", {2}},
+      {"\"Šimko\" Enter" + Pick(3), " Filter zapnuty ... Pocet=  5", {1, 3, 4, 5, 6}},
+      {"\"Ďurik\" Enter" + Pick(2), " Filter zapnuty ... Pocet=  1", {6}},
+      {"\"Durik\" Enter" + Pick(2), " Filter nenasiel nic !!!", {1, 2, 3, 4, 5, 6}},
+      {"\"Ďurik\" Enter" + Pick(5), " Filter zapnuty ... Pocet=  5", {1, 2, 3, 4, 5}},  // Ď before H
       {"\"Novak\" Enter" + Pick(3), " Filter zapnuty ... Pocet=  4", {2, 4, 5, 6}},
       {"C-c \"100\" Enter" + Pick(2), " Filter nenasiel nic !!!", {1, 2, 3, 4, 5, 6}},
       {"C-c \"100\" Enter" + Pick(3), " Filter zapnuty ... Pocet=  6", {1, 2, 3, 4, 5, 6}},
