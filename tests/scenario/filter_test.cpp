@@ -168,6 +168,13 @@ TEST_F(FilterScenario, AStepThatFindsNothingKeepsTheOrderAndDropsTheMarker) {
   EXPECT_FALSE(Exists("filter.ind"));
 }
 
+// Esc in the middle of typing a condition keeps the condition typed before
+// and chooses no operator.
+TEST_F(FilterScenario, EscWhileTypingKeepsTheCondition) {
+  Run("F2 F7 C-c \"100\" Enter" + Pick(1) + "C-c \"250\" Esc F7 Esc Esc");
+  EXPECT_EQ(Order(), (Entries{1, 5}));
+}
+
 // In condition entry paging and new orders are off, the skipped fields can
 // be reached (a condition on the deletion mark), and Esc leaves without
 // writing the conditions.
