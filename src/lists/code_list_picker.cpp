@@ -98,8 +98,9 @@ void CodeListWindow::MoveDown() {
 
 void CodeListWindow::EditName(std::uint8_t firstKey, std::uint8_t secondKey) {
   SetColors(Settings.PVMEST, Settings.FVMEST);
-  current_.Name = InputLine(kNameColumn, row_, kCodeListNameRoom, current_.Name, ShortString(), firstKey, secondKey)
-                      .substr(0, kCodeListNameRoom);
+  const ShortString& name = current_.Name;
+  current_.Name = EditLine({kNameColumn, row_, kCodeListNameRoom}, name, name, ShortString(), firstKey, secondKey)
+                      .text.substr(0, kCodeListNameRoom);
   // An empty name is never written: an entry of the file gets its stored
   // name back at once, so no blank is shown, handed back or stops Down.
   int index = rows_[Line()];

@@ -218,9 +218,10 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
     if (key == kKeyEnter || cp852::StartsLikeALetter(key)) {
       if (column_ == 1) {
         SetColors(Settings.PVMEST, Settings.FVMEST);
-        current_.Name = PadText(
-            InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), line_replay::kPlainKey, key),
-            kPlaceTextRoom);
+        const ShortString& name = current_.Name;
+        LineEdit edit =
+            EditLine({kNameColumn, row_, kPlaceTextRoom}, name, name, ShortString(), line_replay::kPlainKey, key);
+        current_.Name = PadText(edit.text, kPlaceTextRoom);
       } else {
         ChooseArea();
       }
