@@ -156,6 +156,36 @@ TEST(FirmDayWriteProtected, AWriteProtectedFileIsReportedAndLeftAsItIs) {
   }
 }
 
+// In an office that shares the folder by group, the files the day replaces
+// keep their permissions, so that the next person can still write them.
+TEST(FirmDayModes, AReplacedFileKeepsItsMode) {
+  const struct {
+    const char* file;
+    const char* step;
+    fs::perms mode;
+  } cases[] = {
+      {"fax.dat", "a new FAX", fs::perms(0660)},
+      {"zostavy/z261224.txt", "the financial report of dealer 1's orders", fs::perms(0640)},
+      {"mzdy/mzdy.txt", "the three wage statements and the combined one", fs::perms(0600)},
+  };
+  const std::vector<Step> day = TheDay();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ", " + c.step);
+    std::size_t index = 0;
+    while (day[index].name != c.step) ASSERT_LT(++index, day.size());
+    Scenario scenario;
+    CopyFilesBeforeStep(index, scenario.dir());
+    const fs::path file = scenario.dir() / c.file;
+    if (!fs::exists(file)) std::ofstream(file) << "\f\r\n";
+    fs::permissions(file, c.mode);
+    const std::string bytes = FilesIn(scenario.dir()).at(c.file);
+    ScenarioRun run = scenario.Run(day[index].keys, {"--date", kDate});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(FilesIn(scenario.dir()).at(c.file), bytes) << "replaced";
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, c.mode);
+  }
+}
+
 // The day up to its new FAX on ext4, then a power cut: every output it made
 // (reports, wage statements, the FAX sheet, fax.dat) comes back as it was,
 // none empty or cut off. (Tables written in place are not replaced files;
