@@ -4,6 +4,8 @@
 // written before.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -186,20 +188,18 @@ TEST(FirmDayModes, AReplacedFileKeepsItsMode) {
   }
 }
 
-// The day up to its new FAX on ext4, then a power cut: every output it made
-// (reports, wage statements, the FAX sheet, fax.dat) comes back as it was,
-// none empty or cut off. (Tables written in place are not replaced files;
-// the cut may take their last writes.)
-TEST(FirmDayPowerCut, EveryOutputMadeComesBackWhole) {
+// The day up to its new FAX on ext4, the power cut at once after each step:
+// what the step showed done comes back as it was, its outputs (reports,
+// wage statements, the FAX sheet, fax.dat), none empty or cut off, and the
+// tables written in place (new orders, an edit, the orders' FAX numbers,
+// the blinds).
+TEST(FirmDayPowerCut, WhatEachStepMadeComesBackWhole) {
   const std::vector<Step> day = TheDay();
   Scenario scenario;
   Ext4Image disk(scenario.dir());
   if (!disk.ok()) GTEST_SKIP() << disk.why();
   CopyDemo(scenario.dir());
-  for (const Step& step : day) {
-    ASSERT_EQ(scenario.Run(step.keys, {"--date", kDate}).exitCode, 0) << step.name;
-    if (step.name == "a new FAX") break;
-  }
+  sync();  // the installation as copied is on the disk before the day begins
   auto outputs = [&] {
     std::map<std::string, std::string> files;
     for (const auto& [name, bytes] : FilesIn(scenario.dir()))
@@ -208,15 +208,26 @@ TEST(FirmDayPowerCut, EveryOutputMadeComesBackWhole) {
         files[name] = bytes;
     return files;
   };
-  const auto made = outputs();
-  ASSERT_GE(made.size(), 5u);  // fax.dat, the sheet, the day's report, statement and combined statement
-  ASSERT_TRUE(disk.PowerCut());
-  const auto after = outputs();
-  for (const auto& [name, bytes] : made) {
-    const auto it = after.find(name);
-    EXPECT_TRUE(it != after.end() && it->second == bytes)
-        << name << ": " << (it == after.end() ? "gone" : std::to_string(it->second.size()) + " bytes") << " of "
-        << bytes.size();
+  for (const Step& step : day) {
+    SCOPED_TRACE(step.name);
+    ASSERT_EQ(scenario.Run(step.keys, {"--date", kDate}).exitCode, 0);
+    const auto made = outputs();
+    const Snapshot done = Take(scenario.dir());
+    ASSERT_TRUE(disk.PowerCut());
+    const auto after = outputs();
+    for (const auto& [name, bytes] : made) {
+      const auto it = after.find(name);
+      EXPECT_TRUE(it != after.end() && it->second == bytes)
+          << name << ": " << (it == after.end() ? "gone" : std::to_string(it->second.size()) + " bytes") << " of "
+          << bytes.size();
+    }
+    const Snapshot now = Take(scenario.dir());
+    EXPECT_EQ(now.orders, done.orders);
+    EXPECT_EQ(now.blinds, done.blinds);
+    if (step.name == "a new FAX") {
+      EXPECT_GE(made.size(), 5u);  // fax.dat, the sheet, the day's report, statement and combined statement
+      break;
+    }
   }
 }
 
