@@ -1,6 +1,5 @@
 // The headless driver: the application on the scripted terminal, so that a
 // test in any language can drive it with a key script and read the screen.
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "command_line.h"
 #include "platform/console.h"
 #include "platform/key_script.h"
 #include "platform/reporter.h"
@@ -18,28 +18,39 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
-
-constexpr const char* kUsage =
-    "usage: lamelio-headless [--dir DIR] [--keys \"SCRIPT\" | --keys-file FILE] [--screen FILE]\n"
-    "                        [--date YYYY-MM-DD] [--log FILE]\n";
+constexpr ProgramUsage kProgram = {
+    "lamelio-headless",
+    "[--dir DIR | DIR] [--keys \"SCRIPT\" | --keys-file FILE] [--screen FILE]\n"
+    "                        [--date YYYY-MM-DD] [--log FILE]",
+    "Runs Lamelio on a scripted terminal: the keys come from the script, the screen goes to FILE.\n"
+    "  --dir DIR, DIR      the working folder (the current one when none is given)\n"
+    "  --keys \"SCRIPT\"     the keys, in the key-script language\n"
+    "  --keys-file FILE    the keys from a file\n"
+    "  --screen FILE       the screen at every snap and at the end\n"
+    "  --date YYYY-MM-DD   the system date the program sees\n"
+    "  --log FILE          one line per delay, beep and child process\n"
+    "  -h, --help          show this help and end\n"
+    "  -V, --version       show the version and end\n"
+    "Exit code: the program's own; 125 when the keys run out while it waits for a key;\n"
+    "1 when the folder cannot be used; 2 for a mistake on the command line or in the script.\n"};
 
 struct Options {
   std::optional<std::string> dir, keys, keysFile, screen, date, log;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
-  std::cerr << "lamelio-headless: " << message << '\n';
-  std::exit(kUsageError);
+  std::cerr << kProgram.name << ": " << message << '\n';
+  std::exit(exit_code::kUsage);
 }
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
-    if (name == "-h" || name == "--help") {
-      std::cout << kUsage;
-      std::exit(0);
+    if (std::optional<int> answered = AnswerStandardOption(kProgram, name)) std::exit(*answered);
+    if (!name.starts_with('-') && !o.dir) {
+      o.dir = name;
+      continue;
     }
     std::optional<std::string>* slot = name == "--dir"         ? &o.dir
                                        : name == "--keys"      ? &o.keys
@@ -48,7 +59,7 @@ Options ParseOptions(int argc, char** argv) {
                                        : name == "--date"      ? &o.date
                                        : name == "--log"       ? &o.log
                                                                : nullptr;
-    if (!slot) Fail("unknown option " + name + "\n" + kUsage);
+    if (!slot) std::exit(UsageError(kProgram, (name.starts_with('-') ? "unknown option " : "one folder only: ") + name));
     if (i + 1 >= argc) Fail(name + " needs a value");
     if (slot->has_value()) Fail(name + " given twice");
     *slot = argv[++i];
@@ -98,7 +109,7 @@ std::ofstream logFile;
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   // Every other path is taken relative to the working directory.
-  if (options.dir && chdir(options.dir->c_str()) != 0) Fail("cannot change into " + *options.dir);
+  if (options.dir && !EnterFolder(kProgram.name, *options.dir)) return exit_code::kNoFolder;
 
   std::string script = options.keysFile ? ReadWholeFile(*options.keysFile) : options.keys.value_or("");
   ParsedKeyScript parsed = ParseKeyScript(script);
