@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 class BenchTerminal final : public Terminal {
  public:

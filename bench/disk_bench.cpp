@@ -19,13 +19,13 @@
 #include "disk/archive.h"
 #include "disk/redefine.h"
 #include "formats/little_endian.h"
+#include "harness/key_script.h"
+#include "harness/scripted_terminal.h"
 #include "lists/blind_items.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/key_script.h"
-#include "platform/process.h"
-#include "platform/scripted_terminal.h"
+#include "process/process.h"
 #include "table/table.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 
 namespace fs = std::filesystem;
 

@@ -13,12 +13,12 @@
 
 #include "config/settings_record.h"
 #include "formats/real6.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/process.h"
-#include "platform/scripted_terminal.h"
+#include "harness/scripted_terminal.h"
+#include "process/process.h"
 #include "reports/fax_orders.h"
 #include "table/table.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "forms/field_values.h"
 #include "forms/form_template.h"
 #include "orders/filter.h"
-#include "platform/cp852.h"
-#include "platform/process.h"
+#include "process/process.h"
+#include "process/shell_command.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "platform/shell_command.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

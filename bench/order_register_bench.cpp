@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "harness/key_script.h"
+#include "harness/scripted_terminal.h"
 #include "orders/order_register.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/key_script.h"
-#include "platform/scripted_terminal.h"
 #include "table/table.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/cp852.h"
-#include "platform/file_changes.h"
+#include "files/file_changes.h"
 #include "table/record_access.h"
 #include "table/table.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 
 #include "bench_terminal.h"
 #include "config/settings_record.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
 #include "reports/template_report.h"
 #include "table/table.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 
 namespace {
 

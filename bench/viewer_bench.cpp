@@ -15,10 +15,10 @@
 #include <string>
 
 #include "bench_terminal.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/terminal.h"
 #include "reports/viewer.h"
+#include "terminal/console.h"
+#include "terminal/terminal.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "config/settings_record.h"
+#include "harness/key_script.h"
+#include "harness/scripted_terminal.h"
 #include "lists/code_list_picker.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/key_script.h"
-#include "platform/scripted_terminal.h"
 #include "reports/wages.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -9,11 +9,10 @@
 #include <string>
 
 #include "command_line.h"
-#include "platform/console.h"
-#include "platform/key_script.h"
-#include "platform/reporter.h"
-#include "platform/scripted_terminal.h"
+#include "harness/key_script.h"
+#include "harness/scripted_terminal.h"
 #include "shell/application.h"
+#include "terminal/console.h"
 #include "ui/window.h"
 
 namespace {
@@ -130,6 +129,6 @@ int main(int argc, char** argv) {
   std::atexit([] { terminal.restore(); });
 
   InstallTerminal(&terminal);
-  InstallReporter(&ShowMessage);
+  ReportThroughTheScreen();
   RunLamelio();
 }

@@ -12,13 +12,13 @@
 #include <set>
 
 #include "config/settings_record.h"
+#include "files/dos_path.h"
+#include "files/whole_file.h"
 #include "formats/convert.h"
 #include "formats/dbf_layout.h"
 #include "formats/little_endian.h"
-#include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "platform/whole_file.h"
 #include "table/table.h"
+#include "text/cp852.h"
 
 namespace fs = std::filesystem;
 

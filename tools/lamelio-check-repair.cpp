@@ -11,15 +11,14 @@
 #include "config/settings_record.h"
 #include "disk/redefine.h"
 #include "lamelio-check-installation.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "platform/file_changes.h"
-#include "platform/key_script.h"
-#include "platform/reporter.h"
-#include "platform/scripted_terminal.h"
+#include "files/dos_path.h"
+#include "files/file_changes.h"
+#include "harness/key_script.h"
+#include "harness/scripted_terminal.h"
 #include "reports/fax_orders.h"
 #include "table/table.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +32,7 @@ ScriptedTerminal& QuietTerminal() {
   static const bool installed = [] {
     terminal.addSteps(ParseKeyScript("Esc*1000").steps);
     InstallTerminal(&terminal);
-    InstallReporter(&ShowMessage);
+    ReportThroughTheScreen();
     return true;
   }();
   (void)installed;

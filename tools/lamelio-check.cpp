@@ -12,7 +12,7 @@
 
 #include "command_line.h"
 #include "lamelio-check-installation.h"
-#include "platform/folder_lock.h"
+#include "files/folder_lock.h"
 
 namespace fs = std::filesystem;
 

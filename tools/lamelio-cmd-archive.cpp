@@ -17,7 +17,7 @@
 #include "disk/file_swap.h"
 #include "disk/restore_check.h"
 #include "parallel_deflate.h"
-#include "platform/whole_file.h"
+#include "files/whole_file.h"
 
 namespace fs = std::filesystem;
 

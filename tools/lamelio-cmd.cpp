@@ -29,9 +29,9 @@
 
 #include "lamelio-cmd.h"
 #include "lamelio-cmd-archive.h"
-#include "platform/device_map.h"
-#include "platform/dos_path.h"
-#include "platform/replace_file.h"
+#include "files/device_map.h"
+#include "files/dos_path.h"
+#include "files/replace_file.h"
 
 namespace fs = std::filesystem;
 

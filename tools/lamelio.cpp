@@ -7,11 +7,10 @@
 #include <system_error>
 
 #include "command_line.h"
-#include "platform/console.h"
-#include "platform/folder_lock.h"
-#include "platform/ncurses_terminal.h"
-#include "platform/reporter.h"
+#include "files/folder_lock.h"
 #include "shell/application.h"
+#include "terminal/console.h"
+#include "terminal/ncurses_terminal.h"
 #include "ui/window.h"
 
 namespace {
@@ -50,6 +49,6 @@ int main(int argc, char** argv) {
   }
   static NcursesTerminal terminal;
   InstallTerminal(&terminal);
-  InstallReporter(&ShowMessage);
+  ReportThroughTheScreen();
   RunLamelio();
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp852.h"
 #include "formats/convert.h"
+#include "text/cp852.h"
 
 SettingsRecord Settings;
 bool ConfirmExit = false;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 struct SettingsRecord {
   // Pickers and the blinds items window: frame, normal line, highlighted line.

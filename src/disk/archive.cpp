@@ -13,15 +13,15 @@
 
 #include "config/settings_record.h"
 #include "disk/file_swap.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "platform/fatal.h"
-#include "platform/key_codes.h"
-#include "platform/memory.h"
-#include "platform/replace_file.h"
+#include "files/dos_path.h"
+#include "files/replace_file.h"
 #include "formats/convert.h"
-#include "platform/shell_command.h"
+#include "process/memory.h"
+#include "process/shell_command.h"
+#include "terminal/console.h"
+#include "terminal/fatal.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

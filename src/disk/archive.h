@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // Mode 1 archives, mode 2 restores.
 void ArchiveOrRestore(std::int16_t mode);

@@ -12,11 +12,11 @@
 #include <string>
 #include <system_error>
 
-#include "platform/cp852.h"
-#include "platform/fatal.h"
-#include "platform/fault_point.h"
-#include "platform/file_changes.h"
-#include "platform/replace_file.h"
+#include "files/fault_point.h"
+#include "files/file_changes.h"
+#include "files/replace_file.h"
+#include "terminal/fatal.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

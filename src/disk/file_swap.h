@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/cp852.h"
-#include "platform/short_string.h"
+#include "text/cp852.h"
+#include "text/short_string.h"
 
 // The journal; it lives in the working directory.
 inline constexpr const char* kFileSwapJournal = "vymena.$$2";

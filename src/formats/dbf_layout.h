@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 namespace dbf {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 class TextLineReader {
  public:

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/dos_path.h"
-#include "platform/fatal.h"
+#include "files/dos_path.h"
+#include "terminal/fatal.h"
 
 namespace {
 

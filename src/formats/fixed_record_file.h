@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 class FixedRecordFile {
  public:

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // The length is cut to the room; the bytes past it are kept as they were
 // when encoding, and ignored when decoding.

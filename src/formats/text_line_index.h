@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 class TextLineIndex {
  public:

@@ -6,7 +6,7 @@
 #include "config/settings_record.h"
 #include "formats/dos_text_lines.h"
 #include "forms/table_fields.h"
-#include "platform/cp852.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 std::array<FormItem, kFormItemSlots + 1> FormItems;

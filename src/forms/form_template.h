@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 struct FormItem {
   std::uint8_t column = 0;  // window column of the placeholder

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "formats/dbf_layout.h"
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 int TableFieldCount();  // at most dbf::kMaxFields
 ShortString TableFieldName(int k);

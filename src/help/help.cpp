@@ -1,11 +1,11 @@
 #include "help/help.h"
 
 #include "config/settings_record.h"
-#include "formats/dos_text_lines.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/key_codes.h"
 #include "formats/convert.h"
+#include "formats/dos_text_lines.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "formats/little_endian.h"
 #include "formats/real6.h"
 #include "lists/list_text.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/key_codes.h"
-#include "platform/shared_texts.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
@@ -197,8 +197,7 @@ class ChainEditor {
       PaintLine(line_, item_);
       ShowSelectedField();
       if (StartsEditing(key)) {
-        EditField(key);
-        pendingDown = true;
+        pendingDown = EditField(key);
         PaintLine(line_, item_);
       }
       area_ += ItemArea(item_.Width, item_.Height);
@@ -226,17 +225,25 @@ class ChainEditor {
   }
 
   // A typed key starts the field afresh; the blank opens its present value
-  // with nothing typed yet.
-  void EditField(std::uint8_t key) {
+  // with nothing typed yet. Esc keeps the value; a size that is no number is
+  // refused, and false tells that the cursor stays on it.
+  bool EditField(std::uint8_t key) {
     auto f = static_cast<std::size_t>(field_);
-    ShortString text =
-        key == ' '
-            ? InputLine(kFieldColumn[f], line_, kFieldWidth[f], FieldText(item_, field_), ShortString(), line_replay::kNothing, key)
-            : InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), kKeyEnter, key);
+    const ShortString value = FieldText(item_, field_);
+    const LineField place{kFieldColumn[f], line_, kFieldWidth[f]};
+    LineEdit edit = key == ' ' ? EditLine(place, value, value, ShortString(), line_replay::kNothing, key)
+                               : EditLine(place, ShortString(), value, ShortString(), line_replay::kPlainKey, key);
     MakeItemsWindowCurrent();
-    if (field_ == 0) item_.Width = TypedTextToReal(text);
-    else if (field_ == 1) item_.Height = TypedTextToReal(text);
-    else item_.Colour = text.substr(0, 5);
+    if (edit.end == LineEnd::kEsc) return true;
+    if (field_ < 2 && !IsTypedNumber(edit.text)) {
+      ShowMessage("Nesprávne číslo"_cp, message_mode::kWaitKey);
+      MakeItemsWindowCurrent();
+      return false;
+    }
+    if (field_ == 0) item_.Width = TypedTextToReal(edit.text);
+    else if (field_ == 1) item_.Height = TypedTextToReal(edit.text);
+    else item_.Colour = edit.text.substr(0, 5);
+    return true;
   }
 
   // False when the move leaves the editor (Up on the chain's first field).

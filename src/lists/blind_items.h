@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 struct BlindItem {
   std::int32_t Prev = 0;  // 0: first record of its chain

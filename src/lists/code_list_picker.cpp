@@ -5,9 +5,9 @@
 
 #include "config/settings_record.h"
 #include "lists/list_window.h"
-#include "platform/cp852.h"
-#include "platform/key_codes.h"
-#include "platform/shared_texts.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
@@ -97,8 +97,9 @@ void CodeListWindow::MoveDown() {
 
 void CodeListWindow::EditName(std::uint8_t firstKey, std::uint8_t secondKey) {
   SetColors(Settings.PVMEST, Settings.FVMEST);
-  current_.Name = InputLine(kNameColumn, row_, kCodeListNameRoom, current_.Name, ShortString(), firstKey, secondKey)
-                      .substr(0, kCodeListNameRoom);
+  const ShortString& name = current_.Name;
+  current_.Name = EditLine({kNameColumn, row_, kCodeListNameRoom}, name, name, ShortString(), firstKey, secondKey)
+                      .text.substr(0, kCodeListNameRoom);
   // An empty name is never written: an entry of the file gets its stored
   // name back at once, so no blank is shown, handed back or stops Down.
   int index = rows_[Line()];

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // A text of only blanks (or none) counts as empty.
 bool IsBlankText(const ShortString& text);

@@ -1,7 +1,7 @@
 #include "lists/list_window.h"
 
-#include "platform/console.h"
-#include "platform/key_codes.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
 
 ListKey TakeListKey(bool autoMoveDue) {
   if (autoMoveDue) return {0, true, kScanDown};

@@ -13,7 +13,7 @@
 #include "formats/length_prefixed_text.h"
 #include "formats/little_endian.h"
 #include "lists/list_text.h"
-#include "platform/cp852.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 // At most this many entries in a list: the row map's slots and the code range.

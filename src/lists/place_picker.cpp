@@ -7,10 +7,10 @@
 
 #include "config/settings_record.h"
 #include "lists/list_window.h"
-#include "platform/cp852.h"
-#include "platform/key_codes.h"
-#include "platform/screen.h"
-#include "platform/shared_texts.h"
+#include "terminal/key_codes.h"
+#include "terminal/screen.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
@@ -217,9 +217,10 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
     if (key == kKeyEnter || cp852::StartsLikeALetter(key)) {
       if (column_ == 1) {
         SetColors(Settings.PVMEST, Settings.FVMEST);
-        current_.Name = PadText(
-            InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), line_replay::kPlainKey, key),
-            kPlaceTextRoom);
+        const ShortString& name = current_.Name;
+        LineEdit edit =
+            EditLine({kNameColumn, row_, kPlaceTextRoom}, name, name, ShortString(), line_replay::kPlainKey, key);
+        current_.Name = PadText(edit.text, kPlaceTextRoom);
       } else {
         ChooseArea();
       }

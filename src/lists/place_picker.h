@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // One 67-byte record of a place file.
 struct PlaceEntry {

@@ -6,21 +6,21 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/dos_path.h"
+#include "files/whole_file.h"
+#include "formats/convert.h"
 #include "formats/little_endian.h"
 #include "forms/field_values.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
 #include "orders/order_register.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "platform/key_codes.h"
-#include "platform/whole_file.h"
+#include "process/shell_command.h"
 #include "table/record_access.h"
 #include "table/record_order.h"
 #include "table/table.h"
-#include "formats/convert.h"
-#include "platform/shell_command.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 std::array<std::uint8_t, dbf::kMaxFields + 1> ConditionOperators{};
@@ -303,7 +303,9 @@ void ChooseCondition(int itemNumber) {
     SelectedColours();
     showAt(selected);
     ShowMessage(ConditionName(selected), message_mode::kStand);
-    if (!first && key == kKeyEnter) break;
+    // Once the end of the program is asked for every key is Esc, which
+    // chooses nothing here: the choice ends with the operator shown.
+    if (!first && (key == kKeyEnter || EndRequested() != 0)) break;
   }
 
   for (int x = 1; x <= kSavedColumns; ++x) WriteScreenCell(x, kPickerRow, attributes[x], characters[x]);

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "formats/dbf_layout.h"
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // Operator numbers; 0 is no condition.
 namespace condition_operator {

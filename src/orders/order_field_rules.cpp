@@ -4,12 +4,12 @@
 #include <array>
 
 #include "config/settings_record.h"
+#include "formats/convert.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
 #include "lists/code_list_picker.h"
 #include "lists/place_picker.h"
-#include "platform/cp852.h"
-#include "formats/convert.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // Fields that the system fills: the cursor passes over them.
 bool IsSkippedOrderField(const ShortString& name);

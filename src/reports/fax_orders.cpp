@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/dos_path.h"
 #include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "lists/blind_items.h"
-#include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "platform/shared_texts.h"
-#include "platform/shell_command.h"
+#include "process/shell_command.h"
 #include "reports/report_page.h"
 #include "reports/viewer.h"
 #include "table/file_io.h"
 #include "table/record_access.h"
 #include "table/table.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 

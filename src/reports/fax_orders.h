@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/short_string.h"
 #include "reports/fax_sheet.h"
+#include "text/short_string.h"
 
 // FAX numbers are 16-bit: no number above this is ever given.
 inline constexpr std::int32_t kHighestFaxNumber = 32767;

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/dos_path.h"
 #include "formats/convert.h"
 #include "formats/length_prefixed_text.h"
 #include "formats/little_endian.h"
 #include "formats/real6.h"
-#include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "platform/shared_texts.h"
-#include "platform/shell_command.h"
+#include "process/shell_command.h"
 #include "reports/report_page.h"
 #include "reports/viewer.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/window.h"
 
 // ---------------------------------------------------------------- records

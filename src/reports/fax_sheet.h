@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // One record of the FAX work files: a blind with its piece count, or (pieces
 // 0, no size, a blank colour) the separator that closes an order.

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "files/dos_path.h"
 #include "formats/convert.h"
-#include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "platform/shared_texts.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/window.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/replace_file.h"
-#include "platform/short_string.h"
+#include "files/replace_file.h"
+#include "text/short_string.h"
 
 // A report's text file, bound to its DOS name. Lines end in CR LF, as the
 // printer and the viewer expect. What is written is handed to the operating

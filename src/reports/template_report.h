@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // One placeholder of the cumulation template.
 struct CumulationSlot {

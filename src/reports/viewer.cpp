@@ -8,17 +8,17 @@
 #include <utility>
 #include <vector>
 
+#include "files/device_map.h"
+#include "files/dos_path.h"
 #include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "formats/text_line_index.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/device_map.h"
-#include "platform/dos_path.h"
-#include "platform/key_codes.h"
-#include "platform/memory.h"
-#include "platform/printer.h"
-#include "platform/shared_texts.h"
+#include "printing/printer.h"
+#include "process/memory.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/window.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/printer.h"
-#include "platform/short_string.h"
+#include "printing/printer.h"
+#include "text/short_string.h"
 
 // One line of text in memory.
 struct LineNode {

@@ -10,22 +10,22 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/dos_path.h"
 #include "formats/convert.h"
 #include "formats/length_prefixed_text.h"
 #include "formats/little_endian.h"
 #include "formats/real6.h"
 #include "forms/form_template.h"
 #include "lists/code_list_picker.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "platform/key_codes.h"
-#include "platform/shared_texts.h"
-#include "platform/shell_command.h"
+#include "process/shell_command.h"
 #include "reports/report_page.h"
 #include "reports/viewer.h"
 #include "table/record_access.h"
 #include "table/table.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/window.h"
 
 namespace {

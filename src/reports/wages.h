@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // One 43-byte record of the wage work file (DEALER.$$$, MERAC.$$$,
 // MONTAZ.$$$); record k belongs to the person whose code is k, record 0 is

@@ -1,15 +1,15 @@
 #include "settings/settings_table.h"
 
+#include "config/settings_record.h"
+#include "formats/convert.h"
 #include "forms/field_values.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/key_codes.h"
-#include "config/settings_record.h"
-#include "table/table.h"
 #include "table/record_access.h"
-#include "formats/convert.h"
+#include "table/table.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
@@ -44,13 +44,6 @@ std::uint16_t EnsureRecord() {
   return 1;
 }
 
-void EditItem(int item, const ShortString& start, std::uint8_t firstKey, std::uint8_t secondKey) {
-  int field = FieldOfItem(item);
-  ShortString current = FieldValueOf(field);
-  ShortString value = EditFieldValue(item, start, current, firstKey, secondKey);
-  FieldValueOf(field) = NormalizeFieldValue(field, value);
-}
-
 bool StartsTyping(std::uint8_t key) { return (key >= '0' && key <= '9') || cp852::StartsLikeALetter(key); }
 
 void RunForm(int& item) {
@@ -78,16 +71,18 @@ void RunForm(int& item) {
         ShowFormItem(item);
         item = scan == kScanUp ? std::max(item - 1, 1) : item + 1;
       } else {
-        EditItem(item, FieldValueOf(FieldOfItem(item)), line_replay::kExtendedKey, scan);
+        EnterFieldValue(item, FieldValueOf(FieldOfItem(item)), line_replay::kExtendedKey, scan);
         NormalColours();
         ShowFormItem(item);
       }
     } else if (key == kKeyEnter || key == ' ' || StartsTyping(key)) {
-      // The blank opens the value for editing, with nothing typed yet.
-      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), line_replay::kNothing, key);
-      else if (key != kKeyEnter) EditItem(item, Blanks(FieldOfItem(item)), line_replay::kPlainKey, key);
+      // The blank opens the value for editing, with nothing typed yet; after
+      // a value refused the cursor stays for it to be typed again.
+      FieldEntry entry = FieldEntry::kStored;
+      if (key == ' ') entry = EnterFieldValue(item, FieldValueOf(FieldOfItem(item)), line_replay::kNothing, key);
+      else if (key != kKeyEnter) entry = EnterFieldValue(item, Blanks(FieldOfItem(item)), line_replay::kPlainKey, key);
       PaintAll();
-      ++item;
+      if (entry != FieldEntry::kRefused) ++item;
     }
     if (item > kFormItemSlots || FieldOfItem(item) == 0) item = std::max(item - 1, 1);
   }

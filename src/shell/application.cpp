@@ -4,18 +4,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/settings_record.h"
 #include "disk/file_swap.h"
+#include "files/folder_lock.h"
 #include "help/help.h"
 #include "orders/order_register.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/fatal.h"
-#include "platform/folder_lock.h"
-#include "platform/key_codes.h"
-#include "config/settings_record.h"
+#include "process/shell_command.h"
 #include "settings/settings_table.h"
 #include "shell/sub_menus.h"
-#include "platform/shell_command.h"
+#include "terminal/console.h"
+#include "terminal/fatal.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include "disk/redefine.h"
 #include "help/help.h"
 #include "lists/code_list_picker.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/key_codes.h"
 #include "reports/fax_orders.h"
 #include "reports/template_report.h"
 #include "reports/wages.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 namespace table_engine {
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_path.h"
-#include "platform/fatal.h"
+#include "files/dos_path.h"
+#include "terminal/fatal.h"
 
 namespace table_io {
 

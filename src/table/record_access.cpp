@@ -11,14 +11,14 @@
 #include <cstring>
 #include <vector>
 
+#include "files/file_changes.h"
 #include "formats/little_endian.h"
-#include "platform/cp852.h"
-#include "platform/file_changes.h"
-#include "platform/reporter.h"
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/record_order.h"
 #include "table/table.h"
+#include "terminal/reporter.h"
+#include "text/cp852.h"
 
 namespace {
 
@@ -299,17 +299,6 @@ void table_engine::CloseRunTableFile() {
   if (!runFile.Close()) ReportWriteFailure();
 }
 
-bool FlushCacheWindow(const ShortString& file) {
-  table_engine::WriteCall call;
-  return !table_engine::WritesStopped() && FlushWindow(file);
-}
-
-bool ResizeTableFile(const ShortString& name, std::uint16_t n) {
-  table_engine::WriteCall call;
-  return !table_engine::WritesStopped() && WriteHeaderRecordCount(name, n) &&
-         SetTableLength(name, RecordOffset(std::uint64_t{n} + 1));
-}
-
 namespace {
 
 // Each field's own bytes into its value; the rest of the value's room and
@@ -423,13 +412,6 @@ bool ReadPickedFieldsAt(const ShortString& name, std::uint16_t position, const F
   for (const FieldPick::Place& place : pick.places_)
     std::memcpy(FieldValues[place.field].data(), from + place.offset, place.width);
   return true;
-}
-
-void PatchFieldInCopy(std::vector<std::uint8_t>& tableFile, std::uint16_t r, int field, const ShortString& text) {
-  if (r == 0) return;
-  const std::uint64_t at = TableLayout().RecordOffset(r) + TableFieldOffset(field);
-  if (at + text.size() > tableFile.size()) return;
-  std::copy_n(text.data(), text.size(), tableFile.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 bool TableCanTakeAnotherRecord() {

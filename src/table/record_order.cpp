@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "files/dos_path.h"
+#include "files/fault_point.h"
+#include "files/file_changes.h"
+#include "files/replace_file.h"
 #include "formats/convert.h"
 #include "formats/little_endian.h"
-#include "platform/cp852.h"
-#include "platform/dos_path.h"
-#include "platform/fault_point.h"
-#include "platform/file_changes.h"
-#include "platform/reporter.h"
-#include "platform/replace_file.h"
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/table.h"
+#include "terminal/reporter.h"
+#include "text/cp852.h"
 
 namespace fs = std::filesystem;
 

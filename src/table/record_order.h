@@ -3,14 +3,14 @@
 // Word 0 is reserved; word p is the record number shown at position p, 0 for
 // none. Each operation sets CurrentTable.RecordCount from the file it used.
 // Reads answer from a copy of the file, read again whenever the files may
-// have changed (platform/file_changes.h); no file stays open. Writes put the
+// have changed (files/file_changes.h); no file stays open. Writes put the
 // whole file in place at once or change a word in place, and a failure
 // is reported with the disk message (see RecordWriteFailed in record_access.h).
 
 #include <cstdint>
 #include <ctime>
 
-#include "platform/short_string.h"
+#include "text/short_string.h"
 
 // The record number at the position, 0 for none (missing file, position past
 // the end). Reading an entry sets RecordCount.

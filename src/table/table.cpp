@@ -8,15 +8,15 @@
 #include <cerrno>
 #include <cmath>
 
-#include "platform/cp852.h"
-#include "platform/fatal.h"
-#include "platform/file_changes.h"
-#include "platform/memory.h"
+#include "files/file_changes.h"
+#include "formats/convert.h"
+#include "process/memory.h"
 #include "table/engine.h"
 #include "table/file_io.h"
 #include "table/record_order.h"
-#include "formats/convert.h"
-#include "ui/window.h"
+#include "terminal/fatal.h"
+#include "terminal/reporter.h"
+#include "text/cp852.h"
 
 TableState CurrentTable;
 std::array<ShortString, dbf::kMaxFields + 1> FieldValues;
@@ -28,8 +28,7 @@ std::size_t cacheBudget = kDefaultCacheBudget;
 
 [[noreturn]] void EndWithTableMissing() {
   ShortString text = "Subor bud nejestvuje, alebo nieje spravna cesta."_cp;
-  WriteText(text);
-  WriteLineEnd();
+  ReportLine(text);
   EndWithMessage(cp852::ToUtf8(text), 0);
 }
 

@@ -1,8 +1,8 @@
-#include "platform/cp852.h"
-#include "platform/reporter.h"
-#include "platform/shared_texts.h"
 #include "table/engine.h"
 #include "table/record_access.h"
+#include "terminal/reporter.h"
+#include "text/cp852.h"
+#include "text/shared_texts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "platform/cp852.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "disk/disk_fixture.h"
-#include "platform/device_map.h"
-#include "platform/process.h"
+#include "files/device_map.h"
+#include "process/process.h"
 #include "support/scenario.h"
 
 namespace {

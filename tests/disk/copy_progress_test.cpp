@@ -9,11 +9,11 @@
 #include <random>
 
 #include "disk/archive.h"
-#include "platform/cp852.h"
-#include "platform/device_map.h"
-#include "platform/memory.h"
+#include "files/device_map.h"
+#include "process/memory.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

@@ -16,11 +16,11 @@
 #include "disk/disk_fixture.h"
 #include "disk/file_swap.h"
 #include "disk/redefine.h"
-#include "platform/cp852.h"
-#include "platform/fault_point.h"
-#include "platform/process.h"
+#include "files/fault_point.h"
+#include "process/process.h"
 #include "support/reset_state.h"
 #include "support/scenario.h"
+#include "text/cp852.h"
 
 extern char** environ;
 

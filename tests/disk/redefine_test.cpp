@@ -9,9 +9,9 @@
 #include "config/settings_record.h"
 #include "disk/disk_fixture.h"
 #include "disk/redefine.h"
-#include "platform/cp852.h"
 #include "support/reset_state.h"
 #include "support/scenario.h"
+#include "text/cp852.h"
 
 namespace {
 

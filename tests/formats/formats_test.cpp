@@ -10,8 +10,8 @@
 #include "formats/fixed_record_file.h"
 #include "formats/length_prefixed_text.h"
 #include "formats/little_endian.h"
-#include "platform/cp852.h"
 #include "support/scratch_folder.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
-#include "support/scratch_folder.h"
 #include "formats/convert.h"
+#include "process/process.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

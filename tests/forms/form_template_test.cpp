@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "config/settings_record.h"
 #include "support/open_fields.h"
-#include "platform/console.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
-#include "platform/cp852.h"
-#include "config/settings_record.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

@@ -10,18 +10,18 @@
 #include <fstream>
 #include <string>
 
+#include "config/settings_record.h"
+#include "files/device_map.h"
+#include "formats/convert.h"
 #include "forms/form_template.h"
+#include "harness/key_script.h"
+#include "harness/scripted_terminal.h"
 #include "help/help.h"
 #include "lists/blind_items.h"
 #include "lists/code_list_picker.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/device_map.h"
-#include "platform/key_script.h"
-#include "platform/scripted_terminal.h"
-#include "config/settings_record.h"
 #include "table/table.h"
-#include "formats/convert.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "config/settings_record.h"
 #include "help/help.h"
 #include "help/help_screen.h"
-#include "platform/console.h"
-#include "config/settings_record.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
+#include "terminal/console.h"
 #include "ui/window.h"
 
 namespace {

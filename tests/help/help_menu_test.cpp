@@ -1,13 +1,13 @@
 // F1 in the main menu opens the help at chapter 0; leaving it redraws the menu.
 #include <gtest/gtest.h>
 
+#include "config/settings_record.h"
+#include "shell/application.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "support/screen_text.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "config/settings_record.h"
-#include "shell/application.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

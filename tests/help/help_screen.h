@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
 #include "support/screen_text.h"
+#include "terminal/screen.h"
 
 // The 18 rows of the help window (screen rows 4..21, columns 4..75), trimmed,
 // without the empty rows at the bottom.

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp852.h"
 #include "config/settings_record.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "support/screen_text.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

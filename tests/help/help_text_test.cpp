@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/convert.h"
 #include "help/help.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/process.h"
+#include "process/process.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "support/screen_text.h"
-#include "formats/convert.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "lists/place_picker.h"
 #include "picker_fixture.h"
-#include "platform/process.h"
+#include "process/process.h"
 
 namespace {
 

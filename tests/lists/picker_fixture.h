@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "lists/code_list_picker.h"
+#include "config/settings_record.h"
 #include "formats/fixed_record_file.h"
 #include "formats/length_prefixed_text.h"
 #include "formats/little_endian.h"
+#include "lists/code_list_picker.h"
 #include "lists/list_text.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "config/settings_record.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "support/screen_text.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 class PickerTest : public ScreenTest {

@@ -12,20 +12,20 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "formats/convert.h"
 #include "forms/field_values.h"
 #include "forms/form_template.h"
 #include "forms/table_fields.h"
 #include "lists/blind_items.h"
 #include "orders/order_field_rules.h"
 #include "orders/order_register.h"
-#include "support/orders_fixture.h"
-#include "platform/cp852.h"
 #include "settings/settings_table.h"
+#include "support/orders_fixture.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "formats/convert.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include "forms/field_values.h"
 #include "forms/form_template.h"
 #include "orders/order_register.h"
+#include "process/shell_command.h"
 #include "support/orders_fixture.h"
-#include "platform/cp852.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
+#include "support/table_fixture.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "support/table_fixture.h"
-#include "platform/shell_command.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

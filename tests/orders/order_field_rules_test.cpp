@@ -13,10 +13,10 @@
 #include "lists/code_list_picker.h"
 #include "lists/place_picker.h"
 #include "support/orders_fixture.h"
-#include "platform/cp852.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "table/table.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -9,18 +9,18 @@
 
 #include "config/settings_record.h"
 #include "forms/form_template.h"
-#include "support/open_fields.h"
 #include "forms/table_fields.h"
 #include "lists/blind_items.h"
-#include "support/orders_fixture.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/key_codes.h"
 #include "settings/settings_table.h"
+#include "support/open_fields.h"
+#include "support/orders_fixture.h"
 #include "support/reset_state.h"
 #include "support/scenario.h"
 #include "support/scratch_folder.h"
 #include "table/table.h"
+#include "terminal/console.h"
+#include "terminal/key_codes.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "config/settings_record.h"
-#include "platform/cp852.h"
 #include "support/fax_test_support.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
+#include "text/cp852.h"
 
 using namespace fax_test;
 

@@ -13,9 +13,9 @@
 
 #include "config/settings_record.h"
 #include "formats/real6.h"
-#include "platform/memory.h"
-#include "support/fax_test_support.h"
+#include "process/memory.h"
 #include "reports/viewer.h"
+#include "support/fax_test_support.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "ui/window.h"

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/cp852.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

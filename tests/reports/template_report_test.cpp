@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "config/settings_record.h"
-#include "platform/cp852.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

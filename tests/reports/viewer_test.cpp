@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "files/device_map.h"
 #include "formats/text_line_index.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/device_map.h"
-#include "platform/memory.h"
+#include "process/memory.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "support/screen_text.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

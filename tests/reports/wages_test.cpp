@@ -15,10 +15,10 @@
 
 #include "formats/real6.h"
 #include "lists/code_list_picker.h"
-#include "platform/cp852.h"
 #include "support/scenario.h"
 #include "support/scratch_folder.h"
 #include "support/small_disk.h"
+#include "text/cp852.h"
 
 namespace fs = std::filesystem;
 using cp852::FromUtf8;

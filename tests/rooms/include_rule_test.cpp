@@ -1,6 +1,8 @@
 // The rule of rooms: each folder of src/ is one room, and a room includes
 // only itself and the rooms below it in this order. A new room is added to
-// the order at its floor; a folder missing from it fails the test.
+// the order at its floor; a folder missing from it fails the test. The
+// harness (the top-level harness/) is the highest room: the program's rooms
+// never include it, and it includes what it drives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,9 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 13> kRooms = {"platform", "formats", "ui",    "config",  "table",
-                                                     "lists",    "forms", "orders", "settings", "reports",
-                                                     "disk",     "help",  "shell"};
+constexpr std::array<std::string_view, 18> kRooms = {
+    "text",  "files", "terminal", "process",  "printing", "formats", "ui",    "config", "table",
+    "lists", "forms", "orders",   "settings", "reports",  "disk",    "help",  "shell",  "harness"};
 
 std::optional<std::size_t> Floor(std::string_view room) {
   auto at = std::find(kRooms.begin(), kRooms.end(), room);
@@ -29,12 +31,13 @@ std::optional<std::size_t> Floor(std::string_view room) {
   return static_cast<std::size_t>(at - kRooms.begin());
 }
 
-// One message per include that runs upward or names no known room, as
-// "file:line: ..." with the file relative to the source root.
-std::vector<std::string> RoomRuleViolations(const fs::path& sourceRoot) {
+// One message per include under folder that runs upward or names no known
+// room, as "file:line: ..." with the file relative to sourceRoot, whose
+// first folder is the room.
+std::vector<std::string> RoomRuleViolations(const fs::path& sourceRoot, const fs::path& folder) {
   static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"/]+)/[^"]*")");
   std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(sourceRoot)) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     std::string extension = entry.path().extension().string();
     if (extension != ".h" && extension != ".cpp") continue;
@@ -62,6 +65,10 @@ std::vector<std::string> RoomRuleViolations(const fs::path& sourceRoot) {
   return found;
 }
 
+std::vector<std::string> RoomRuleViolations(const fs::path& sourceRoot) {
+  return RoomRuleViolations(sourceRoot, sourceRoot);
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += l + "\n";
@@ -70,9 +77,23 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 TEST(RoomRule, EveryIncludeOfTheSourcesRunsDownward) {
   fs::path src = fs::path(LAMELIO_SOURCE_DIR) / "src";
-  ASSERT_TRUE(fs::is_directory(src / "platform")) << src;
+  ASSERT_TRUE(fs::is_directory(src / "text")) << src;
   std::vector<std::string> violations = RoomRuleViolations(src);
   EXPECT_TRUE(violations.empty()) << Joined(violations);
+}
+
+TEST(RoomRule, TheHarnessIncludesOnlyRoomsAndNoRoomIncludesIt) {
+  fs::path root = LAMELIO_SOURCE_DIR;
+  ASSERT_TRUE(fs::is_regular_file(root / "harness/scripted_terminal.h")) << root;
+  std::vector<std::string> violations = RoomRuleViolations(root, root / "harness");
+  EXPECT_TRUE(violations.empty()) << Joined(violations);
+
+  ScratchFolder folder;
+  fs::path src = folder.work() / "src";
+  fs::create_directories(src / "shell");
+  WriteFile(src / "shell/a.cpp", "#include \"harness/key_script.h\"\n");
+  EXPECT_EQ(RoomRuleViolations(src),
+            (std::vector<std::string>{"shell/a.cpp:1: room shell includes harness/, a room above it"}));
 }
 
 TEST(RoomRule, AnUpwardIncludeOrAnUnknownRoomIsNamedWithItsFileAndLine) {

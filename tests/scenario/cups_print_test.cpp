@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/cp852.h"
 #include "support/private_cups.h"
 #include "support/scenario.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp852.h"
 #include "support/scenario.h"
+#include "text/cp852.h"
 
 namespace {
 

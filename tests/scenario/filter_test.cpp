@@ -157,7 +157,7 @@ TEST_F(FilterScenario, CancelAfterSeveralStepsRestoresEveryOrder) {
 }
 
 TEST_F(FilterScenario, AStepThatFindsNothingKeepsTheOrderAndDropsTheMarker) {
-  ScenarioRun run = Run("F2 F7 C-c \"100\" Enter" + Pick(1) + "F7 F7 \"Nikto\" Enter" + Pick(1) + "F7 snap Esc Esc");
+  ScenarioRun run = Run("F2 F7 C-c \"100\" Enter" + Pick(1) + "F7 F7 \"1\" Enter" + Pick(1) + "F7 snap Esc Esc");
   ASSERT_EQ(run.snaps.size(), 1u);
   EXPECT_EQ(Message(run.snaps[0]), " Filter nenasiel nic !!!");
   EXPECT_EQ(Customer(run.snaps[0]), "Novotny     ");

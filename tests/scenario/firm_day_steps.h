@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_terminal.h"
+#include "harness/scripted_terminal.h"
 #include "support/firm_day.h"
 
 namespace firm_day {

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/cp852.h"
-#include "platform/process.h"
+#include "process/process.h"
 #include "support/scenario.h"
+#include "text/cp852.h"
 
 namespace {
 

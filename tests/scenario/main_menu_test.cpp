@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
-#include "platform/cp852.h"
-#include "platform/folder_lock.h"
+#include "files/folder_lock.h"
 #include "support/scenario.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

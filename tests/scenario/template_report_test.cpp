@@ -9,9 +9,9 @@
 #include <string>
 
 #include "support/orders_fixture.h"
-#include "platform/cp852.h"
 #include "support/scenario.h"
 #include "support/small_disk.h"
+#include "text/cp852.h"
 
 namespace {
 

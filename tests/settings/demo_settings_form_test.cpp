@@ -8,11 +8,11 @@
 #include <string>
 
 #include "forms/form_template.h"
-#include "platform/cp852.h"
 #include "support/reset_state.h"
 #include "support/scenario.h"
 #include "support/scratch_folder.h"
 #include "table/table.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

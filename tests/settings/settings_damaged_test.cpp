@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp852.h"
 #include "config/settings_record.h"
 #include "settings/settings_table.h"
 #include "support/table_fixture.h"
+#include "text/cp852.h"
 
 namespace {
 

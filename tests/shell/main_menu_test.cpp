@@ -2,10 +2,10 @@
 // screen that something else has drawn on.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
 #include "config/settings_record.h"
 #include "shell/application.h"
 #include "support/reset_state.h"
+#include "terminal/console.h"
 #include "ui/window.h"
 
 namespace {

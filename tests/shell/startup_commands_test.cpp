@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/process.h"
+#include "process/process.h"
 #include "support/scenario.h"
 #include "support/scratch_folder.h"
 

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "lists/code_list_picker.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
 #include "config/settings_record.h"
+#include "lists/code_list_picker.h"
 #include "shell/application.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "support/screen_text.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {

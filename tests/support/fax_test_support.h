@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp852.h"
+#include "text/cp852.h"
 
 namespace fax_test {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "forms/form_template.h"
-#include "platform/console.h"
 #include "table/table.h"
+#include "terminal/console.h"
 
 struct FormFieldSpec {
   const char* name;

@@ -2,22 +2,21 @@
 
 #include <memory>
 
+#include "config/settings_record.h"
+#include "files/device_map.h"
+#include "files/fault_point.h"
 #include "forms/form_template.h"
 #include "lists/code_list_picker.h"
 #include "orders/filter.h"
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/device_map.h"
-#include "platform/fault_point.h"
-#include "platform/memory.h"
-#include "platform/printer.h"
-#include "platform/reporter.h"
+#include "printing/printer.h"
+#include "process/memory.h"
+#include "process/shell_command.h"
 #include "reports/template_report.h"
 #include "reports/viewer.h"
-#include "config/settings_record.h"
 #include "table/record_order.h"
 #include "table/table.h"
-#include "platform/shell_command.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 #include "ui/window.h"
 
 namespace {
@@ -49,7 +48,7 @@ ScriptedTerminal& InstallFreshTerminal() {
   fresh->setOnKeysRanOut([] { throw KeysRanOut{}; });
   fresh->setRecording(true);
   InstallTerminal(fresh.get());
-  InstallReporter(&ShowMessage);
+  ReportThroughTheScreen();
   installed = std::move(fresh);
   return *installed;
 }

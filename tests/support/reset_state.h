@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
-#include "platform/scripted_terminal.h"
+#include "harness/scripted_terminal.h"
+#include "terminal/screen.h"
 
 // Resets every room and installs a fresh scripted terminal.
 ScriptedTerminal& ResetAllState();

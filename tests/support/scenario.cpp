@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/process.h"
+#include "process/process.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scripted_terminal.h"
+#include "harness/scripted_terminal.h"
 
 struct ScenarioRun {
   int exitCode = -1;

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/file_changes.h"
+#include "files/file_changes.h"
 
 class ScratchFolder {
  public:

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/cp852.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
+#include "text/cp852.h"
 
 // Screen text in UTF-8: columns x1..x2 of a row.
 inline std::string ScreenRowText(const Screen& s, int row, int x1 = 1, int x2 = Screen::kColumns) {

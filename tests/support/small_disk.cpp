@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/process.h"
+#include "process/process.h"
 
 namespace fs = std::filesystem;
 

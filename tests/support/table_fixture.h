@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/file_changes.h"
-#include "platform/memory.h"
+#include "files/file_changes.h"
+#include "process/memory.h"
 #include "table/table.h"
+#include "terminal/console.h"
 #include "ui/window.h"
 
 struct FieldSpec {

@@ -8,14 +8,14 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/cp852.h"
-#include "platform/key_script.h"
+#include "files/fault_point.h"
+#include "harness/key_script.h"
 #include "support/reset_state.h"
 #include "support/small_disk.h"
-#include "platform/fault_point.h"
+#include "support/table_fixture.h"
 #include "table/record_access.h"
 #include "table/record_order.h"
-#include "support/table_fixture.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp852.h"
+#include "support/table_fixture.h"
 #include "table/record_order.h"
 #include "table/table.h"
-#include "support/table_fixture.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "platform/cp852.h"
-#include "platform/process.h"
+#include "process/process.h"
 #include "support/table_fixture.h"
+#include "text/cp852.h"
 
 namespace {
 

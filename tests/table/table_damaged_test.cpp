@@ -9,10 +9,10 @@
 #include <functional>
 #include <random>
 
-#include "platform/cp852.h"
+#include "support/table_fixture.h"
 #include "table/record_access.h"
 #include "table/table.h"
-#include "support/table_fixture.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "config/settings_record.h"
-#include "platform/cp852.h"
-#include "platform/file_changes.h"
+#include "files/file_changes.h"
 #include "settings/settings_table.h"
 #include "table/record_access.h"
 #include "table/table.h"
+#include "text/cp852.h"
 
 namespace {
 

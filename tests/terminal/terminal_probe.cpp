@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/cp852.h"
-#include "platform/fatal.h"
-#include "platform/ncurses_terminal.h"
+#include "terminal/console.h"
+#include "terminal/fatal.h"
+#include "terminal/ncurses_terminal.h"
+#include "text/cp852.h"
 
 int main(int argc, char** argv) {
   const char* ending = argc > 1 ? argv[1] : "normal";

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "lamelio-cmd.h"
-#include "platform/device_map.h"
+#include "files/device_map.h"
 
 namespace fs = std::filesystem;
 

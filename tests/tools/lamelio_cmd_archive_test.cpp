@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_map.h"
-#include "platform/process.h"
+#include "files/device_map.h"
+#include "process/process.h"
 #include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/device_map.h"
-#include "platform/process.h"
+#include "files/device_map.h"
+#include "process/process.h"
 #include "support/scratch_folder.h"
 
 extern char** environ;

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/cp852.h"
 #include "support/reset_state.h"
+#include "terminal/console.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -1,9 +1,0 @@
-#include "platform/file_changes.h"
-
-namespace {
-std::uint64_t changes = 0;
-}
-
-std::uint64_t FileChangeCount() { return changes; }
-
-void NoteFilesMayHaveChanged() { ++changes; }

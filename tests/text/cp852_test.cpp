@@ -1,0 +1,79 @@
+#include "text/cp852.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string RunIconv(const std::string& bytes) {
+  char path[] = "/tmp/lamelio-cp852-XXXXXX";
+  int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  FILE* f = fdopen(fd, "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  std::string out;
+  FILE* p = popen(("iconv -f CP852 -t UTF-8 " + std::string(path)).c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0);
+  std::remove(path);
+  return out;
+}
+
+TEST(CodePage852, HighHalfMatchesIconv) {
+  std::string all;
+  for (int b = 0x20; b < 0x100; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(cp852::ToUtf8(all), RunIconv(all));
+}
+
+TEST(CodePage852, LiteralsConvertAtCompileTime) {
+  constexpr ShortString text = "Skonciť program"_cp;
+  static_assert(text.size() == 15);
+  EXPECT_EQ(text[6], 0x9C);  // ť
+  EXPECT_EQ(("Žilina"_cp)[0], 0xA6);
+  EXPECT_EQ(cp852::ToUtf8("Štvrtok Nedeľa"_cp), "Štvrtok Nedeľa");
+}
+
+TEST(CodePage852, ScreenGlyphsNeverRaw) {
+  EXPECT_EQ(cp852::ScreenGlyph(1), U'\u263A');
+  EXPECT_EQ(cp852::ScreenGlyph(127), U'\u2302');
+  EXPECT_EQ(cp852::ScreenGlyph(0xF0), U'-');
+  EXPECT_EQ(cp852::ScreenGlyph(0xFF), U' ');
+  EXPECT_EQ(cp852::ScreenGlyph(0xC4), U'\u2500');
+}
+
+// The letters against Python's own code page 852 and Unicode's letter categories.
+TEST(CodePage852, LettersAgreeWithPython) {
+  std::string expected;
+  // Capitals and small letters; the caron (a modifier letter) is a sign here.
+  FILE* p = popen("/usr/bin/python3 -c \"import unicodedata; print(''.join("
+                  "'1' if unicodedata.category(bytes([b]).decode('cp852')) in ('Lu', 'Ll') else '0' "
+                  "for b in range(256)), end='')\"",
+                  "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) expected.append(buf, n);
+  ASSERT_EQ(pclose(p), 0);
+  ASSERT_EQ(expected.size(), 256u);
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(cp852::IsLetter(static_cast<std::uint8_t>(b)), expected[static_cast<std::size_t>(b)] == '1') << b;
+  for (const char* slovak : {"áäčďéíĺľňóôŕšťúýž", "ÁÄČĎÉÍĹĽŇÓÔŔŠŤÚÝŽ"})
+    for (char c : cp852::FromUtf8(slovak)) EXPECT_TRUE(cp852::StartsLikeALetter(static_cast<std::uint8_t>(c))) << int(c);
+  // The signs between the capitals and the small letters start typing as "A".."z" do; box drawing does not.
+  EXPECT_TRUE(cp852::StartsLikeALetter('['));
+  EXPECT_FALSE(cp852::StartsLikeALetter('{'));
+  EXPECT_FALSE(cp852::StartsLikeALetter(0xC4));
+}
+
+TEST(CodePage852, RoundTripThroughUtf8) {
+  std::string all;
+  for (int b = 0x20; b < 0x100; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(cp852::FromUtf8(cp852::ToUtf8(all)), all);
+  EXPECT_EQ(cp852::FromUtf8("€"), "?");
+}
+
+}  // namespace
