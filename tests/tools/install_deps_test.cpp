@@ -39,7 +39,7 @@ TEST(InstallDeps, RunInstallsWhatTheProgramNeedsAndTestsAlsoTheirOwn) {
   for (const char* needed : {"cmake", "g++", "libncurses-dev", "python3-dbf", "cups-client"})
     EXPECT_TRUE(program.count(needed)) << needed;
   for (const char* testOnly : {"libgtest-dev", "googletest", "libbenchmark-dev", "python3-dbfread", "tmux", "unzip", "zip",
-                               "fp-compiler"}) {
+                               "fp-compiler", "lintian", "desktop-file-utils", "dpkg-dev", "groff-base"}) {
     EXPECT_FALSE(program.count(testOnly)) << testOnly;
     EXPECT_TRUE(all.count(testOnly)) << testOnly;
   }
