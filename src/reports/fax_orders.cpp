@@ -19,6 +19,7 @@
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "lists/blind_items.h"
+#include "orders/order_field_rules.h"
 #include "process/shell_command.h"
 #include "reports/report_page.h"
 #include "reports/viewer.h"
@@ -44,7 +45,7 @@ void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name)
 // The fields of the orders table that FAX orders use, looked up once after
 // the table is opened. A field the table lacks reads as empty.
 struct OrderFields {
-  int fax = FieldNumberByName("FAX"_cp), deletion = FieldNumberByName("ZMAZ"_cp),
+  int fax = FieldNumberByName("FAX"_cp), deletion = FieldNumberByName(kDeletionMarkField),
       chain = FieldNumberByName("ZALUZIA"_cp), series = FieldNumberByName("S"_cp),
       number = FieldNumberByName("SYMC"_cp);
 
@@ -56,10 +57,7 @@ struct OrderFields {
     static const ShortString kEmpty;
     return field == 0 ? kEmpty : FieldValues[static_cast<std::size_t>(field)];
   }
-  bool MarkedForDeletion() const {
-    const ShortString& mark = Value(deletion);
-    return !mark.empty() && mark[0] == 'A';
-  }
+  bool MarkedForDeletion() const { return ::MarkedForDeletion(Value(deletion)); }
   std::int32_t FaxNumber() const { return TextToLong(Value(fax)); }
 };
 
