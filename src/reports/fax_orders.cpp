@@ -75,7 +75,9 @@ bool TakenByFax(const OrderFields& fields, std::int16_t number) {
 
 // Gives every order of the current record order whose FAX reads as 0 the
 // number, right-aligned in the field, and notes the orders the FAX then takes,
-// so that the selection need not pass over the whole table again. Nothing
+// so that the selection need not pass over the whole table again. An order
+// marked for deletion keeps its 0, so that the FAX after its mark is taken
+// off orders it; one numbered before it was marked keeps its number. Nothing
 // when a write failed: the disk message has been shown once and the orders
 // after it are left as they were.
 std::optional<TakenPositions> NumberUnorderedOrders(std::int16_t number) {
@@ -91,7 +93,7 @@ std::optional<TakenPositions> NumberUnorderedOrders(std::int16_t number) {
     for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
       auto at = static_cast<std::uint16_t>(position);
       if (!ReadPickedFieldsAt(Settings.ZALU_FOR, at, looked)) continue;
-      if (fields.FaxNumber() == 0) {
+      if (fields.FaxNumber() == 0 && !fields.MarkedForDeletion()) {
         // Written whole, so read whole first.
         if (!ReadOrderAt(at)) continue;
         FieldValues[fax] = value;
