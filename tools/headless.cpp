@@ -1,5 +1,6 @@
 // The headless driver: the application on the scripted terminal, so that a
 // test in any language can drive it with a key script and read the screen.
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "command_line.h"
 #include "harness/key_script.h"
 #include "harness/scripted_terminal.h"
+#include "files/storage.h"
 #include "shell/application.h"
 #include "terminal/console.h"
 #include "ui/window.h"
@@ -19,22 +21,39 @@ namespace {
 
 constexpr ProgramUsage kProgram = {
     "lamelio-headless",
-    "[--dir DIR | DIR] [--keys \"SCRIPT\" | --keys-file FILE] [--screen FILE]\n"
-    "                        [--date YYYY-MM-DD] [--log FILE]",
-    "Runs Lamelio on a scripted terminal: the keys come from the script, the screen goes to FILE.\n"
-    "  --dir DIR, DIR      the working folder (the current one when none is given)\n"
-    "  --keys \"SCRIPT\"     the keys, in the key-script language\n"
-    "  --keys-file FILE    the keys from a file\n"
-    "  --screen FILE       the screen at every snap and at the end\n"
-    "  --date YYYY-MM-DD   the system date the program sees\n"
-    "  --log FILE          one line per delay, beep and child process\n"
-    "  -h, --help          show this help and end\n"
-    "  -V, --version       show the version and end\n"
-    "Exit code: the program's own; 125 when the keys run out while it waits for a key;\n"
-    "1 when the folder cannot be used; 2 for a mistake on the command line or in the script.\n"};
+    "[--dir DIR | DIR] [--keys \"SCRIPT\" | --keys-file FILE] [--screen FILE]
+"
+    "                        [--date YYYY-MM-DD] [--log FILE] [--power-cut N|end]",
+    "Runs Lamelio on a scripted terminal: the keys come from the script, the screen goes to FILE.
+"
+    "  --dir DIR, DIR      the working folder (the current one when none is given)
+"
+    "  --keys \"SCRIPT\"     the keys, in the key-script language
+"
+    "  --keys-file FILE    the keys from a file
+"
+    "  --screen FILE       the screen at every snap and at the end
+"
+    "  --date YYYY-MM-DD   the system date the program sees
+"
+    "  --log FILE          one line per delay, beep and child process
+"
+    "  --power-cut N|end   a power cut before the N-th file operation, or after the end
+"
+    "  -h, --help          show this help and end
+"
+    "  -V, --version       show the version and end
+"
+    "Exit code: the program's own; 125 when the keys run out while it waits for a key; 137 at a
+"
+    "power cut; 1 when the folder cannot be used; 2 for a mistake on the command line or in the script.
+"};
+
+// A power cut of the test seam ends the program as a kill does.
+constexpr int kPowerCutExit = 137;
 
 struct Options {
-  std::optional<std::string> dir, keys, keysFile, screen, date, log;
+  std::optional<std::string> dir, keys, keysFile, screen, date, log, powerCut;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -57,6 +76,7 @@ Options ParseOptions(int argc, char** argv) {
                                        : name == "--screen"    ? &o.screen
                                        : name == "--date"      ? &o.date
                                        : name == "--log"       ? &o.log
+                                       : name == "--power-cut" ? &o.powerCut
                                                                : nullptr;
     if (!slot) std::exit(UsageError(kProgram, (name.starts_with('-') ? "unknown option " : "one folder only: ") + name));
     if (i + 1 >= argc) Fail(name + " needs a value");
@@ -103,6 +123,26 @@ ScriptedTerminal terminal;
 std::ofstream screenFile;
 std::ofstream logFile;
 
+// --power-cut N: the power goes before the N-th write, truncation, sync,
+// rename or removal of a file (from 1), and the driver ends at once; when
+// the program ends first, the number it made goes to stderr. --power-cut
+// end: the power goes after the program's own end. Either way every write
+// not yet synced is forgotten (files/storage.h).
+void ArmPowerCut(const std::string& when) {
+  if (when == "end") {
+    storage::faults::RecordForPowerCut();
+    std::atexit([] { storage::faults::PowerCut(); });
+    return;
+  }
+  char* end = nullptr;
+  long n = std::strtol(when.c_str(), &end, 10);
+  if (end == when.c_str() || *end != '\0' || n < 1) Fail("--power-cut wants a number from 1 or end, not " + when);
+  storage::faults::CutPowerAt(n, [] { _exit(kPowerCutExit); });
+  std::atexit([] {
+    std::cerr << "lamelio-headless: " << storage::faults::MutatingOperations() << " file operations, no power cut\n";
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +167,8 @@ int main(int argc, char** argv) {
   // An end through std::exit that passed neither the fatal path nor the
   // normal end still leaves its last screen.
   std::atexit([] { terminal.restore(); });
+
+  if (options.powerCut) ArmPowerCut(*options.powerCut);
 
   InstallTerminal(&terminal);
   ReportThroughTheScreen();

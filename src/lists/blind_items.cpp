@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "formats/convert.h"
 #include "formats/fixed_record_file.h"
 #include "formats/little_endian.h"
@@ -83,7 +84,7 @@ class BlindFile {
     if (Count() == 0) Append(BlindItem{});
     return true;
   }
-  void Close() { file_.Close(); }
+  bool Close() { return file_.Close(); }
 
   std::int32_t Count() const { return file_.Count(); }
   // A link that names a record of the file (0 is "none", never a record of a chain).
@@ -327,7 +328,22 @@ class ChainEditor {
     return 0;
   }
 
+  // The entry line is no blind of the order: Del only clears what was
+  // typed on it, and it stays the chain's last record.
+  void ClearEntryLine() {
+    area_ -= ItemArea(item_.Width, item_.Height);
+    BlindItem cleared;
+    cleared.Prev = item_.Prev;
+    item_ = cleared;
+    file_.Write(current_, item_);
+    field_ = 0;
+  }
+
   void DeleteCurrent() {
+    if (item_.Next == 0) {
+      ClearEntryLine();
+      return;
+    }
     std::int32_t p = PreviousRecord(), n = ValidLink(item_.Next);
     area_ -= ItemArea(item_.Width, item_.Height);
     pieces_ -= 1;
@@ -397,7 +413,7 @@ bool OpenItemsWindow(BlindFile& file) {
   ClearWindow();
   SetColors(Settings.POMEST, Settings.FOMEST);
   if (!file.Open()) {
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
     return false;
   }
@@ -406,7 +422,7 @@ bool OpenItemsWindow(BlindFile& file) {
 }
 
 void CloseItemsWindow(BlindFile& file) {
-  file.Close();
+  if (!file.Close()) ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
   SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
 }
 

@@ -33,15 +33,15 @@ void PaintAll() {
 
 int FieldOfItem(int item) { return FormItems[static_cast<std::size_t>(item)].field; }
 
-// An empty table gets its first record: blanks, and 1 in the first form field.
-std::uint16_t EnsureRecord() {
-  if (CurrentTable.RecordCount != 0) return CurrentTable.RecordCount;
+// The settings are the record at position 1, the one read at the start; an
+// empty table gets it: blanks, and 1 in the first form field.
+void EnsureRecord() {
+  if (CurrentTable.RecordCount != 0) return;
   CurrentTable.RecordCount = 1;
   for (int k = 1; k <= TableFieldCount(); ++k) FieldValueOf(k) = Blanks(k);
   int first = FieldOfItem(1);
   if (first != 0) FieldValueOf(first) = LongToText(1, TableFieldLength(first));
   WriteRecordAt(kOption, 1);
-  return 1;
 }
 
 bool StartsTyping(std::uint8_t key) { return (key >= '0' && key <= '9') || cp852::StartsLikeALetter(key); }
@@ -100,11 +100,12 @@ void EditSettings() {
   SetColors(colour::kBlue, colour::kYellow);
   DrawFrame(1, 1, 80, 24, " Nastavenie "_cp, " F4-Default ESC-Exit CRTL[znak]-Polozka "_cp, Settings.POZALU);
   if (!LoadFormTemplate(kOption)) return;
-  std::uint16_t position = EnsureRecord();
+  EnsureRecord();
   PaintAll();
   int item = 1;
   RunForm(item);
-  if (!WriteRecordAt(kOption, position)) return;  // the message was shown; the settings stay as they were
+  // Written back where it was read, whatever else the table holds.
+  if (!WriteRecordAt(kOption, 1)) return;  // the message was shown; the settings stay as they were
   ApplySettings();
 }
 
