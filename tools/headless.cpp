@@ -21,33 +21,20 @@ namespace {
 
 constexpr ProgramUsage kProgram = {
     "lamelio-headless",
-    "[--dir DIR | DIR] [--keys \"SCRIPT\" | --keys-file FILE] [--screen FILE]
-"
+    "[--dir DIR | DIR] [--keys \"SCRIPT\" | --keys-file FILE] [--screen FILE]\n"
     "                        [--date YYYY-MM-DD] [--log FILE] [--power-cut N|end]",
-    "Runs Lamelio on a scripted terminal: the keys come from the script, the screen goes to FILE.
-"
-    "  --dir DIR, DIR      the working folder (the current one when none is given)
-"
-    "  --keys \"SCRIPT\"     the keys, in the key-script language
-"
-    "  --keys-file FILE    the keys from a file
-"
-    "  --screen FILE       the screen at every snap and at the end
-"
-    "  --date YYYY-MM-DD   the system date the program sees
-"
-    "  --log FILE          one line per delay, beep and child process
-"
-    "  --power-cut N|end   a power cut before the N-th file operation, or after the end
-"
-    "  -h, --help          show this help and end
-"
-    "  -V, --version       show the version and end
-"
-    "Exit code: the program's own; 125 when the keys run out while it waits for a key; 137 at a
-"
-    "power cut; 1 when the folder cannot be used; 2 for a mistake on the command line or in the script.
-"};
+    "Runs Lamelio on a scripted terminal: the keys come from the script, the screen goes to FILE.\n"
+    "  --dir DIR, DIR      the working folder (the current one when none is given)\n"
+    "  --keys \"SCRIPT\"     the keys, in the key-script language\n"
+    "  --keys-file FILE    the keys from a file\n"
+    "  --screen FILE       the screen at every snap and at the end\n"
+    "  --date YYYY-MM-DD   the system date the program sees\n"
+    "  --log FILE          one line per delay, beep and child process\n"
+    "  --power-cut N|end   a power cut before the N-th file operation, or after the end\n"
+    "  -h, --help          show this help and end\n"
+    "  -V, --version       show the version and end\n"
+    "Exit code: the program's own; 125 when the keys run out while it waits for a key; 137 at a\n"
+    "power cut; 1 when the folder cannot be used; 2 for a mistake on the command line or in the script.\n"};
 
 // A power cut of the test seam ends the program as a kill does.
 constexpr int kPowerCutExit = 137;
