@@ -10,6 +10,8 @@ program=(
   cmake ninja-build g++ pkg-config       # build
   libncurses-dev                         # the terminal
   libzip-dev                             # archives
+  libpango1.0-dev libcairo2-dev          # the PDF printer draws its pages with pango on cairo
+  fonts-dejavu-core                      # DejaVu Sans Mono, the PDF printer's font
   zlib1g-dev                             # deflate of the archive on every core
   python3 python3-dbf                    # the demo builder writes option.dbf with python3-dbf
   cups-client                            # lp, the print spooler

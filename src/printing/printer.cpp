@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "files/program_log.h"
+#include "printing/pdf_printer.h"
 #include "process/process.h"
 #include "terminal/fatal.h"
 #include "text/cp852.h"
@@ -247,7 +248,8 @@ class CommandPrinter final : public PrinterChannel {
 
 }  // namespace
 
-std::unique_ptr<PrinterChannel> OpenPrinter(const PrinterTarget& target) {
+std::unique_ptr<PrinterChannel> OpenPrinter(const PrinterTarget& target, const ShortString& document) {
+  if (target.kind == PrinterTarget::Kind::Pdf) return OpenPdfPrinter(target.file, document);
   if (target.kind == PrinterTarget::Kind::File)
     return std::make_unique<DevicePrinter>(target.file, DevicePrinter::Missing::IsNotReady, target.charset);
   return std::make_unique<CommandPrinter>(target.command, target.charset, target.fromMap);
