@@ -88,8 +88,10 @@ void ReadOrderAt(const RegisterState& s, int position) {
   if (position >= 1 && position <= kMaxPosition) ReadRecordAt(s.table, static_cast<std::uint16_t>(position));
 }
 
+// The order as it stands, and with it its blinds, reach the disk whenever
+// it is left.
 void SaveOrder(const RegisterState& s) {
-  if (!s.conditionEntry) WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position));
+  if (!s.conditionEntry && WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position))) MakeWritesDurable();
 }
 
 // The field of the deletion mark on the form (0 when the form lacks it).
@@ -230,21 +232,24 @@ bool ReplacesValue(std::uint8_t key) {
 
 // The blank opens the line editor on the value with nothing typed yet; any
 // other key is the first keystroke.
-ShortString EditStartedBy(int item, std::uint8_t key, const ShortString& start, const ShortString& value) {
-  if (key == kKeySpace) return EditFieldValue(item, value, value, line_replay::kNothing, kKeySpace);
-  return EditFieldValue(item, start, value, line_replay::kPlainKey, key);
+FieldEntry EditStartedBy(int item, std::uint8_t key, const ShortString& start) {
+  if (key == kKeySpace) return EnterFieldValue(item, start, line_replay::kNothing, kKeySpace);
+  return EnterFieldValue(item, start, line_replay::kPlainKey, key);
 }
 
+// Only a value stored (or confirmed with Enter) has consequences: an edit
+// left with Esc or refused opens no code list and chooses no condition, and
+// after a refused one the cursor stays for the value to be typed again.
 void EditCurrentField(RegisterState& s) {
   s.edited = true;
   int field = FieldOfItem(s.item);
   if (field == 0) return;  // past the last item there is nothing to edit
   std::int32_t typedCode = 0;
   if (s.key != kKeyEnter) {
-    ShortString& value = FieldValueOf(field);
-    ShortString start = ReplacesValue(s.key) ? Blanks(field) : value;
-    value = NormalizeFieldValue(field, EditStartedBy(s.item, s.key, start, value));
-    typedCode = TextToLong(value);
+    FieldEntry entry = EditStartedBy(s.item, s.key, ReplacesValue(s.key) ? Blanks(field) : FieldValueOf(field));
+    s.edited = entry != FieldEntry::kRefused;
+    if (entry != FieldEntry::kStored) return;
+    typedCode = TextToLong(FieldValueOf(field));
   }
   FieldCodeListResult picked = RunFieldCodeList(TableFieldName(field), typedCode);
   if (picked == FieldCodeListResult::PlacePicked) ++s.item;
@@ -256,14 +261,13 @@ void EditCurrentField(RegisterState& s) {
 
 // The line editor starts with the extended key already pressed; no code list opens.
 void EditWithExtendedKey(RegisterState& s, std::uint8_t scan) {
-  if (int field = FieldOfItem(s.item); field != 0) {
-    ShortString& value = FieldValueOf(field);
-    value = NormalizeFieldValue(field, EditFieldValue(s.item, value, value, line_replay::kExtendedKey, scan));
-  }
-  if (s.conditionEntry) ConditionEdited(s);
+  FieldEntry entry = FieldEntry::kStored;
+  if (int field = FieldOfItem(s.item); field != 0)
+    entry = EnterFieldValue(s.item, FieldValueOf(field), line_replay::kExtendedKey, scan);
+  if (s.conditionEntry && entry == FieldEntry::kStored) ConditionEdited(s);
   NormalColours();
   ShowFormItem(s.item);
-  s.edited = true;
+  s.edited = entry != FieldEntry::kRefused;
 }
 
 void MoveCursor(RegisterState& s, int step) {

@@ -378,6 +378,36 @@ case $scenario in
     [ "$note" = "Zavolat vecer" ] || fail "the note saved is '$note'"
     modes_restored
     ;;
+  hangup-while-typing)
+    # Closing the window in the middle of typing a name keeps the name from
+    # before the edit, as Esc does; the order is saved and the program ends.
+    open_register_on_the_demo_orders
+    key C-o
+    key -l "Nov"
+    wait_for "the name typed" pane_shows "Odberateľ..... Nov "
+    kill -HUP "$(program_pid)"
+    wait_for "the end" ended
+    [ "$(exit_code)" = 129 ] || fail "exit code $(exit_code)"
+    name=$(cd "$work/dir" && /usr/bin/python3 -c "import dbfread; print(list(dbfread.DBF('zakazky.dbf', encoding='cp852'))[-1]['MENO'])")
+    [ "$name" = "Jozef Sýkora" ] || fail "the name saved is '$name'"
+    modes_restored
+    ;;
+  terminate-while-typing-in-settings)
+    # A polite kill in the middle of typing a colour keeps the colour from
+    # before the edit; the settings are saved as Esc saves them (143).
+    colour() { (cd "$work/dir" && /usr/bin/python3 -c "import dbfread; print(list(dbfread.DBF('option.dbf'))[0]['POMEST'])"); }
+    before=$(colour)
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F6
+    wait_for "the settings screen" pane_shows "pozadie rámu"
+    tm send-keys -t test 9
+    wait_for "the edit started" cursor_is 1
+    kill -TERM "$(program_pid)"
+    wait_for "the end" ended
+    [ "$(exit_code)" = 143 ] || fail "exit code $(exit_code)"
+    [ "$(colour)" = "$before" ] || fail "the colour saved is '$(colour)', not '$before'"
+    ;;
   terminate-in-settings)
     # A polite kill on the settings screen saves it as Esc does (143).
     start screen 25
