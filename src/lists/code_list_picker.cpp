@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "lists/list_window.h"
 #include "terminal/console.h"
 #include "terminal/key_codes.h"
@@ -209,7 +210,7 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
   FixedRecordFile file(kCodeListEntrySize);
   if (!file.Open(fileName)) {
     // Without its file the picker cannot go on: nothing is shown or written.
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     nameText = ShortString::Repeat(80, ' ');
     return 0;
   }
@@ -222,7 +223,9 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
     }
   }
   CodeListWindow window(file, pickMode);
-  return window.Run(title, startLine, nameText);
+  std::int16_t code = window.Run(title, startLine, nameText);
+  if (!file.Close()) ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
+  return code;
 }
 
 void ResetCodeListPickerState() {

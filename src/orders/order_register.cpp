@@ -88,8 +88,10 @@ void ReadOrderAt(const RegisterState& s, int position) {
   if (position >= 1 && position <= kMaxPosition) ReadRecordAt(s.table, static_cast<std::uint16_t>(position));
 }
 
+// The order as it stands, and with it its blinds, reach the disk whenever
+// it is left.
 void SaveOrder(const RegisterState& s) {
-  if (!s.conditionEntry) WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position));
+  if (!s.conditionEntry && WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position))) MakeWritesDurable();
 }
 
 // The field of the deletion mark on the form (0 when the form lacks it).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "files/dos_path.h"
 #include "formats/convert.h"
 #include "formats/dos_text_lines.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr std::int16_t kMostPiecesOnALine = 999;
 const ShortString kCounterFile = "fax.dat"_cp;
 
-void ShowDiskError() { ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey); }
+void ShowDiskError() { ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey); }
 
 void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name); }
 

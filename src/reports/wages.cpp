@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "files/dos_path.h"
 #include "formats/convert.h"
 #include "formats/length_prefixed_text.h"
@@ -74,7 +75,7 @@ Role RoleFor(const ShortString& role) {
 // 6-byte real.
 double AsStoredReal(double value) { return DecodeReal6(EncodeReal6(value).data()); }
 
-void ShowDiskMessage() { ShowMessage(shared_text::kDiskWriteError, message_mode::kStand); }
+void ShowDiskMessage() { ShowMessage(shared_text::DiskWriteError(), message_mode::kStand); }
 
 // Writes bytes as the whole file; false when any of it did not get there.
 bool WriteWholeFile(const ShortString& dosName, const std::vector<std::uint8_t>& bytes) {

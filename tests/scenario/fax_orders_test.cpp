@@ -339,7 +339,7 @@ TEST_F(FaxOrders, AFullDiskMakesNoSheetAndLeavesTheCounterButTheNumbersStay) {
   disk.Free();
   EXPECT_EQ(run.exitCode, 0) << run.output;
   ASSERT_EQ(run.snaps.size(), 1u);
-  EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
+  EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Na disku nie je voľné miesto."), std::string::npos)
       << run.snaps[0][24];
   EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n");
   EXPECT_EQ(Counter(), "4\r\n");
