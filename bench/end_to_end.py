@@ -271,7 +271,7 @@ def counted_calls(command, cwd):
     with open(out) as f:
         for line in f:
             fields = line.split()
-            if len(fields) == 2 and fields[0].isdigit():
+            if len(fields) == 2 and fields[0].isdigit() and fields[1] != "total":
                 if fields[1] == "execve":
                     starts += int(fields[0])
                 else:
