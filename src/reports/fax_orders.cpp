@@ -139,7 +139,7 @@ ShortString NumberingProblem(std::int16_t number) {
 class FaxItemWriter {
  public:
   explicit FaxItemWriter(const ShortString& dosName) {
-    if (auto path = ResolveDosName(dosName)) fd_ = storage::Open(*path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (auto path = ResolveDosName(dosName)) fd_ = storage::OpenWorkFile(*path, O_WRONLY | O_CREAT | O_TRUNC);
   }
   ~FaxItemWriter() { Close(); }
   FaxItemWriter(const FaxItemWriter&) = delete;
