@@ -275,6 +275,12 @@ TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
   const std::string blinds = ReadFile(theirs / "zaluzie.dat"), table = ReadFile(theirs / "zakazky.dbf");
   std::string claimsMore = table;
   claimsMore[4] = static_cast<char>(claimsMore[4] + 1);  // one record more than the file holds
+  // A sound table of one field A C(5) and one record: no orders table.
+  std::string foreign(32, '\0');
+  foreign[0] = 3, foreign[4] = 1, foreign[8] = 65, foreign[10] = 6;
+  std::string field(32, '\0');
+  field[0] = 'A', field[11] = 'C', field[16] = 5;
+  foreign += field + "\r" + " abcde" + "\x1A";
 
   enum Outcome { kRestored, kRefused };
   struct Case {
@@ -312,8 +318,12 @@ TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
       {"a table cut short", {{"zaluzie.dat", blinds}, {"zakazky.dbf", table.substr(0, table.size() - 3)}}, kRefused},
       {"blinds of part of a record", {{"zaluzie.dat", blinds + "x"}, {"zakazky.dbf", table}}, kRefused},
       {"blinds beyond 65535 records",
-       {{"zaluzie.dat", std::string(65537 * kRecord, '\0')}, {"zakazky.dbf", table}},
-       kRefused},
+       {{"zaluzie.dat", blinds + std::string(65534 * kRecord, '\0')}, {"zakazky.dbf", table}},
+       kRestored},
+      {"blinds of 0 bytes", {{"zaluzie.dat", ""}, {"zakazky.dbf", table}}, kRefused},
+      {"blinds of record 0 alone", {{"zaluzie.dat", blinds.substr(0, kRecord)}, {"zakazky.dbf", table}}, kRefused},
+      {"blinds cut before a chain", {{"zaluzie.dat", blinds.substr(0, 2 * kRecord)}, {"zakazky.dbf", table}}, kRefused},
+      {"a sound table that is no orders table", {{"zaluzie.dat", blinds}, {"zakazky.dbf", foreign}}, kRefused},
       {"the blinds as a link", {{"zaluzie.dat|link", "/etc/passwd"}, {"zakazky.dbf", table}}, kRefused},
   };
   const fs::path archive = floppy / "archiv" / "archiv.exe";
@@ -335,7 +345,8 @@ TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
     if (c.outcome == kRestored) {
       EXPECT_EQ((*run.end)[24].find_first_not_of(' '), std::string::npos) << (*run.end)[24];
       // The restored pair, and no record order or undo copy of the old table.
-      before["zaluzie.dat"] = blinds;
+      for (const auto& [name, bytes] : c.entries)
+        if (name == "zaluzie.dat" || name == "ZALUZIE.DAT") before["zaluzie.dat"] = bytes;
       before["zakazky.dbf"] = table;
       before.erase("zakazky1.ind");
     } else {
