@@ -343,15 +343,22 @@ TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
     ASSERT_TRUE(run.end);
     std::map<std::string, std::string> after = FilesUnder(scenario.dir());
     if (c.outcome == kRestored) {
-      EXPECT_EQ((*run.end)[24].find_first_not_of(' '), std::string::npos) << (*run.end)[24];
+      const std::string told = " Archiv z disku A: obnoveny, zakaziek: 3.";
+      EXPECT_EQ((*run.end)[24], told + std::string(80 - told.size(), ' '));
       // The restored pair, and no record order or undo copy of the old table.
       for (const auto& [name, bytes] : c.entries)
         if (name == "zaluzie.dat" || name == "ZALUZIE.DAT") before["zaluzie.dat"] = bytes;
       before["zakazky.dbf"] = table;
       before.erase("zakazky1.ind");
     } else {
-      EXPECT_NE((*run.end)[24].find("Archiv sa neda rozbalit, subory ostali bez zmeny."), std::string::npos)
-          << (*run.end)[24];
+      // The message alone on its line, nothing of the copy's bar beside it;
+      // the reason in the program's log.
+      const std::string told = " Archiv sa neda rozbalit, subory ostali bez zmeny.";
+      EXPECT_EQ((*run.end)[24], told + std::string(80 - told.size(), ' '));
+      EXPECT_NE(after["lamelio.log"].find("Obnova archivu z disku A: subory ostali bez zmeny\n"), std::string::npos);
+      EXPECT_NE(after["lamelio.log"].find("\nlamelio-cmd: archiv.exe: "), std::string::npos) << after["lamelio.log"];
+      fs::remove(scenario.dir() / "lamelio.log");
+      after.erase("lamelio.log");
     }
     // Nothing else appeared, changed or went, in the working folder or beside it
     // (the interpreter's log and the settings' record order are the program's own).
