@@ -426,8 +426,12 @@ int UnpackArchiveExe(const std::string& name, const std::vector<std::string>& ar
   std::string error;
   auto path = CmdResolve(name, error);
   if (!path) return CmdFail(error);
+  // The archive is read by its central directory, as unzip reads it; the
+  // whole-archive consistency check would refuse what bsdtar writes (its
+  // local headers leave the sizes to the data descriptors). Each entry is
+  // checked on its own, and its data against its checksum as it is read.
   int failure = 0;
-  Zip archive = OpenArchive(*path, ZIP_RDONLY | ZIP_CHECKCONS, name, failure);
+  Zip archive = OpenArchive(*path, ZIP_RDONLY, name, failure);
   if (!archive) return failure;
   auto entries = EntriesByName(archive.get(), error);
   if (!entries) return CmdFail(name + ": refused: " + error);

@@ -222,7 +222,7 @@ std::string SmallTable(const std::vector<std::string>& records, const std::vecto
   const std::size_t header = 32 * (fields.size() + 1) + 1, length = 1 + 5 + 1 + 1 + 5 + 6 + 5 + 5;
   std::string t(header, '\0');
   t[0] = 3;
-  t[4] = static_cast<char>(rows.size());
+  t[4] = static_cast<char>(rows.size() & 0xFF), t[5] = static_cast<char>(rows.size() >> 8);
   t[8] = static_cast<char>(header & 0xFF), t[9] = static_cast<char>(header >> 8);
   t[10] = static_cast<char>(length);
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -439,5 +439,78 @@ TEST_F(ArchiveCommandTest, TheBlindsComeOnlyWithTheirOrdersTable) {
   EXPECT_EQ(Cmd("archiv.exe -o kumul.dbf").exitCode, 0);
   EXPECT_EQ(ReadFile("kumul.dbf"), orders);
 }
+
+}  // namespace
+
+namespace {
+
+struct ToolCase {
+  const char* name;
+  const char* command;  // run in a folder that holds the two files, making ../made.zip
+  bool upperCase;       // the files named ZALUZIE.DAT and ZAKAZKY.DBF
+};
+
+const ToolCase kTools[] = {
+    {"InfoZipDeflated", "zip -q ../made.zip *", false},
+    {"InfoZipStored", "zip -q -0 ../made.zip *", false},
+    {"InfoZipBzip2", "zip -q -Z bzip2 ../made.zip *", false},
+    {"InfoZipUpperCaseNames", "zip -q ../made.zip *", true},
+    {"SevenZip", "7z a -tzip -bso0 -bsp0 ../made.zip *", false},
+    {"PythonZipfile",
+     "/usr/bin/python3 -c \"import zipfile, os; z = zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED); "
+     "[z.write(n) for n in sorted(os.listdir('.'))]\"",
+     false},
+    {"PythonZipfileZip64",
+     "/usr/bin/python3 -c \"import zipfile, os\nz = zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+     "for n in sorted(os.listdir('.')):\n  with z.open(n, 'w', force_zip64=True) as f: f.write(open(n, 'rb').read())\"",
+     false},
+    {"Bsdtar", "bsdtar --format zip -cf ../made.zip *", false},
+};
+
+class OtherZipTools : public ArchiveCommandTest, public ::testing::WithParamInterface<ToolCase> {};
+
+// What the common zip tools make of the two files restores them, byte for byte.
+TEST_P(OtherZipTools, RestoreWhatTheyPack) {
+  const ToolCase& c = GetParam();
+  // 3002 orders, the blinds of several blocks of deflate.
+  BlindsFile blinds(6 + 3000);
+  blinds.Chain(1, {3, 1});
+  blinds.Chain(2, {5});
+  std::vector<int> starts = {3, 5};
+  for (int i = 0; i < 3000; ++i) {
+    blinds.Chain(3 + i, {6 + i});
+    starts.push_back(6 + i);
+  }
+  const std::string blindBytes = BlindBytes(blinds);
+  const std::string table = SmallTable(std::vector<std::string>(starts.size(), "o"), starts);
+  fs::create_directory("made");
+  WriteFile(c.upperCase ? "made/ZALUZIE.DAT" : "made/zaluzie.dat", blindBytes);
+  WriteFile(c.upperCase ? "made/ZAKAZKY.DBF" : "made/zakazky.dbf", table);
+  Outcome made = Run({"/bin/sh", "-c", std::string("cd made && ") + c.command});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  fs::rename("made.zip", "archiv.exe");
+  fs::remove_all("made");
+  ASSERT_EQ(Run({"/usr/bin/unzip", "-tq", "archiv.exe"}).exitCode, 0);
+
+  WriteFile("zaluzie.dat", "mine");
+  WriteFile("zakazky.dbf", "mine too");
+  Outcome restored = Cmd("archiv.exe -o zaluzie.dat zakazky.dbf >nul");
+  EXPECT_EQ(restored.exitCode, 0) << restored.output;
+  EXPECT_TRUE(ReadFile("zaluzie.dat") == blindBytes);
+  EXPECT_TRUE(ReadFile("zakazky.dbf") == table);
+
+  // The same archive with a byte of its data flipped restores nothing.
+  std::string damaged = ReadFile("archiv.exe");
+  const std::size_t name = damaged.find(c.upperCase ? "ZALUZIE.DAT" : "zaluzie.dat");
+  ASSERT_NE(name, std::string::npos);
+  damaged[name + 11 + 200] = static_cast<char>(damaged[name + 11 + 200] ^ 0x10);
+  WriteFile("archiv.exe", damaged);
+  WriteFile("zaluzie.dat", "mine");
+  ExpectFails("archiv.exe -o zaluzie.dat zakazky.dbf");
+  EXPECT_EQ(ReadFile("zaluzie.dat"), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, OtherZipTools, ::testing::ValuesIn(kTools),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
