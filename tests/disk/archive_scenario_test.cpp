@@ -369,3 +369,34 @@ TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full installation, 65,535 orders with a blinds file of 267,069 records
+// (7.2 MB): archived to drive A: and restored over changed working files,
+// byte for byte.
+TEST_F(ArchiveScenario, AFullInstallationComesBackByteForByte) {
+  MakeFullInstallation(scenario.dir(), 65535, 267069);
+  const std::string blinds = Work("zaluzie.dat"), orders = Work("zakazky.dbf");
+  ASSERT_EQ(blinds.size(), 267069u * kRecord);
+  const std::vector<int> starts = ChainStartsByDbfread(scenario.dir() / "zakazky.dbf");  // a table others read
+  ASSERT_EQ(starts.size(), 65535u);
+  EXPECT_EQ(starts.back(), 4 * 65535);
+  ScenarioRun run = scenario.Run("F7 F2 \"a\" \"a\" idle");
+  ASSERT_TRUE(run.end);
+  const std::string archived = " Archiv na disku A: hotovy, zakaziek: 65535.";
+  EXPECT_EQ((*run.end)[24], archived + std::string(80 - archived.size(), ' '));
+  EXPECT_TRUE(Unzipped(floppy / "archiv" / "archiv.exe", "zaluzie.dat") == blinds);
+
+  MakeOrders(scenario.dir(), {2, 0, 0});
+  scenario.WriteFile("zaluzie.dat", blinds.substr(0, 10 * kRecord));
+  run = scenario.Run("F7 F3 \"a\" \"a\" idle");
+  ASSERT_TRUE(run.end);
+  const std::string restored = " Archiv z disku A: obnoveny, zakaziek: 65535.";
+  EXPECT_EQ((*run.end)[24], restored + std::string(80 - restored.size(), ' '));
+  EXPECT_TRUE(Work("zaluzie.dat") == blinds);
+  EXPECT_TRUE(Work("zakazky.dbf") == orders);
+  EXPECT_EQ(Work("lamelio-cmd.log"), "");
+}
+
+}  // namespace
