@@ -95,12 +95,9 @@ void SaveOrder(const RegisterState& s) {
 }
 
 // The field of the deletion mark on the form (0 when the form lacks it).
-int DeletionMarkField() { return FieldNumberOnForm("ZMAZ"_cp); }
+int DeletionMarkField() { return FieldNumberOnForm(kDeletionMarkField); }
 
-bool MarkedForDeletion(int markField) {
-  const ShortString& mark = FieldValueOf(markField);
-  return markField != 0 && !mark.empty() && mark[0] == 'A';
-}
+bool ShownOrderIsMarked(int markField) { return markField != 0 && MarkedForDeletion(FieldValueOf(markField)); }
 
 // Every field blank, and the number of the record it will be in item 1's
 // field (1 for an empty table).
@@ -136,7 +133,7 @@ void NextOrder(RegisterState& s) {
   const int mark = DeletionMarkField();
   int p = s.position + 1;
   ReadOrderAt(s, p);
-  while (MarkedForDeletion(mark) && p < CurrentTable.RecordCount) ReadOrderAt(s, ++p);
+  while (ShownOrderIsMarked(mark) && p < CurrentTable.RecordCount) ReadOrderAt(s, ++p);
   // Past the end nothing was read: the last order is still the one shown.
   if (p > CurrentTable.RecordCount) {
     p = CurrentTable.RecordCount;
@@ -151,7 +148,7 @@ void PreviousOrder(RegisterState& s) {
   const int mark = DeletionMarkField();
   int p = s.position - 1;
   ReadOrderAt(s, p);
-  while (MarkedForDeletion(mark) && p > 1) {
+  while (ShownOrderIsMarked(mark) && p > 1) {
     LoadWindowEndingBeforeLastRead(s);
     ReadOrderAt(s, --p);
   }
@@ -283,14 +280,14 @@ void MoveCursor(RegisterState& s, int step) {
 void ToggleDeletionMark(RegisterState& s) {
   const int mark = DeletionMarkField();
   if (mark == 0) return;
-  const bool marked = MarkedForDeletion(mark);
+  const bool marked = ShownOrderIsMarked(mark);
   ShowMessage(marked ? "Zrušiť označenie zmazania ? A/.."_cp : "Označiť zákazku na zmazanie ? A/.."_cp,
               message_mode::kStand);
   std::uint8_t answer = ReadKeyCode();
   if (answer == 0) ReadKeyCode();  // an extended key answers no as a whole
   ShowMessage(ShortString(), message_mode::kClear);
   if (answer != 'A' && answer != 'a') return;
-  FieldValueOf(mark) = marked ? Blanks(mark) : FittedToField("A"_cp, mark);
+  FieldValueOf(mark) = marked ? Blanks(mark) : FittedToField(kDeletionMark, mark);
   SaveOrder(s);
   PaintOrder(s);
 }
