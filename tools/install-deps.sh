@@ -10,6 +10,8 @@ program=(
   cmake ninja-build g++ pkg-config       # build
   libncurses-dev                         # the terminal
   libzip-dev                             # archives
+  libpango1.0-dev libcairo2-dev          # the PDF printer draws its pages with pango on cairo
+  fonts-dejavu-core                      # DejaVu Sans Mono, the PDF printer's font
   zlib1g-dev                             # deflate of the archive on every core
   python3 python3-dbf                    # the demo builder writes option.dbf with python3-dbf
   cups-client                            # lp, the print spooler
@@ -23,11 +25,13 @@ tests=(
   fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
   e2fsprogs                              # mkfs.ext4 for the power-cut test's disk image
   mount                                  # mount and umount of the test disks (a loop-mounted ext4 image)
+  poppler-utils                          # pdfinfo, pdftotext, pdffonts: independent readers of the PDFs
 )
 # Installed without their recommendations, which would bring a system
 # scheduler, avahi and a newer init: the tests start a scheduler of their own.
 tests_bare=(
   cups-daemon cups-core-drivers          # a private CUPS scheduler and its pass-through filter
+  cups-filters                           # CUPS's real text filter (texttopdf) for the page-count test
 )
 bench=(
   libbenchmark-dev                       # Google Benchmark

@@ -36,7 +36,8 @@ std::string InstallerLine(const std::string& script) {
 
 TEST(InstallDeps, RunInstallsWhatTheProgramNeedsAndTestsAlsoTheirOwn) {
   std::set<std::string> program = Packages(""), all = Packages("--tests");
-  for (const char* needed : {"cmake", "g++", "libncurses-dev", "python3-dbf", "cups-client"})
+  for (const char* needed : {"cmake", "g++", "libncurses-dev", "libpango1.0-dev", "libcairo2-dev", "fonts-dejavu-core", "python3-dbf",
+                             "cups-client"})
     EXPECT_TRUE(program.count(needed)) << needed;
   for (const char* testOnly : {"libgtest-dev", "googletest", "libbenchmark-dev", "python3-dbfread", "tmux", "unzip", "zip",
                                "fp-compiler"}) {
