@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running the program need,
 # with --tests also those that only the tests need, with --bench those of the
-# benchmarks and their commands, with --fuzz the fuzz build's compiler; only
-# when some are missing, through sudo when not run as root.
-#   tools/install-deps.sh [--tests] [--bench] [--fuzz] [--list]   (--list: print the packages, install nothing)
+# benchmarks and their commands, with --package what building and checking
+# the Debian package needs (the tests build it too), with --fuzz the fuzz
+# build's compiler; only when some are missing, through sudo when not run as root.
+#   tools/install-deps.sh [--tests] [--package] [--bench] [--fuzz] [--list]
+#   (--list: print the packages, install nothing)
 set -euo pipefail
 
 program=(
@@ -26,6 +28,11 @@ tests=(
   e2fsprogs                              # mkfs.ext4 for the power-cut test's disk image
   mount                                  # mount and umount of the test disks (a loop-mounted ext4 image)
   poppler-utils                          # pdfinfo, pdftotext, pdffonts: independent readers of the PDFs
+  groff-base man-db                      # groff -ww and man -l check the man pages
+)
+package=(
+  dpkg-dev file                          # cpack's DEB generator: dpkg-shlibdeps, and file to find the programs
+  lintian desktop-file-utils             # the package's and the desktop entry's checkers
 )
 # Installed without their recommendations, which would bring a system
 # scheduler, avahi and a newer init: the tests start a scheduler of their own.
@@ -49,11 +56,12 @@ bare=()
 list=false
 for arg in "$@"; do
   case "$arg" in
-    --tests) packages+=("${tests[@]}"); bare+=("${tests_bare[@]}") ;;
+    --tests) packages+=("${tests[@]}" "${package[@]}"); bare+=("${tests_bare[@]}") ;;
+    --package) packages+=("${package[@]}") ;;
     --bench) packages+=("${bench[@]}") ;;
     --fuzz) packages+=("${fuzz[@]}") ;;
     --list) list=true ;;
-    *) echo "usage: $0 [--tests] [--bench] [--fuzz] [--list]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--tests] [--package] [--bench] [--fuzz] [--list]" >&2; exit 2 ;;
   esac
 done
 if $list; then

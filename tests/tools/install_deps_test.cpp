@@ -40,7 +40,7 @@ TEST(InstallDeps, RunInstallsWhatTheProgramNeedsAndTestsAlsoTheirOwn) {
                              "cups-client"})
     EXPECT_TRUE(program.count(needed)) << needed;
   for (const char* testOnly : {"libgtest-dev", "googletest", "libbenchmark-dev", "python3-dbfread", "tmux", "unzip", "zip",
-                               "fp-compiler"}) {
+                               "fp-compiler", "lintian", "desktop-file-utils", "dpkg-dev", "groff-base"}) {
     EXPECT_FALSE(program.count(testOnly)) << testOnly;
     EXPECT_TRUE(all.count(testOnly)) << testOnly;
   }
