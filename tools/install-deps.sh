@@ -36,10 +36,12 @@ package=(
   lintian desktop-file-utils             # the package's and the desktop entry's checkers
 )
 # Installed without their recommendations, which would bring a system
-# scheduler, avahi and a newer init: the tests start a scheduler of their own.
+# scheduler, avahi and a newer init (the tests start a scheduler of their
+# own), and for LibreOffice Java and a desktop's worth of fonts.
 tests_bare=(
   cups-daemon cups-core-drivers          # a private CUPS scheduler and its pass-through filter
   cups-filters                           # CUPS's real text filter (texttopdf) for the page-count test
+  libreoffice-calc-nogui libreoffice-base-drivers  # Calc and its dBASE driver read and write the orders table
 )
 bench=(
   libbenchmark-dev                       # Google Benchmark
