@@ -11,9 +11,9 @@
 
 #include "harness/key_script.h"
 #include "harness/scripted_terminal.h"
+#include "files/storage.h"
 #include "shell/application.h"
 #include "terminal/console.h"
-#include "terminal/reporter.h"
 #include "ui/window.h"
 
 namespace {
@@ -22,10 +22,13 @@ constexpr int kUsageError = 2;
 
 constexpr const char* kUsage =
     "usage: lamelio-headless [--dir DIR] [--keys \"SCRIPT\" | --keys-file FILE] [--screen FILE]\n"
-    "                        [--date YYYY-MM-DD] [--log FILE]\n";
+    "                        [--date YYYY-MM-DD] [--log FILE] [--power-cut N|end]\n";
+
+// A power cut of the test seam ends the program as a kill does.
+constexpr int kPowerCutExit = 137;
 
 struct Options {
-  std::optional<std::string> dir, keys, keysFile, screen, date, log;
+  std::optional<std::string> dir, keys, keysFile, screen, date, log, powerCut;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -47,6 +50,7 @@ Options ParseOptions(int argc, char** argv) {
                                        : name == "--screen"    ? &o.screen
                                        : name == "--date"      ? &o.date
                                        : name == "--log"       ? &o.log
+                                       : name == "--power-cut" ? &o.powerCut
                                                                : nullptr;
     if (!slot) Fail("unknown option " + name + "\n" + kUsage);
     if (i + 1 >= argc) Fail(name + " needs a value");
@@ -93,6 +97,26 @@ ScriptedTerminal terminal;
 std::ofstream screenFile;
 std::ofstream logFile;
 
+// --power-cut N: the power goes before the N-th write, truncation, sync,
+// rename or removal of a file (from 1), and the driver ends at once; when
+// the program ends first, the number it made goes to stderr. --power-cut
+// end: the power goes after the program's own end. Either way every write
+// not yet synced is forgotten (files/storage.h).
+void ArmPowerCut(const std::string& when) {
+  if (when == "end") {
+    storage::faults::RecordForPowerCut();
+    std::atexit([] { storage::faults::PowerCut(); });
+    return;
+  }
+  char* end = nullptr;
+  long n = std::strtol(when.c_str(), &end, 10);
+  if (end == when.c_str() || *end != '\0' || n < 1) Fail("--power-cut wants a number from 1 or end, not " + when);
+  storage::faults::CutPowerAt(n, [] { _exit(kPowerCutExit); });
+  std::atexit([] {
+    std::cerr << "lamelio-headless: " << storage::faults::MutatingOperations() << " file operations, no power cut\n";
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +142,9 @@ int main(int argc, char** argv) {
   // normal end still leaves its last screen.
   std::atexit([] { terminal.restore(); });
 
+  if (options.powerCut) ArmPowerCut(*options.powerCut);
+
   InstallTerminal(&terminal);
-  InstallReporter(&ShowMessage);
+  ReportThroughTheScreen();
   RunLamelio();
 }

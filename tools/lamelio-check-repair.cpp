@@ -18,7 +18,6 @@
 #include "reports/fax_orders.h"
 #include "table/table.h"
 #include "terminal/console.h"
-#include "terminal/reporter.h"
 #include "text/cp852.h"
 #include "ui/window.h"
 
@@ -33,7 +32,7 @@ ScriptedTerminal& QuietTerminal() {
   static const bool installed = [] {
     terminal.addSteps(ParseKeyScript("Esc*1000").steps);
     InstallTerminal(&terminal);
-    InstallReporter(&ShowMessage);
+    ReportThroughTheScreen();
     return true;
   }();
   (void)installed;

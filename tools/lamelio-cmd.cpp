@@ -32,6 +32,7 @@
 #include "files/device_map.h"
 #include "files/dos_path.h"
 #include "files/replace_file.h"
+#include "files/storage.h"
 
 namespace fs = std::filesystem;
 
@@ -159,17 +160,6 @@ std::optional<fs::path> Resolve(const std::string& name, std::string& error) {
   return path;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Opens a file to read; folders are refused.
 int OpenSource(const fs::path& path, int& err) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -194,7 +184,7 @@ bool Pump(int from, int to, int& err) {
       return false;
     }
     if (n == 0) return true;
-    if (to >= 0 && !WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
+    if (to >= 0 && !storage::WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
       err = errno;
       return false;
     }
@@ -223,7 +213,7 @@ int Del(const std::vector<std::string>& args) {
   struct stat st {};
   if (lstat(path->c_str(), &st) != 0) return FailErrno("del", args[0], errno);
   if (S_ISDIR(st.st_mode)) return Fail("del " + args[0] + ": is a folder; del removes files only");
-  if (unlink(path->c_str()) != 0) return FailErrno("del", args[0], errno);
+  if (!storage::Remove(*path)) return FailErrno("del", args[0], errno);
   return 0;
 }
 
@@ -301,7 +291,6 @@ constexpr const char* kNamedTemporaryOnly = "LAMELIO_CMD_NAMED_TEMPORARY";
 ReplaceFile::Options CopyTemporary() {
   ReplaceFile::Options options;
   options.tag = "lamelio-cmd";
-  options.mode = 0600;
   options.namedOnly = std::getenv(kNamedTemporaryOnly) != nullptr;
   options.removedOnEndingSignal = true;
   return options;

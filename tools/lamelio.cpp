@@ -9,7 +9,6 @@
 #include "shell/application.h"
 #include "terminal/console.h"
 #include "terminal/ncurses_terminal.h"
-#include "terminal/reporter.h"
 #include "ui/window.h"
 
 int main() {
@@ -25,6 +24,6 @@ int main() {
   }
   static NcursesTerminal terminal;
   InstallTerminal(&terminal);
-  InstallReporter(&ShowMessage);
+  ReportThroughTheScreen();
   RunLamelio();
 }

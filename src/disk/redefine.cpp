@@ -15,6 +15,7 @@
 #include "disk/file_swap.h"
 #include "files/dos_path.h"
 #include "files/fault_point.h"
+#include "files/storage.h"
 #include "files/whole_file.h"
 #include "formats/convert.h"
 #include "formats/little_endian.h"
@@ -42,33 +43,27 @@ void Step() { FaultPoint("redefinition step"); }
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
 
-mode_t ModeOf(const fs::path& path) {
+// The mode of the file an aside file will replace; nothing for a new file,
+// which gets the file layer's mode less the umask.
+std::optional<mode_t> ModeOf(const fs::path& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st.st_mode & 07777;
 }
 
 // A file written aside, with the permissions of the file it will replace.
 class AsideFile {
  public:
-  bool Create(const fs::path& path, mode_t mode) {
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    return fd_ >= 0 && fchmod(fd_, mode) == 0;
+  bool Create(const fs::path& path, std::optional<mode_t> mode) {
+    fd_ = storage::Open(path, O_WRONLY | O_CREAT | O_TRUNC, mode ? 0600 : storage::kNewFileMode);
+    return fd_ >= 0 && (!mode || fchmod(fd_, *mode) == 0);
   }
   // False on a full disk or another write failure.
-  bool Write(const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-      ssize_t n = write(fd_, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
+  bool Write(const std::uint8_t* data, std::size_t size) { return storage::WriteAll(fd_, data, size); }
   bool Close() {
     int fd = fd_;
     fd_ = -1;
-    return fd < 0 || close(fd) == 0;
+    return fd < 0 || storage::Close(fd);
   }
   ~AsideFile() { Close(); }
 

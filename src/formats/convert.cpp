@@ -232,6 +232,55 @@ std::int32_t TypedTextToLong(const ShortString& text) {
 
 double TypedTextToReal(const ShortString& text) { return TextToReal(WithDecimalPoint(text)); }
 
+namespace {
+
+std::string_view Trimmed(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+bool AllDigits(std::string_view t) {
+  return std::all_of(t.begin(), t.end(), [](char c) { return IsDigit(static_cast<std::uint8_t>(c)); });
+}
+
+// The whole part of a typed number: digits, or groups of digits whose
+// separators (blanks, points, commas) stand between thousands.
+bool IsGroupedWholePart(std::string_view t) {
+  std::size_t separator = t.find_first_of(" .,");
+  if (separator == std::string_view::npos) return AllDigits(t);
+  if (separator == 0 || separator > 3 || !AllDigits(t.substr(0, separator))) return false;
+  for (t.remove_prefix(separator); !t.empty(); t.remove_prefix(4))
+    if (t.size() < 4 || !AllDigits(t.substr(1, 3))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool IsTypedNumber(const ShortString& text) {
+  std::string_view t = Trimmed(text.view());
+  if (t.empty()) return true;
+  if (t.front() == '+' || t.front() == '-') t.remove_prefix(1);
+  std::size_t point = t.find_last_of(".,");
+  std::string_view whole = t.substr(0, point), decimals = point == std::string_view::npos ? "" : t.substr(point + 1);
+  return whole.size() + decimals.size() > 0 && IsGroupedWholePart(whole) && AllDigits(decimals);
+}
+
+std::optional<ShortString> TypedDate(const ShortString& day, const ShortString& month, const ShortString& year) {
+  auto number = [](const ShortString& box) -> std::optional<std::int32_t> {
+    std::string_view t = Trimmed(box.view());
+    if (t.empty() || t.size() > 4 || !AllDigits(t)) return std::nullopt;
+    std::int32_t value = 0;
+    for (char c : t) value = value * 10 + (c - '0');
+    return value;
+  };
+  std::optional<std::int32_t> d = number(day), m = number(month), y = number(year);
+  if (!d || !m || !y || Trimmed(day.view()).size() > 2 || Trimmed(month.view()).size() > 2) return std::nullopt;
+  if (Trimmed(year.view()).size() <= 2) *y += SystemToday().year / 100 * 100;
+  if (*m < 1 || *m > 12 || *d < 1 || *d > (*m == 2 ? 29 : DaysInMonth(*y, *m))) return std::nullopt;
+  return LongToText(*y, 4) + TwoDigits(*m) + TwoDigits(*d);
+}
+
 ShortString LongToText(std::int32_t value, int width) {
   char buffer[16];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;

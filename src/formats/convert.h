@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "text/short_string.h"
 
@@ -19,6 +20,17 @@ double TextToReal(const ShortString& text);
 // decimal separator, so 12,7 typed for a whole number is 12.
 std::int32_t TypedTextToLong(const ShortString& text);
 double TypedTextToReal(const ShortString& text);
+
+// Whether a typed text reads as such a number: an optional sign, digits
+// that blanks, points or commas group in thousands of three, and the
+// decimal separator with its digits. A text of blanks reads as 0.
+bool IsTypedNumber(const ShortString& text);
+
+// A date typed in the three boxes of a date field, as YYYYMMDD: a day and a
+// month of one or two digits, a year of one to four (of one or two: of the
+// current century). Nothing when a box holds anything else or the date does
+// not exist; 29 February passes in every year, as the stored form has it.
+std::optional<ShortString> TypedDate(const ShortString& day, const ShortString& month, const ShortString& year);
 
 // The Gregorian calendar.
 bool IsLeapYear(std::int32_t year);

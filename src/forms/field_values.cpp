@@ -29,23 +29,9 @@ ShortString NormalizeLogical(const ShortString& text) {
   return out;
 }
 
-// Two digits as the date boxes give them back.
-ShortString DatePart(std::int32_t value) {
-  return value < 10 ? "0"_cp + LongToText(value, 0) : LongToText(value, 2);
-}
-
 ShortString ShownValue(int field) {
   const ShortString& value = FieldValueOf(field);
   return TableFieldType(field) == 'D' ? DbfDateToDisplay(value) : value;
-}
-
-// A year typed with one or two digits is that year of the current century.
-std::int32_t TypedYear(const ShortString& box) {
-  std::int32_t year = TextToLong(box);
-  int digits = 0;
-  for (std::size_t i = 0; i < box.size(); ++i) digits += box[i] >= '0' && box[i] <= '9';
-  if (digits == 0 || digits > 2 || year < 0) return year;
-  return SystemToday().year / 100 * 100 + year;
 }
 
 const FormItem& Item(int itemNumber) { return FormItems[static_cast<std::size_t>(itemNumber)]; }
@@ -72,19 +58,58 @@ ShortString NormalizeFieldValue(int fieldNumber, const ShortString& text) {
   return (value + ShortString::Repeat(static_cast<std::size_t>(length), ' ')).substr(0, static_cast<std::size_t>(length));
 }
 
-ShortString EditFieldValue(int itemNumber, const ShortString& text, const ShortString& restoreText,
-                           std::uint8_t firstKey, std::uint8_t secondKey) {
-  if (!IsItem(itemNumber)) return text;
+FieldEdit EditFieldValue(int itemNumber, const ShortString& text, const ShortString& restoreText,
+                         std::uint8_t firstKey, std::uint8_t secondKey) {
+  if (!IsItem(itemNumber)) return {text};
   const FormItem& item = Item(itemNumber);
-  int c = item.column, r = item.row;
+  const int c = item.column, r = item.row;
   if (TableFieldType(item.field) != 'D') {
-    auto width = static_cast<std::uint8_t>(TableFieldLength(item.field));
-    return InputLine(c, r, width, text, restoreText, firstKey, secondKey);
+    LineEdit edit = EditLine({c, r, static_cast<std::uint8_t>(TableFieldLength(item.field))}, text, restoreText,
+                             restoreText, firstKey, secondKey);
+    return {edit.text, edit.end == LineEnd::kEsc};
   }
-  ShortString day = InputLine(c, r, 2, text.substr(6, 2), restoreText.substr(6, 2), firstKey, secondKey);
-  ShortString month = InputLine(c + 3, r, 2, text.substr(4, 2), restoreText.substr(4, 2), line_replay::kNothing, ' ');
-  ShortString year = InputLine(c + 6, r, 4, text.substr(0, 4), restoreText.substr(0, 4), line_replay::kNothing, ' ');
-  return LongToText(TypedYear(year), 4) + DatePart(TextToLong(month)) + DatePart(TextToLong(day));
+  // Day, month and year, each box from its part of the text. A separator
+  // right after a box that ran full is the one between the two boxes.
+  struct Box {
+    int column;
+    std::uint8_t width;
+    std::size_t from;
+  };
+  const Box boxes[] = {{c, 2, 6}, {c + 3, 2, 4}, {c + 6, 4, 0}};
+  ShortString parts[3];
+  LineEnd before = LineEnd::kKey;
+  for (std::size_t b = 0; b < 3; ++b) {
+    const Box& box = boxes[b];
+    const ShortString value = restoreText.substr(box.from, box.width);
+    LineEdit edit = EditLine({box.column, r, box.width}, text.substr(box.from, box.width), value, value,
+                             b == 0 ? firstKey : line_replay::kNothing, b == 0 ? secondKey : std::uint8_t{' '},
+                             before == LineEnd::kFull ? SeparatorKeys::kEndDropFirst : SeparatorKeys::kEnd);
+    if (edit.end == LineEnd::kEsc) return {restoreText, true};
+    parts[b] = edit.text;
+    before = edit.end;
+  }
+  std::optional<ShortString> date = TypedDate(parts[0], parts[1], parts[2]);
+  if (!date) return {restoreText, false, true};
+  return {*date};
+}
+
+FieldEntry EnterFieldValue(int itemNumber, const ShortString& start, std::uint8_t firstKey, std::uint8_t secondKey) {
+  if (!IsItem(itemNumber)) return FieldEntry::kKept;
+  const int field = Item(itemNumber).field;
+  const std::uint8_t colours = TextAttribute();
+  FieldEdit edit = EditFieldValue(itemNumber, start, FieldValueOf(field), firstKey, secondKey);
+  ShortString refusal;
+  if (edit.noDate) refusal = "Nesprávny dátum"_cp;
+  else if (!edit.escaped && TableFieldType(field) == 'N' && !IsTypedNumber(edit.text)) refusal = "Nesprávne číslo"_cp;
+  if (!edit.escaped && refusal.empty()) {
+    FieldValueOf(field) = NormalizeFieldValue(field, edit.text);
+    return FieldEntry::kStored;
+  }
+  SetTextAttribute(colours);
+  ShowFormItem(itemNumber);
+  if (edit.escaped) return FieldEntry::kKept;
+  ShowMessage(refusal, message_mode::kWaitKey);
+  return FieldEntry::kRefused;
 }
 
 void ShowFormItem(int itemNumber) {

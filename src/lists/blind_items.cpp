@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "formats/convert.h"
 #include "formats/fixed_record_file.h"
 #include "formats/little_endian.h"
@@ -83,7 +84,7 @@ class BlindFile {
     if (Count() == 0) Append(BlindItem{});
     return true;
   }
-  void Close() { file_.Close(); }
+  bool Close() { return file_.Close(); }
 
   std::int32_t Count() const { return file_.Count(); }
   // A link that names a record of the file (0 is "none", never a record of a chain).
@@ -197,8 +198,7 @@ class ChainEditor {
       PaintLine(line_, item_);
       ShowSelectedField();
       if (StartsEditing(key)) {
-        EditField(key);
-        pendingDown = true;
+        pendingDown = EditField(key);
         PaintLine(line_, item_);
       }
       area_ += ItemArea(item_.Width, item_.Height);
@@ -226,17 +226,25 @@ class ChainEditor {
   }
 
   // A typed key starts the field afresh; the blank opens its present value
-  // with nothing typed yet.
-  void EditField(std::uint8_t key) {
+  // with nothing typed yet. Esc keeps the value; a size that is no number is
+  // refused, and false tells that the cursor stays on it.
+  bool EditField(std::uint8_t key) {
     auto f = static_cast<std::size_t>(field_);
-    ShortString text =
-        key == ' '
-            ? InputLine(kFieldColumn[f], line_, kFieldWidth[f], FieldText(item_, field_), ShortString(), line_replay::kNothing, key)
-            : InputLine(kFieldColumn[f], line_, kFieldWidth[f], ShortString(), ShortString(), kKeyEnter, key);
+    const ShortString value = FieldText(item_, field_);
+    const LineField place{kFieldColumn[f], line_, kFieldWidth[f]};
+    LineEdit edit = key == ' ' ? EditLine(place, value, value, ShortString(), line_replay::kNothing, key)
+                               : EditLine(place, ShortString(), value, ShortString(), line_replay::kPlainKey, key);
     MakeItemsWindowCurrent();
-    if (field_ == 0) item_.Width = TypedTextToReal(text);
-    else if (field_ == 1) item_.Height = TypedTextToReal(text);
-    else item_.Colour = text.substr(0, 5);
+    if (edit.end == LineEnd::kEsc) return true;
+    if (field_ < 2 && !IsTypedNumber(edit.text)) {
+      ShowMessage("Nesprávne číslo"_cp, message_mode::kWaitKey);
+      MakeItemsWindowCurrent();
+      return false;
+    }
+    if (field_ == 0) item_.Width = TypedTextToReal(edit.text);
+    else if (field_ == 1) item_.Height = TypedTextToReal(edit.text);
+    else item_.Colour = edit.text.substr(0, 5);
+    return true;
   }
 
   // False when the move leaves the editor (Up on the chain's first field).
@@ -320,7 +328,22 @@ class ChainEditor {
     return 0;
   }
 
+  // The entry line is no blind of the order: Del only clears what was
+  // typed on it, and it stays the chain's last record.
+  void ClearEntryLine() {
+    area_ -= ItemArea(item_.Width, item_.Height);
+    BlindItem cleared;
+    cleared.Prev = item_.Prev;
+    item_ = cleared;
+    file_.Write(current_, item_);
+    field_ = 0;
+  }
+
   void DeleteCurrent() {
+    if (item_.Next == 0) {
+      ClearEntryLine();
+      return;
+    }
     std::int32_t p = PreviousRecord(), n = ValidLink(item_.Next);
     area_ -= ItemArea(item_.Width, item_.Height);
     pieces_ -= 1;
@@ -390,7 +413,7 @@ bool OpenItemsWindow(BlindFile& file) {
   ClearWindow();
   SetColors(Settings.POMEST, Settings.FOMEST);
   if (!file.Open()) {
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
     return false;
   }
@@ -399,7 +422,7 @@ bool OpenItemsWindow(BlindFile& file) {
 }
 
 void CloseItemsWindow(BlindFile& file) {
-  file.Close();
+  if (!file.Close()) ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
   SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
 }
 

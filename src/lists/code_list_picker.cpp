@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "lists/list_window.h"
 #include "terminal/key_codes.h"
 #include "text/cp852.h"
@@ -97,8 +98,9 @@ void CodeListWindow::MoveDown() {
 
 void CodeListWindow::EditName(std::uint8_t firstKey, std::uint8_t secondKey) {
   SetColors(Settings.PVMEST, Settings.FVMEST);
-  current_.Name = InputLine(kNameColumn, row_, kCodeListNameRoom, current_.Name, ShortString(), firstKey, secondKey)
-                      .substr(0, kCodeListNameRoom);
+  const ShortString& name = current_.Name;
+  current_.Name = EditLine({kNameColumn, row_, kCodeListNameRoom}, name, name, ShortString(), firstKey, secondKey)
+                      .text.substr(0, kCodeListNameRoom);
   // An empty name is never written: an entry of the file gets its stored
   // name back at once, so no blank is shown, handed back or stops Down.
   int index = rows_[Line()];
@@ -173,7 +175,7 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
   FixedRecordFile file(kCodeListEntrySize);
   if (!file.Open(fileName)) {
     // Without its file the picker cannot go on: nothing is shown or written.
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     nameText = ShortString::Repeat(80, ' ');
     return 0;
   }
@@ -186,7 +188,9 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
     }
   }
   CodeListWindow window(file, pickMode);
-  return window.Run(title, startLine, nameText);
+  std::int16_t code = window.Run(title, startLine, nameText);
+  if (!file.Close()) ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
+  return code;
 }
 
 void ResetCodeListPickerState() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "lists/list_window.h"
 #include "terminal/key_codes.h"
 #include "terminal/screen.h"
@@ -217,9 +218,10 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
     if (key == kKeyEnter || cp852::StartsLikeALetter(key)) {
       if (column_ == 1) {
         SetColors(Settings.PVMEST, Settings.FVMEST);
-        current_.Name = PadText(
-            InputLine(kNameColumn, row_, kPlaceTextRoom, current_.Name, ShortString(), line_replay::kPlainKey, key),
-            kPlaceTextRoom);
+        const ShortString& name = current_.Name;
+        LineEdit edit =
+            EditLine({kNameColumn, row_, kPlaceTextRoom}, name, name, ShortString(), line_replay::kPlainKey, key);
+        current_.Name = PadText(edit.text, kPlaceTextRoom);
       } else {
         ChooseArea();
       }
@@ -241,7 +243,7 @@ std::int16_t PlacePicker(const ShortString& level, ShortString& placeText, Short
   FixedRecordFile file(kPlaceEntrySize);
   if (!file.Open(ShortString::FromBytes(LookOf(which).file))) {
     // Without its file the list cannot go on: nothing is shown or written.
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     placeText = ShortString::Repeat(kPlaceTextRoom, ' ');
     areaText = ShortString::Repeat(kPlaceTextRoom, ' ');
     return 0;
@@ -259,7 +261,7 @@ std::int16_t PlacePicker(const ShortString& level, ShortString& placeText, Short
   if (nested) copy.Save();
   PlaceWindow window(file, which, pickMode);
   std::int16_t code = window.Run(placeText, areaText);
-  file.Close();
+  if (!file.Close()) ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
   if (nested) copy.Restore();
   SetActiveWindow(caller.x1, caller.y1, caller.x2, caller.y2);
   return code;

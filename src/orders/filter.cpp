@@ -172,6 +172,17 @@ std::uint16_t ShowLastPosition(const ShortString& table, double& totalArea, doub
   return position;
 }
 
+// The leading word of a condition: its first characters from "!" to "z"
+// and its letters, accented ones included, up to the first blank or sign
+// above "z", so that a Slovak name is looked for as it is written.
+ShortString ConditionWord(const ShortString& condition) {
+  std::size_t n = 0;
+  while (n < condition.size() &&
+         ((condition[n] >= '!' && condition[n] <= 'z') || cp852::IsLetter(condition[n])))
+    ++n;
+  return condition.substr(0, n);
+}
+
 bool Contains(const ShortString& value, const ShortString& word) {
   if (word.empty() || word.size() > value.size()) return false;
   return value.view().find(word.view()) != std::string_view::npos;
@@ -241,12 +252,16 @@ bool ConditionHolds(std::uint8_t o, const ShortString& v, const ShortString& c, 
   if (numbers && o != op::kContains && o != op::kLacks) return NumberConditionHolds(o, TextToReal(v), TextToReal(c));
   switch (o) {
     case op::kEquals: return v == c;
-    case op::kContains: return Contains(v, LeadingWord(c, false));
-    case op::kLacks: return !Contains(v, LeadingWord(c, false));
-    case op::kLess: return v < c;
-    case op::kGreater: return v > c;
-    case op::kLessOrEqual: return v <= c;
-    case op::kGreaterOrEqual: return v >= c;
+    case op::kContains: return Contains(v, ConditionWord(c));
+    case op::kLacks: return !Contains(v, ConditionWord(c));
+    default: break;
+  }
+  const int order = cp852::CompareAlphabetically(v.view(), c.view());
+  switch (o) {
+    case op::kLess: return order < 0;
+    case op::kGreater: return order > 0;
+    case op::kLessOrEqual: return order <= 0;
+    case op::kGreaterOrEqual: return order >= 0;
     default: return true;
   }
 }
@@ -303,7 +318,9 @@ void ChooseCondition(int itemNumber) {
     SelectedColours();
     showAt(selected);
     ShowMessage(ConditionName(selected), message_mode::kStand);
-    if (!first && key == kKeyEnter) break;
+    // Once the end of the program is asked for every key is Esc, which
+    // chooses nothing here: the choice ends with the operator shown.
+    if (!first && (key == kKeyEnter || EndRequested() != 0)) break;
   }
 
   for (int x = 1; x <= kSavedColumns; ++x) WriteScreenCell(x, kPickerRow, attributes[x], characters[x]);

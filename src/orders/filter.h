@@ -38,11 +38,12 @@ extern std::array<std::uint8_t, dbf::kMaxFields + 1> ConditionOperators;
 ShortString ConditionSymbol(std::uint8_t op);
 ShortString ConditionName(std::uint8_t op);
 
-// Whether the record's value meets the condition: texts compared byte by
-// byte in code page 852, a text that begins a longer one being the smaller;
-// the values of a number field (numbers) by their value, except for "=*"
-// and "<>", which look for the condition's leading word in any field.
-// Operators 0 and 8 always hold.
+// Whether the record's value meets the condition: texts compared in the
+// order of the alphabet (cp852::CompareAlphabetically), a text that begins
+// a longer one being the smaller, letter case counting; the values of a
+// number field (numbers) by their value, except for "=*" and "<>", which
+// look for the condition's leading word, accented letters and all, in any
+// field. Operators 0 and 8 always hold.
 bool ConditionHolds(std::uint8_t op, const ShortString& value, const ShortString& condition, bool numbers = false);
 
 void ClearConditions();

@@ -89,18 +89,20 @@ void ReadOrderAt(const RegisterState& s, int position) {
   if (position >= 1 && position <= kMaxPosition) ReadRecordAt(s.table, static_cast<std::uint16_t>(position));
 }
 
-// False when the order could not be written (the message has said so).
+// The order as it stands, and with it its blinds, reach the disk whenever
+// it is left. False when the order could not be written (the message has
+// said so).
 bool SaveOrder(const RegisterState& s) {
-  return s.conditionEntry || WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position));
+  if (s.conditionEntry) return true;
+  if (!WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position))) return false;
+  MakeWritesDurable();
+  return true;
 }
 
 // The field of the deletion mark on the form (0 when the form lacks it).
-int DeletionMarkField() { return FieldNumberOnForm("ZMAZ"_cp); }
+int DeletionMarkField() { return FieldNumberOnForm(kDeletionMarkField); }
 
-bool MarkedForDeletion(int markField) {
-  const ShortString& mark = FieldValueOf(markField);
-  return markField != 0 && !mark.empty() && mark[0] == 'A';
-}
+bool ShownOrderIsMarked(int markField) { return markField != 0 && MarkedForDeletion(FieldValueOf(markField)); }
 
 // Every field blank, and the number of the record it will be in item 1's
 // field (1 for an empty table).
@@ -136,7 +138,7 @@ void NextOrder(RegisterState& s) {
   const int mark = DeletionMarkField();
   int p = s.position + 1;
   ReadOrderAt(s, p);
-  while (MarkedForDeletion(mark) && p < CurrentTable.RecordCount) ReadOrderAt(s, ++p);
+  while (ShownOrderIsMarked(mark) && p < CurrentTable.RecordCount) ReadOrderAt(s, ++p);
   // Past the end nothing was read: the last order is still the one shown.
   if (p > CurrentTable.RecordCount) {
     p = CurrentTable.RecordCount;
@@ -151,7 +153,7 @@ void PreviousOrder(RegisterState& s) {
   const int mark = DeletionMarkField();
   int p = s.position - 1;
   ReadOrderAt(s, p);
-  while (MarkedForDeletion(mark) && p > 1) {
+  while (ShownOrderIsMarked(mark) && p > 1) {
     LoadWindowEndingBeforeLastRead(s);
     ReadOrderAt(s, --p);
   }
@@ -235,21 +237,24 @@ bool ReplacesValue(std::uint8_t key) {
 
 // The blank opens the line editor on the value with nothing typed yet; any
 // other key is the first keystroke.
-ShortString EditStartedBy(int item, std::uint8_t key, const ShortString& start, const ShortString& value) {
-  if (key == kKeySpace) return EditFieldValue(item, value, value, line_replay::kNothing, kKeySpace);
-  return EditFieldValue(item, start, value, line_replay::kPlainKey, key);
+FieldEntry EditStartedBy(int item, std::uint8_t key, const ShortString& start) {
+  if (key == kKeySpace) return EnterFieldValue(item, start, line_replay::kNothing, kKeySpace);
+  return EnterFieldValue(item, start, line_replay::kPlainKey, key);
 }
 
+// Only a value stored (or confirmed with Enter) has consequences: an edit
+// left with Esc or refused opens no code list and chooses no condition, and
+// after a refused one the cursor stays for the value to be typed again.
 void EditCurrentField(RegisterState& s) {
   s.edited = true;
   int field = FieldOfItem(s.item);
   if (field == 0) return;  // past the last item there is nothing to edit
   std::int32_t typedCode = 0;
   if (s.key != kKeyEnter) {
-    ShortString& value = FieldValueOf(field);
-    ShortString start = ReplacesValue(s.key) ? Blanks(field) : value;
-    value = NormalizeFieldValue(field, EditStartedBy(s.item, s.key, start, value));
-    typedCode = TextToLong(value);
+    FieldEntry entry = EditStartedBy(s.item, s.key, ReplacesValue(s.key) ? Blanks(field) : FieldValueOf(field));
+    s.edited = entry != FieldEntry::kRefused;
+    if (entry != FieldEntry::kStored) return;
+    typedCode = TextToLong(FieldValueOf(field));
   }
   FieldCodeListResult picked = RunFieldCodeList(TableFieldName(field), typedCode);
   if (picked == FieldCodeListResult::PlacePicked) ++s.item;
@@ -261,14 +266,13 @@ void EditCurrentField(RegisterState& s) {
 
 // The line editor starts with the extended key already pressed; no code list opens.
 void EditWithExtendedKey(RegisterState& s, std::uint8_t scan) {
-  if (int field = FieldOfItem(s.item); field != 0) {
-    ShortString& value = FieldValueOf(field);
-    value = NormalizeFieldValue(field, EditFieldValue(s.item, value, value, line_replay::kExtendedKey, scan));
-  }
-  if (s.conditionEntry) ConditionEdited(s);
+  FieldEntry entry = FieldEntry::kStored;
+  if (int field = FieldOfItem(s.item); field != 0)
+    entry = EnterFieldValue(s.item, FieldValueOf(field), line_replay::kExtendedKey, scan);
+  if (s.conditionEntry && entry == FieldEntry::kStored) ConditionEdited(s);
   NormalColours();
   ShowFormItem(s.item);
-  s.edited = true;
+  s.edited = entry != FieldEntry::kRefused;
 }
 
 void MoveCursor(RegisterState& s, int step) {
@@ -284,14 +288,14 @@ void MoveCursor(RegisterState& s, int step) {
 void ToggleDeletionMark(RegisterState& s) {
   const int mark = DeletionMarkField();
   if (mark == 0) return;
-  const bool marked = MarkedForDeletion(mark);
+  const bool marked = ShownOrderIsMarked(mark);
   ShowMessage(marked ? "Zrušiť označenie zmazania ? A/.."_cp : "Označiť zákazku na zmazanie ? A/.."_cp,
               message_mode::kStand);
   std::uint8_t answer = ReadKeyCode();
   if (answer == 0) ReadKeyCode();  // an extended key answers no as a whole
   ShowMessage(ShortString(), message_mode::kClear);
   if (answer != 'A' && answer != 'a') return;
-  FieldValueOf(mark) = marked ? Blanks(mark) : FittedToField("A"_cp, mark);
+  FieldValueOf(mark) = marked ? Blanks(mark) : FittedToField(kDeletionMark, mark);
   SaveOrder(s);
   PaintOrder(s);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "files/program_log.h"
+#include "files/storage.h"
 #include "process/process.h"
 #include "terminal/fatal.h"
 #include "text/cp852.h"
@@ -67,19 +68,18 @@ class DevicePrinter final : public PrinterChannel {
       return Fail((absent ? "chýba "_cp : "nedá sa otvoriť "_cp) + Shown(path_.string()), std::strerror(errno));
     }
     std::string line = encoder_.Encode(bytes);
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      ssize_t n = write(fd_, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Fail("nedá sa zapísať do "_cp + Shown(path_.string()), n < 0 ? std::strerror(errno) : "");
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!storage::WriteAll(fd_, line.data(), line.size()))
+      return Fail("nedá sa zapísať do "_cp + Shown(path_.string()), std::strerror(errno));
     return true;
   }
+  // A file in place of the device reports a late write error (NFS, a full
+  // disk) only when closed: then the print did not succeed, and no retry
+  // can make it so.
   bool Finish() override {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    return true;
+    const int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && !storage::Close(fd)) lateError_ = errno;
+    if (lateError_ == 0) return true;
+    return Fail("nedá sa zapísať do "_cp + Shown(path_.string()), std::strerror(lateError_));
   }
   ShortString FailureReason() const override { return reason_; }
 
@@ -94,6 +94,7 @@ class DevicePrinter final : public PrinterChannel {
   Missing missing_;
   LineEncoder encoder_;
   int fd_ = -1;
+  int lateError_ = 0;
   ShortString reason_;
 };
 

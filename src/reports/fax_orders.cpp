@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "files/dos_path.h"
 #include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "lists/blind_items.h"
+#include "orders/order_field_rules.h"
 #include "process/shell_command.h"
 #include "reports/report_page.h"
 #include "reports/viewer.h"
@@ -35,7 +37,7 @@ namespace {
 constexpr std::int16_t kMostPiecesOnALine = 999;
 const ShortString kCounterFile = "fax.dat"_cp;
 
-void ShowDiskError() { ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey); }
+void ShowDiskError() { ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey); }
 
 void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name); }
 
@@ -44,7 +46,7 @@ void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name)
 // The fields of the orders table that FAX orders use, looked up once after
 // the table is opened. A field the table lacks reads as empty.
 struct OrderFields {
-  int fax = FieldNumberByName("FAX"_cp), deletion = FieldNumberByName("ZMAZ"_cp),
+  int fax = FieldNumberByName("FAX"_cp), deletion = FieldNumberByName(kDeletionMarkField),
       chain = FieldNumberByName("ZALUZIA"_cp), series = FieldNumberByName("S"_cp),
       number = FieldNumberByName("SYMC"_cp);
 
@@ -56,10 +58,7 @@ struct OrderFields {
     static const ShortString kEmpty;
     return field == 0 ? kEmpty : FieldValues[static_cast<std::size_t>(field)];
   }
-  bool MarkedForDeletion() const {
-    const ShortString& mark = Value(deletion);
-    return !mark.empty() && mark[0] == 'A';
-  }
+  bool MarkedForDeletion() const { return ::MarkedForDeletion(Value(deletion)); }
   std::int32_t FaxNumber() const { return TextToLong(Value(fax)); }
 };
 
@@ -77,7 +76,9 @@ bool TakenByFax(const OrderFields& fields, std::int16_t number) {
 
 // Gives every order of the current record order whose FAX reads as 0 the
 // number, right-aligned in the field, and notes the orders the FAX then takes,
-// so that the selection need not pass over the whole table again. Nothing
+// so that the selection need not pass over the whole table again. An order
+// marked for deletion keeps its 0, so that the FAX after its mark is taken
+// off orders it; one numbered before it was marked keeps its number. Nothing
 // when a write failed: the disk message has been shown once and the orders
 // after it are left as they were.
 std::optional<TakenPositions> NumberUnorderedOrders(std::int16_t number) {
@@ -93,7 +94,7 @@ std::optional<TakenPositions> NumberUnorderedOrders(std::int16_t number) {
     for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
       auto at = static_cast<std::uint16_t>(position);
       if (!ReadPickedFieldsAt(Settings.ZALU_FOR, at, looked)) continue;
-      if (fields.FaxNumber() == 0) {
+      if (fields.FaxNumber() == 0 && !fields.MarkedForDeletion()) {
         // Written whole, so read whole first.
         if (!ReadOrderAt(at)) continue;
         FieldValues[fax] = value;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "files/disk_message.h"
 #include "files/dos_path.h"
 #include "formats/convert.h"
 #include "text/cp852.h"
@@ -93,7 +94,7 @@ bool ReportFile::Close() {
 void StartReportPage(std::int16_t& pageNumber, std::int16_t& lineCount, ReportFile& reportFile,
                      const ShortString& title) {
   if (!reportFile.IsOpen() && !reportFile.Append()) {
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     return;
   }
   if (pageNumber != 0) reportFile.WriteLine(std::string(1, kFormFeed));

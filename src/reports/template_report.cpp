@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
@@ -32,7 +33,7 @@ constexpr char kFormFeed = 12;
 
 ShortString WorkFileName(const ShortString& templateName) { return templateName + ".$$$"_cp; }
 
-ShortString DiskErrorText() { return shared_text::kDiskWriteError; }
+ShortString DiskErrorText() { return shared_text::DiskWriteError(); }
 
 // ---- the cumulation template ----
 

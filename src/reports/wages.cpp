@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "files/dos_path.h"
 #include "formats/convert.h"
 #include "formats/length_prefixed_text.h"
@@ -74,7 +75,7 @@ Role RoleFor(const ShortString& role) {
 // 6-byte real.
 double AsStoredReal(double value) { return DecodeReal6(EncodeReal6(value).data()); }
 
-void ShowDiskMessage() { ShowMessage(shared_text::kDiskWriteError, message_mode::kStand); }
+void ShowDiskMessage() { ShowMessage(shared_text::DiskWriteError(), message_mode::kStand); }
 
 // Writes bytes as the whole file; false when any of it did not get there.
 bool WriteWholeFile(const ShortString& dosName, const std::vector<std::uint8_t>& bytes) {
@@ -278,7 +279,11 @@ WageRecordBytes EncodeWageRecord(const WageRecord& record) {
   return bytes;
 }
 
-bool WriteWageStatement(const ShortString& roleText, std::uint8_t mode) {
+namespace {
+
+enum class WageOutcome { Written, NoCodeList, Failed };
+
+WageOutcome MakeWageStatement(const ShortString& roleText, std::uint8_t mode) {
   const Role role = RoleFor(roleText);
   const ShortString fileName = mode == 2 ? "mzdy.$$$"_cp : "mzdy\\m"_cp + TodayText(2) + ".txt"_cp;
   const bool allPersons = mode == 1 || AskAllPersons(role);
@@ -287,13 +292,13 @@ bool WriteWageStatement(const ShortString& roleText, std::uint8_t mode) {
 
   if (!WriteWholeFile(workFile, {})) {
     ShowDiskMessage();
-    return false;
+    return WageOutcome::Failed;
   }
   std::optional<std::vector<CodeListEntry>> entries = ReadCodeList(role.name);
   if (!entries) {
     RunShellCommand(deleteWorkFile);
     ShowMessage("Súbor "_cp + role.name + " pravdepodobne nejestvuje."_cp, message_mode::kStand);
-    return false;
+    return WageOutcome::NoCodeList;
   }
   std::vector<WageRecord> records = FillWageRecords(role, *entries, mode);
   CountOrders(role, records);
@@ -303,11 +308,17 @@ bool WriteWageStatement(const ShortString& roleText, std::uint8_t mode) {
   if (!written) ShowDiskMessage();
   else written = WriteStatement(fileName, role, records, allPersons, mode != 1);
   RunShellCommand(deleteWorkFile);
-  if (!written) return false;
+  if (!written) return WageOutcome::Failed;
 
   if (mode != 2) ViewFile(fileName, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
   ShowMessage(""_cp, message_mode::kClear);
-  return true;
+  return WageOutcome::Written;
+}
+
+}  // namespace
+
+bool WriteWageStatement(const ShortString& role, std::uint8_t mode) {
+  return MakeWageStatement(role, mode) == WageOutcome::Written;
 }
 
 void RunWageStatement(const ShortString& role, std::uint8_t mode) { WriteWageStatement(role, mode); }
@@ -323,16 +334,23 @@ std::optional<std::uintmax_t> SizeOf(const ShortString& dosName) {
   return size;
 }
 
-// Joins the statement just written in mzdy.$$$ in front of what is joined
-// so far (joined bytes long), through the interpreter; false when target
-// did not come out as long as both together (the disk message then stands).
-bool JoinStatement(const ShortString& command, const ShortString& target, std::uintmax_t& joined) {
-  std::optional<std::uintmax_t> part = SizeOf("mzdy.$$$"_cp);
-  if (part) {
-    joined += *part;
-    RunShellCommand(command);
-    if (SizeOf(target) == joined) return true;
+// Joins the files in this order into target through the interpreter; false
+// when a file is missing or target did not come out as long as they are
+// together (the disk message then stands).
+bool JoinStatement(const std::vector<ShortString>& sources, const ShortString& target) {
+  std::uintmax_t joined = 0;
+  ShortString command = "copy "_cp;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    std::optional<std::uintmax_t> size = SizeOf(sources[i]);
+    if (!size) {
+      ShowDiskMessage();
+      return false;
+    }
+    joined += *size;
+    command += (i > 0 ? " + "_cp : ShortString()) + sources[i];
   }
+  RunShellCommand(command + " "_cp + target + " >nul"_cp);
+  if (SizeOf(target) == joined) return true;
   ShowDiskMessage();
   return false;
 }
@@ -340,17 +358,29 @@ bool JoinStatement(const ShortString& command, const ShortString& target, std::u
 }  // namespace
 
 void RunCombinedWageStatement() {
-  // Whatever could not be made or joined stops the joining, so that neither
-  // a part nor an older mzdy\mzdy.txt is shown as the new statement.
-  std::uintmax_t joined = 0;
-  bool ok = WriteWageStatement("montaz"_cp, 2) &&
-            JoinStatement("copy mzdy.$$$ mzdy\\mzdy.tx1 >nul"_cp, "mzdy\\mzdy.tx1"_cp, joined) &&
-            WriteWageStatement("merac"_cp, 2) &&
-            JoinStatement("copy mzdy.$$$ + mzdy\\mzdy.tx1 mzdy\\mzdy.tx2 >nul"_cp, "mzdy\\mzdy.tx2"_cp, joined) &&
-            WriteWageStatement("dealer"_cp, 2) &&
-            JoinStatement("copy mzdy.$$$ + mzdy\\mzdy.tx2 mzdy\\mzdy.txt >nul"_cp, "mzdy\\mzdy.txt"_cp, joined);
+  // Each role's statement goes in front of those joined so far: mzdy\mzdy.txt
+  // holds the dealers, the measurers, the installers. A role without its code
+  // list is left out and the others go on; any other failure stops the
+  // joining, so that neither a part nor an older mzdy\mzdy.txt is shown as
+  // the new statement.
+  struct Part {
+    ShortString role, joined;
+  };
+  const Part parts[] = {{"montaz"_cp, "mzdy\\mzdy.tx1"_cp}, {"merac"_cp, "mzdy\\mzdy.tx2"_cp},
+                        {"dealer"_cp, "mzdy\\mzdy.txt"_cp}};
+  std::optional<ShortString> joinedSoFar;
+  bool ok = true;
+  for (const Part& part : parts) {
+    const WageOutcome outcome = MakeWageStatement(part.role, 2);
+    std::vector<ShortString> sources;
+    if (outcome == WageOutcome::Written) sources.push_back("mzdy.$$$"_cp);
+    if (joinedSoFar) sources.push_back(*joinedSoFar);
+    ok = outcome != WageOutcome::Failed && (sources.empty() || JoinStatement(sources, part.joined));
+    if (!ok) break;
+    if (!sources.empty()) joinedSoFar = part.joined;
+  }
   RunShellCommand("del mzdy.$$$ >nul"_cp);
   RunShellCommand("del mzdy\\mzdy.tx1 >nul"_cp);
   RunShellCommand("del mzdy\\mzdy.tx2 >nul"_cp);
-  if (ok) ViewFile("mzdy\\mzdy.txt"_cp, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
+  if (ok && joinedSoFar) ViewFile(*joinedSoFar, Settings.LAV_KRAJ, Settings.FTLAC, Settings.PTLAC, "LPT1"_cp);
 }

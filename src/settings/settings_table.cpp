@@ -33,22 +33,15 @@ void PaintAll() {
 
 int FieldOfItem(int item) { return FormItems[static_cast<std::size_t>(item)].field; }
 
-// An empty table gets its first record: blanks, and 1 in the first form field.
-std::uint16_t EnsureRecord() {
-  if (CurrentTable.RecordCount != 0) return CurrentTable.RecordCount;
+// The settings are the record at position 1, the one read at the start; an
+// empty table gets it: blanks, and 1 in the first form field.
+void EnsureRecord() {
+  if (CurrentTable.RecordCount != 0) return;
   CurrentTable.RecordCount = 1;
   for (int k = 1; k <= TableFieldCount(); ++k) FieldValueOf(k) = Blanks(k);
   int first = FieldOfItem(1);
   if (first != 0) FieldValueOf(first) = LongToText(1, TableFieldLength(first));
   WriteRecordAt(kOption, 1);
-  return 1;
-}
-
-void EditItem(int item, const ShortString& start, std::uint8_t firstKey, std::uint8_t secondKey) {
-  int field = FieldOfItem(item);
-  ShortString current = FieldValueOf(field);
-  ShortString value = EditFieldValue(item, start, current, firstKey, secondKey);
-  FieldValueOf(field) = NormalizeFieldValue(field, value);
 }
 
 bool StartsTyping(std::uint8_t key) { return (key >= '0' && key <= '9') || cp852::StartsLikeALetter(key); }
@@ -78,16 +71,18 @@ void RunForm(int& item) {
         ShowFormItem(item);
         item = scan == kScanUp ? std::max(item - 1, 1) : item + 1;
       } else {
-        EditItem(item, FieldValueOf(FieldOfItem(item)), line_replay::kExtendedKey, scan);
+        EnterFieldValue(item, FieldValueOf(FieldOfItem(item)), line_replay::kExtendedKey, scan);
         NormalColours();
         ShowFormItem(item);
       }
     } else if (key == kKeyEnter || key == ' ' || StartsTyping(key)) {
-      // The blank opens the value for editing, with nothing typed yet.
-      if (key == ' ') EditItem(item, FieldValueOf(FieldOfItem(item)), line_replay::kNothing, key);
-      else if (key != kKeyEnter) EditItem(item, Blanks(FieldOfItem(item)), line_replay::kPlainKey, key);
+      // The blank opens the value for editing, with nothing typed yet; after
+      // a value refused the cursor stays for it to be typed again.
+      FieldEntry entry = FieldEntry::kStored;
+      if (key == ' ') entry = EnterFieldValue(item, FieldValueOf(FieldOfItem(item)), line_replay::kNothing, key);
+      else if (key != kKeyEnter) entry = EnterFieldValue(item, Blanks(FieldOfItem(item)), line_replay::kPlainKey, key);
       PaintAll();
-      ++item;
+      if (entry != FieldEntry::kRefused) ++item;
     }
     if (item > kFormItemSlots || FieldOfItem(item) == 0) item = std::max(item - 1, 1);
   }
@@ -105,11 +100,12 @@ void EditSettings() {
   SetColors(colour::kBlue, colour::kYellow);
   DrawFrame(1, 1, 80, 24, " Nastavenie "_cp, " F4-Default ESC-Exit CRTL[znak]-Polozka "_cp, Settings.POZALU);
   if (!LoadFormTemplate(kOption)) return;
-  std::uint16_t position = EnsureRecord();
+  EnsureRecord();
   PaintAll();
   int item = 1;
   RunForm(item);
-  if (!WriteRecordAt(kOption, position)) return;  // the message was shown; the settings stay as they were
+  // Written back where it was read, whatever else the table holds.
+  if (!WriteRecordAt(kOption, 1)) return;  // the message was shown; the settings stay as they were
   ApplySettings();
 }
 

@@ -42,22 +42,25 @@ void LeaveLastRecordRead(const ShortString& name, std::uint16_t lastRead);
 // record when the position shows none. False when the record was not
 // written (the failure has been reported, see below).
 bool WriteRecordAt(const ShortString& name, std::uint16_t position);
-// Puts text over field `field` (from 1) of record r in a copy of the open
-// table's file read whole; bytes the copy does not hold are left alone.
-void PatchFieldInCopy(std::vector<std::uint8_t>& tableFile, std::uint16_t r, int field, const ShortString& text);
 // Whether an append can still be written (the table holds fewer than 65535
 // records); when not, the reporter is told, waiting for a key.
 bool TableCanTakeAnotherRecord();
 
 // Write failures (a read-only file or folder, a full disk). The engine
 // records a failed write, leaves the file as it was before it and reports
-// shared_text::kDiskWriteError, waiting for a key, to the reporter the
-// program installs (terminal/reporter.h).
+// shared_text::DiskWriteError() (the text of its cause), waiting for a
+// key, to the reporter the program installs (terminal/reporter.h).
 //
 // Whether the latest write of the engine failed: WriteRecordAt,
 // SetRecordNumberAt, FlushIndexBuffer and the steps below, or any write
 // since the outermost RecordWriteRun began.
 bool RecordWriteFailed();
+
+// Puts every record written in place since its last sync on disk (the
+// orders, the blinds, the settings): when an order is left and when a
+// function of the main menu ends, so that what the screen showed saved
+// outlives a power cut. False, after the disk message, when it failed.
+bool MakeWritesDurable();
 
 // A run of many writes (numbering, rebuilding a table). While one lives, the
 // first failure is shown once and every later write of the engine is
@@ -97,5 +100,3 @@ bool LoadRecordFields(const ShortString& file, std::uint32_t k);  // false: Fiel
 [[nodiscard]] bool StoreRecordFields(const ShortString& file, std::uint32_t k,
                                      std::optional<std::uint16_t> recordsBefore);
 bool LoadCacheWindow(const ShortString& file, std::uint32_t offset);  // false: window unchanged
-bool FlushCacheWindow(const ShortString& file);
-bool ResizeTableFile(const ShortString& name, std::uint16_t n);  // the header's count and the file's length

@@ -15,8 +15,8 @@
 #include "table/file_io.h"
 #include "table/record_order.h"
 #include "terminal/fatal.h"
+#include "terminal/reporter.h"
 #include "text/cp852.h"
-#include "ui/window.h"
 
 TableState CurrentTable;
 std::array<ShortString, dbf::kMaxFields + 1> FieldValues;
@@ -28,8 +28,7 @@ std::size_t cacheBudget = kDefaultCacheBudget;
 
 [[noreturn]] void EndWithTableMissing() {
   ShortString text = "Subor bud nejestvuje, alebo nieje spravna cesta."_cp;
-  WriteText(text);
-  WriteLineEnd();
+  ReportLine(text);
   EndWithMessage(cp852::ToUtf8(text), 0);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The table engine: one open dBASE III table at a time, its record-order
-// file and a window of raw record bytes. No file stays open between calls,
-// so shell commands may copy, replace or delete the files in between.
+// file and a window of raw record bytes. Outside a run of writes or reads
+// (table/record_access.h) no file stays open between calls, so shell
+// commands may copy, replace or delete the files in between; a read run
+// lets its file go as soon as files may have changed behind the program.
 
 #include <array>
 #include <cstdint>
@@ -13,7 +15,8 @@
 #include "text/short_string.h"
 
 // The window of raw table-file bytes [CacheStart, CacheEnd), held at the
-// start of the buffer. Every change of it is written through at once.
+// start of the buffer. A change of it is written through at once, except
+// within a run of writes, which writes the changed records together.
 struct RecordCache {
   std::vector<std::uint8_t> buffer;
   std::uint32_t CacheSize = 0;
@@ -57,8 +60,8 @@ void OpenTable(const ShortString& name);
 void ReleaseRecordCache();
 
 // The memory the record cache is sized from: the cache takes half of it, at
-// most 65535 bytes. 64 KiB by default (a 32 KiB cache); the platform's
-// largest free block caps it.
+// most 65535 bytes. 128 KiB by default (a cache of 65535 bytes); the
+// process's largest free block (process/memory.h) caps it.
 void SetRecordCacheBudget(std::size_t bytes);
 
 // How many leading bytes of a table file CheckTableHeader needs at most.

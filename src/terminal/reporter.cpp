@@ -3,6 +3,7 @@
 namespace {
 
 Reporter installedReporter = nullptr;
+LineWriter installedLineWriter = nullptr;
 
 }  // namespace
 
@@ -10,4 +11,10 @@ void InstallReporter(Reporter reporter) { installedReporter = reporter; }
 
 void Report(const ShortString& text, int mode) {
   if (installedReporter != nullptr) installedReporter(text, mode);
+}
+
+void InstallLineWriter(LineWriter writer) { installedLineWriter = writer; }
+
+void ReportLine(const ShortString& line) {
+  if (installedLineWriter != nullptr) installedLineWriter(line);
 }

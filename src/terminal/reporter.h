@@ -1,7 +1,9 @@
 #pragma once
 // Failures that the rooms below the screen toolkit cannot show themselves go
 // to one reporter, which the program installs as it installs the terminal
-// (ShowMessage: the text on the message line, in a message_mode).
+// (ShowMessage: the text on the message line, in a message_mode), and the
+// line such a room leaves as it ends the program to one line writer (the
+// text at the cursor of the current window, on a line of its own).
 
 #include "text/short_string.h"
 
@@ -19,3 +21,8 @@ using Reporter = void (*)(const ShortString& text, int mode);
 
 void InstallReporter(Reporter reporter);  // nullptr: none (failures are not shown)
 void Report(const ShortString& text, int mode);
+
+using LineWriter = void (*)(const ShortString& line);
+
+void InstallLineWriter(LineWriter writer);  // nullptr: none (the line is not shown)
+void ReportLine(const ShortString& line);

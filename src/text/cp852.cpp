@@ -1,6 +1,51 @@
 #include "text/cp852.h"
 
+#include <algorithm>
+
 namespace cp852 {
+
+namespace {
+
+// The capitals and the small letters in the order of the alphabet: the
+// Slovak letters in their own order, the code page's other letters beside
+// the letter they are written on.
+constexpr std::string_view kCapitals = "AÁÂÄĂĄBCČĆÇDĎĐEÉËĚĘFGHIÍÎJKLĹĽŁMNŇŃOÓÔÖŐPQRŔŘSŠŚŞTŤŢUÚŮÜŰVWXYÝZŽŹŻ";
+constexpr std::string_view kSmallLetters = "aáâäăąbcčćçdďđeéëěęfghiíîjklĺľłmnňńoóôöőpqrŕřsšśşßtťţuúůüűvwxyýzžźż";
+
+constexpr std::array<std::uint8_t, 256> MakeAlphabetPlaces() {
+  std::array<std::uint8_t, 256> places{};
+  std::array<bool, 256> placed{};
+  int next = 0;
+  auto place = [&](int b) {
+    if (b < 0 || placed[static_cast<std::size_t>(b)]) return;
+    placed[static_cast<std::size_t>(b)] = true;
+    places[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(next++);
+  };
+  auto placeLetters = [&](std::string_view utf8) {
+    for (std::size_t pos = 0; pos < utf8.size();) place(FromUnicode(DecodeUtf8(utf8, pos)));
+  };
+  for (int b = 0; b < 'A'; ++b) place(b);
+  placeLetters(kCapitals);
+  for (int b = 'Z' + 1; b < 'a'; ++b) place(b);
+  placeLetters(kSmallLetters);
+  for (int b = 'z' + 1; b < 256; ++b) place(b);  // the signs, box drawing and whatever letter is left
+  return places;
+}
+
+constexpr std::array<std::uint8_t, 256> kAlphabetPlaces = MakeAlphabetPlaces();
+
+}  // namespace
+
+std::uint8_t AlphabetPlace(std::uint8_t b) { return kAlphabetPlaces[b]; }
+
+int CompareAlphabetically(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    int difference = AlphabetPlace(static_cast<std::uint8_t>(a[i])) - AlphabetPlace(static_cast<std::uint8_t>(b[i]));
+    if (difference != 0) return difference;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {

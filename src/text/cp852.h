@@ -58,6 +58,18 @@ constexpr bool IsLetter(std::uint8_t b) {
 // letter.
 constexpr bool StartsLikeALetter(std::uint8_t b) { return (b >= 'A' && b <= 'z') || IsLetter(b); }
 
+// The order texts are compared in as the clerk reads them: every accented
+// letter right after its own letter (a á â ä ă ą b c č ć ç d ď ...), the
+// capitals before the small letters and every other byte in its place of
+// the code page, so digits and blanks keep their order and right-aligned
+// numbers still compare by size. Each byte has its own place: no letter
+// stands for another.
+std::uint8_t AlphabetPlace(std::uint8_t b);
+
+// Below, at or above 0 as a comes before, with or after b in that order; a
+// text that begins a longer one is the smaller.
+int CompareAlphabetically(std::string_view a, std::string_view b);
+
 // The character a screen cell shows: controls as the PC's glyphs, the soft
 // hyphen as a hyphen and 0xFF as a blank, so nothing raw reaches a terminal.
 constexpr char32_t ScreenGlyph(std::uint8_t b) {

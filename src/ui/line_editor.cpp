@@ -29,23 +29,43 @@ void WriteAt(int column, int row, const ShortString& text) {
   WriteText(text);
 }
 
+ShortString FilledToWidth(const ShortString& text, std::uint8_t width) {
+  ShortString out = text.substr(0, width);
+  while (out.size() < width) out += ' ';
+  return out;
+}
+
+bool IsDateSeparator(std::uint8_t k) { return k == '.' || k == '-' || k == '/' || k == ' '; }
+
+// Every way out but Esc leaves in black on white with the cursor hidden.
+LineEdit Ended(const ShortString& buffer, LineEnd end) {
+  SetColors(colour::kBlack, colour::kWhite);
+  ShowCursor(false);
+  return {buffer, end};
+}
+
 }  // namespace
 
 ShortString InputLine(int column, int row, std::uint8_t width, const ShortString& text, const ShortString& restoreText,
                       std::uint8_t firstKey, std::uint8_t secondKey) {
+  return EditLine({column, row, width}, text, text, restoreText, firstKey, secondKey).text;
+}
+
+LineEdit EditLine(LineField field, const ShortString& start, const ShortString& value, const ShortString& restoreText,
+                  std::uint8_t firstKey, std::uint8_t secondKey, SeparatorKeys separators) {
+  const int column = field.column, row = field.row;
+  const std::uint8_t width = field.width;
   int cursor = column;
   bool insert = true;
   ShowCursor(true);
   bool replay = firstKey != line_replay::kNothing;
 
-  ShortString buffer = text.substr(0, width);
-  while (buffer.size() < width) buffer += ' ';
+  ShortString buffer = FilledToWidth(start, width);
   WriteAt(column, row, buffer);
-  const ShortString saved = buffer;
-  if (column < 1 || column > 80 || row < 1 || row > 24 || column + width > 80) return buffer;
+  if (column < 1 || column > 80 || row < 1 || row > 24 || column + width > 80) return {buffer, LineEnd::kKey};
   GotoXY(column, row);
 
-  for (;;) {
+  for (bool firstKeyRead = true;; firstKeyRead = false) {
     const std::size_t i = static_cast<std::size_t>(cursor - column);
     std::uint8_t key;
     if (!replay) {
@@ -55,6 +75,11 @@ ShortString InputLine(int column, int row, std::uint8_t width, const ShortString
     } else {
       replay = false;
       key = secondKey;
+    }
+
+    if (separators != SeparatorKeys::kText && IsDateSeparator(key)) {
+      if (firstKeyRead && separators == SeparatorKeys::kEndDropFirst) continue;
+      return Ended(buffer, LineEnd::kSeparator);
     }
 
     std::uint8_t endTest = key;  // what the test at the field's end sees
@@ -83,9 +108,10 @@ ShortString InputLine(int column, int row, std::uint8_t width, const ShortString
         --cursor;
       }
     } else if (key == kKeyEsc) {
-      WriteAt(column, row, saved);
+      const ShortString kept = FilledToWidth(value, width);
+      WriteAt(column, row, kept);
       ShowCursor(false);
-      return saved;
+      return {kept, LineEnd::kEsc};
     } else if (key < kKeySpace && key != kKeyEnter) {
       continue;  // a control byte (Tab, Ctrl+letter) has no meaning here and never enters the text
     } else if (key != kKeyEnter) {
@@ -101,12 +127,8 @@ ShortString InputLine(int column, int row, std::uint8_t width, const ShortString
     WriteAt(column, row, buffer);
     GotoXY(cursor, row);
 
-    bool ends = (!extended && key == kKeyEnter) || (extended && (endTest == kScanUp || endTest == kScanDown)) ||
-                (cursor == column + width && EndsAtFieldEnd(endTest));
-    if (ends) {
-      SetColors(colour::kBlack, colour::kWhite);
-      ShowCursor(false);
-      return buffer;
-    }
+    if ((!extended && key == kKeyEnter) || (extended && (endTest == kScanUp || endTest == kScanDown)))
+      return Ended(buffer, LineEnd::kKey);
+    if (cursor == column + width && EndsAtFieldEnd(endTest)) return Ended(buffer, LineEnd::kFull);
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "terminal/console.h"
+#include "terminal/reporter.h"
 #include "text/cp852.h"
 
 WindowRect CurrentWindow;
@@ -104,11 +105,6 @@ void ClearWindow() {
   screen().cursorRow = window.y1;
 }
 
-void ClearToEndOfLine() {
-  if (window.empty()) return;
-  FillCells(screen().cursorColumn, screen().cursorRow, window.x2, screen().cursorRow, BlankCell());
-}
-
 void WriteChar(std::uint8_t ch) {
   if (window.empty()) return;
   Screen& s = screen();
@@ -136,6 +132,11 @@ void WriteText(const ShortString& text) {
 void WriteLineEnd() {
   if (window.empty()) return;
   NewLine();
+}
+
+void WriteTextLine(const ShortString& text) {
+  WriteText(text);
+  WriteLineEnd();
 }
 
 void InsertRow() {
@@ -216,6 +217,11 @@ void ShowMessage(const ShortString& fullText, int mode) {
   else DelayMs(std::abs(mode) * message_mode::kMsPerUnit);
   for (std::size_t i = 0; i < text.size(); ++i) screen().at(static_cast<int>(i) + 2, 25) = saved[i];
   SetActiveWindow(remembered.x1, remembered.y1, remembered.x2, remembered.y2);
+}
+
+void ReportThroughTheScreen() {
+  InstallReporter(&ShowMessage);
+  InstallLineWriter(&WriteTextLine);
 }
 
 bool ProgressWorthShowing(std::uint32_t position, std::uint32_t count) {

@@ -37,6 +37,9 @@ void SetActiveWindow(int x1, int y1, int x2, int y2);
 void DrawFrame(int x1, int y1, int x2, int y2, const ShortString& title, const ShortString& footer, int background);
 void FillBackdrop(const ShortString& pattern);
 void ShowMessage(const ShortString& text, int mode);
+// Installs ShowMessage and WriteTextLine as what the rooms below the screen
+// report through (terminal/reporter.h).
+void ReportThroughTheScreen();
 // Whether a long run's progress line for the record at position (of count)
 // is worth building: the first and the last always, and the others when the
 // screen is about to be shown or the message would sound its tick.
@@ -56,10 +59,10 @@ void GotoXY(int column, int row);  // outside the window: ignored
 int WhereX();
 int WhereY();
 void ClearWindow();                 // blanks in the current background, cursor home
-void ClearToEndOfLine();
 void WriteText(const ShortString& text);
 void WriteChar(std::uint8_t ch);  // 13 and 10 move the cursor, 7 rings, 8 steps back
 void WriteLineEnd();
+void WriteTextLine(const ShortString& text);  // the text, then a line end
 void InsertRow();  // at the cursor's row; the window's last row is lost
 void DeleteRow();  // at the cursor's row; a blank row comes in at the bottom
 

@@ -80,6 +80,43 @@ TEST(TypedNumbers, DecimalCommaAndWholeNumbers) {
   }
 }
 
+// What reads as a typed number and what does not.
+TEST(TypedNumbers, ThousandsSignsAndLetters) {
+  struct Case {
+    const char* text;
+    bool number;
+  } cases[] = {
+      {"1 250,50", true}, {"1.250,50", true}, {"1,250.50", true}, {"1250,5", true},  {"-12,5", true},
+      {"+7", true},       {"   -5.00", true}, {",5", true},       {"7,", true},      {"", true},
+      {"   ", true},      {"1 250 000", true}, {"1.250", true},   {"abc", false},    {"12a3", false},
+      {"12,3,4", false},  {"1 25", false},    {"12 345,6 7", false}, {"--5", false}, {"+-5", false},
+      {"5-", false},      {"- 5", false},     {".", false},       {"-", false},      {"1..250", false},
+      {"1E5", false},     {"$10", false},     {"1250,50,", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsTypedNumber(T(c.text)), c.number) << '"' << c.text << '"';
+}
+
+// The boxes of a date: what exists, and the century of a short year.
+class TypedDates : public ScreenTest {};
+
+TEST_F(TypedDates, DaysThatExist) {
+  terminal().setDate(*MakeSystemDate(2026, 12, 25));
+  struct Case {
+    const char *day, *month, *year, *date;  // date nullptr: no date
+  } cases[] = {
+      {"1 ", "3 ", "27  ", "20270301"},  {"01", "03", "2027", "20270301"}, {" 1", "3", "5", "20050301"},
+      {"29", "02", "2027", "20270229"},  {"29", "02", "2028", "20280229"}, {"31", "12", "1990", "19901231"},
+      {"31", "04", "2027", nullptr},     {"32", "01", "2027", nullptr},    {"15", "13", "2027", nullptr},
+      {"30", "02", "2028", nullptr},     {"00", "03", "2027", nullptr},    {"15", "00", "2027", nullptr},
+      {"ab", "03", "2027", nullptr},     {"1 ", "  ", "2027", nullptr},    {"1 ", "3 ", "    ", nullptr},
+      {"1 ", "3 ", "2 7 ", nullptr},     {"1 ", "3 ", "2O27", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<ShortString> date = TypedDate(T(c.day), T(c.month), T(c.year));
+    EXPECT_EQ(date ? date->str() : "none", c.date ? c.date : "none") << c.day << '.' << c.month << '.' << c.year;
+  }
+}
+
 TEST(NumberTexts, RightAlignedAndNeverCut) {
   EXPECT_EQ(U(LongToText(7, 2)), " 7");
   EXPECT_EQ(U(LongToText(123, 2)), "123");

@@ -84,46 +84,61 @@ TEST_F(DateEditTest, UnchangedBoxesGiveTheSameDate) {
   ShowFormItem(1);
   EXPECT_EQ(Row(1, 7, 10), "31.12.1995");
   PushKeys("Enter Enter Enter");
-  EXPECT_EQ(EditFieldValue(1, FieldValues[kDate], FieldValues[kDate], 255, 0), "19951231"_cp);
+  EXPECT_EQ(EditFieldValue(1, FieldValues[kDate], FieldValues[kDate], 255, 0).text, "19951231"_cp);
   EXPECT_EQ(Row(1, 7, 10), "31.12.1995");  // the dots stay between the boxes
 }
 
 TEST_F(DateEditTest, TypedDigitStartsTheDayBox) {
   PushKeys("Enter \"3\" Enter \"1996\"");
-  ShortString value = EditFieldValue(1, ShortString::Repeat(8, ' '), ShortString(), 13, '5');
-  EXPECT_EQ(value, "19960305"_cp);
+  FieldEdit edit = EditFieldValue(1, ShortString::Repeat(8, ' '), ShortString(), 13, '5');
+  EXPECT_EQ(edit.text, "19960305"_cp);
   EXPECT_EQ(terminal().keysLeft(), 0u);
 }
 
-// A year of one or two digits is that year of the current century; four
-// digits and a blank year stay as they are.
-TEST_F(DateEditTest, ShortYearsAreOfTheCurrentCentury) {
+// The boxes as the keys leave them: a separator moves on and is never
+// typed; one directly after a box that ran full is the one between them.
+TEST_F(DateEditTest, SeparatorsMoveToTheNextBox) {
   terminal().setDate(*MakeSystemDate(2026, 12, 25));
   struct Case {
     const char* keys;
-    const char* date;
-  } cases[] = {{"\"150326\" Enter", "20260315"},
-               {"\"0103\" \"5\" Enter", "20050301"},
-               {"\"0103\" \"1999\"", "19990301"},
-               {"\"0103\" Enter", "   00301"}};
+    const char* date;  // nullptr: no date
+  } cases[] = {{"\"150326\" Enter", "20260315"},  {"\"0103\" \"5\" Enter", "20050301"},
+               {"\"0103\" \"1999\"", "19990301"}, {"\"1.3.27\" Enter", "20270301"},
+               {"\"01.03.27\" Enter", "20270301"}, {"\"1-3/2027\"", "20270301"},
+               {"\"1 3 27 \"", "20270301"},       {"\"0103\" Enter", nullptr},
+               {"\"..\" \"2027\"", nullptr},      {"\"31.4.2027\"", nullptr}};
   for (const Case& c : cases) {
     PushKeys(c.keys);
-    EXPECT_EQ(EditFieldValue(1, ShortString::Repeat(8, ' '), ShortString(), 255, 0).str(), c.date) << c.keys;
+    FieldEdit edit = EditFieldValue(1, ShortString::Repeat(8, ' '), ShortString::Repeat(8, ' '), 255, 0);
+    EXPECT_EQ(terminal().keysLeft(), 0u) << c.keys;
+    EXPECT_FALSE(edit.escaped) << c.keys;
+    EXPECT_EQ(edit.noDate, c.date == nullptr) << c.keys;
+    if (c.date) {
+      EXPECT_EQ(edit.text.str(), c.date) << c.keys;
+    }
   }
 }
 
-TEST_F(DateEditTest, EscInTheDayBoxStillOpensTheMonth) {
-  PushKeys("\"2\" Esc Del Del \"7\" Enter Enter");
-  EXPECT_EQ(EditFieldValue(1, "19950314"_cp, "19950314"_cp, 255, 0), "19950714"_cp);
+// Esc in any box gives the date back as it was, on the screen too, and no
+// box after it opens.
+TEST_F(DateEditTest, EscInAnyBoxKeepsTheDate) {
+  FieldValues[kDate] = "19950314"_cp;
+  for (const char* keys : {"\"2\" Esc", "\"24\" \"1\" Esc", "\"2412\" \"20\" Esc"}) {
+    PushKeys(keys);
+    EXPECT_EQ(EnterFieldValue(1, ShortString::Repeat(8, ' '), 255, 0), FieldEntry::kKept) << keys;
+    EXPECT_EQ(terminal().keysLeft(), 0u) << keys;
+    EXPECT_EQ(FieldValues[kDate], "19950314"_cp) << keys;
+    EXPECT_EQ(Row(1, 7, 10), "14.03.1995") << keys;
+  }
 }
 
 TEST_F(DateEditTest, OtherTypesEditInOneBoxOfTheFieldWidth) {
   WriteFile("g.frm", "Meno $(:MENO)\n");
   ASSERT_TRUE(LoadFormTemplate("g"_cp));
   PushKeys("\"xyz\" Enter");
-  EXPECT_EQ(EditFieldValue(1, "ab"_cp, ShortString(), 255, 0), "xyzab "_cp);
+  EXPECT_EQ(EditFieldValue(1, "ab"_cp, ShortString(), 255, 0).text, "xyzab "_cp);
   PushKeys("F1 Enter");
-  EXPECT_EQ(EditFieldValue(1, "ab"_cp, "old"_cp, 255, 0), "old"_cp);
+  EXPECT_EQ(EditFieldValue(1, "ab"_cp, "old"_cp, 255, 0).text, "old"_cp);
 }
 
 TEST_F(FieldValuesTest, PaintsEveryItem) {

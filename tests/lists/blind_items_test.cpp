@@ -200,6 +200,20 @@ TEST_F(BlindEditorTest, SelectedAtOnceAndTypedAsInSlovakia) {
   EXPECT_TRUE(ConsoleScreen().cursorHidden) << "hidden again when the window is left";
 }
 
+// Esc in the middle of typing keeps the size or colour from before; a size
+// that is no number is refused, and the cursor stays on it.
+TEST_F(BlindEditorTest, EscAndAnUnreadableSizeKeepTheValue) {
+  std::int32_t head = AddChain({{120, 150, "Biela"}});
+  Edit(head, "\"77\" Esc \"1,2,3\" Enter \"160\" Enter \"Cie\" Esc Esc");
+  BlindItem item = Record(head);
+  EXPECT_EQ(item.Width, 120);
+  EXPECT_EQ(item.Height, 160);
+  EXPECT_EQ(item.Colour, "Biela"_cp);
+  bool refused = false;
+  for (const std::string& m : terminal().messagesAtWaits()) refused = refused || m.find("Nesprávne číslo") != m.npos;
+  EXPECT_TRUE(refused);
+}
+
 TEST_F(BlindEditorTest, BlindTypedOnTheEntryLineStaysTheEntryLine) {
   std::int32_t head = Edit(0, "\"120\" Enter \"150\" Enter Esc");
   EXPECT_EQ(Record(head).Height, 150);
@@ -269,17 +283,45 @@ TEST_F(BlindEditorTest, DeletingAnItemWithADamagedBackLinkKeepsTheChain) {
   }
 }
 
-TEST_F(BlindEditorTest, DeletingTheOnlyRecordLeavesAFreshEntryLine) {
-  std::int32_t head = Edit(0, "Esc");
-  std::int32_t result = Edit(head, "Del Esc");
-  EXPECT_NE(result, 0);
-  EXPECT_NE(result, head);
-  EXPECT_EQ(Record(head).Deleted, 1);
-  EXPECT_EQ(Record(result).Deleted, 0);
-  EXPECT_EQ(Record(result).Next, 0);
+// Del on the entry line only clears that line: the blinds before it stay
+// the order's, and the line stays the chain's last record.
+TEST_F(BlindEditorTest, DelOnTheEntryLineOnlyClearsIt) {
+  struct Case {
+    const char* name;
+    std::vector<Blind> blinds;
+    const char* keys;  // to the entry line, something typed there, Del
+    int pieces;
+    double area;
+  } cases[] = {
+      {"only the entry line", {}, "\"120\" Enter \"150\" Enter Del Esc", 0, 0},
+      {"after two blinds", {{120, 150, "B1"}, {50, 60, "W"}}, "Down*6 \"80\" Enter \"90\" Enter Del Esc", 2, 23000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("zaluzie.dat");
+    std::int32_t head = c.blinds.empty() ? Edit(0, "Esc") : AddChain(c.blinds);
+    const std::int32_t entry = head + static_cast<std::int32_t>(c.blinds.size());
+    const std::int32_t records = Count();
+    EXPECT_EQ(Edit(head, c.keys), head);
+    EXPECT_EQ(Count(), records) << "nothing appended";
+    const BlindItem line = Record(entry);
+    EXPECT_EQ(line.Deleted, 0);
+    EXPECT_EQ(line.Next, 0);
+    EXPECT_EQ(line.Prev, c.blinds.empty() ? 0 : entry - 1);
+    EXPECT_EQ(line.Width, 0);
+    EXPECT_EQ(line.Height, 0);
+    EXPECT_EQ(line.Colour, ShortString::Repeat(5, ' '));
+    if (!c.blinds.empty()) {
+      EXPECT_EQ(Record(entry - 1).Next, entry);
+    }
+    EXPECT_EQ(pieces, c.pieces) << "while the editor runs";
+    EXPECT_EQ(area, c.area);
+    Summary(head);
+    EXPECT_EQ(pieces, c.pieces);
+    EXPECT_EQ(area, c.area);
+  }
   EXPECT_EQ(Record(0).Width, 0);  // the reserved record stays untouched
   EXPECT_EQ(Record(0).Next, 0);
-  EXPECT_EQ(pieces, 0);
 }
 
 TEST_F(BlindEditorTest, CtrlTabEscAndUpOnTheFirstFieldEnd) {

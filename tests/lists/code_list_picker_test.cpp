@@ -227,6 +227,14 @@ TEST_F(CodeListPickerTest, TypingCorrectsANameAndEnterMovesOn) {
   EXPECT_EQ(cp852::ToUtf8(EntryAt(file, 2).Name.substr(0, 6)), "XKováč");
 }
 
+// Esc in the middle of typing gives the name back as it was.
+TEST_F(CodeListPickerTest, EscWhileTypingKeepsTheName) {
+  WriteBytes("dealer", ListFile({{1, "Novák"}, {2, "Kováč"}}));
+  PushKeys("Enter \"Bal\" Esc Esc");
+  Pick(0);
+  EXPECT_EQ(cp852::ToUtf8(EntryAt(Bytes("dealer"), 2).Name.substr(0, 6)), "Kováč ");
+}
+
 // A name blanked in the line editor is never kept: the stored name comes back
 // on the line, Down goes on, and Esc hands back the entry with its name.
 TEST_F(CodeListPickerTest, BlankedNameIsReadAgainFromTheFile) {

@@ -98,6 +98,15 @@ TEST_F(PlacePickerTest, AnAccentedCapitalBeginsAName) {
   EXPECT_EQ(Trimmed(EntryAt(Bytes("kraj"), 1).Name), "Žilinský");
 }
 
+// Esc in the middle of typing gives the name back as it was.
+TEST_F(PlacePickerTest, EscWhileTypingKeepsTheName) {
+  WriteBytes("kraj", PlaceFile({{1, "Žilinský", 1, "Slovensko"}}));
+  PushKeys("\"Nitr\" Esc Esc");
+  Pick("kraj");
+  EXPECT_EQ(Trimmed(EntryAt(Bytes("kraj"), 1).Name), "Žilinský");
+  EXPECT_EQ(Trimmed(place), "Žilinský");
+}
+
 TEST_F(PlacePickerTest, NameWithoutAreaIsNotWritten) {
   PushKeys("\"Ulica\" Enter Down Down Esc");
   EXPECT_EQ(Pick("miesto"), 1);

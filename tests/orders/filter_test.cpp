@@ -46,8 +46,6 @@ TEST(ConditionHolds, TheEightOperators) {
       {op::kContains, "Jan Novak  ", "Nov     ", true},  // the leading word occurs anywhere
       {op::kContains, "Jan Novak  ", "Nov ak  ", true},  // only the word up to the blank counts
       {op::kContains, "Jan Novak  ", "Nox     ", false},
-      {op::kContains, "Šimko      ", "Šimko   ", false},  // an accented capital ends the word at once
-      {op::kLacks, "Šimko      ", "Šimko   ", true},
       {op::kContains, "   120", "   120", false},  // a right-aligned number has no leading word
       {op::kLacks, "   120", "   120", true},
       {op::kLacks, "Jan Novak  ", "Novak   ", false},  // absence of the word, not inequality
@@ -60,7 +58,7 @@ TEST(ConditionHolds, TheEightOperators) {
       {op::kGreaterOrEqual, "  100", "  100", true},
       {op::kGreaterOrEqual, "   99", "  100", false},
       {op::kLess, "Nov", "Novak", true},       // a text that begins a longer one is the smaller
-      {op::kGreater, "Ďurik", "Zeman", true},  // byte order of code page 852, not the alphabet
+      {op::kGreater, "Ďurik", "Zeman", false},  // the alphabet, not the byte order of code page 852
       {op::kDropped, "x", "y", true},
       {op::kNone, "x", "y", true},
       // Number fields compare by value: a minus sign is no small character.
@@ -79,6 +77,62 @@ TEST(ConditionHolds, TheEightOperators) {
   for (const Case& c : cases)
     EXPECT_EQ(ConditionHolds(c.op, Cp(c.value), Cp(c.condition), c.numbers), c.holds)
         << int(c.op) << " '" << c.value << "' '" << c.condition << "'" << (c.numbers ? " numbers" : "");
+}
+
+// Slovak names: the accented letters are letters of the word and of the
+// order, each its own letter, with case counting as it does for "A".."z".
+TEST(ConditionHolds, SlovakNamesAsLetters) {
+  struct Case {
+    std::uint8_t op;
+    const char* value;
+    const char* condition;
+    bool holds;
+  } cases[] = {
+      // "= ": the same letters in the same case.
+      {op::kEquals, "Ďurčanský  ", "Ďurčanský  ", true},
+      {op::kEquals, "Ďurčanský  ", "Durcansky  ", false},
+      {op::kEquals, "Ďurčanský  ", "ďurčanský  ", false},
+      {op::kEquals, "Babič      ", "Babic      ", false},
+      // "=*": the word runs through accented first, middle and last letters.
+      {op::kContains, "Ďurčanský  ", "Ďurčanský  ", true},
+      {op::kContains, "Ján Šimon  ", "Šimon      ", true},
+      {op::kContains, "Krajčírová ", "čír        ", true},
+      {op::kContains, "Krajčírová ", "ová        ", true},
+      {op::kContains, "Babič      ", "Babič      ", true},
+      {op::kContains, "ĽUBOŠ ŤAŽKÝ", "ŤAŽKÝ      ", true},
+      {op::kContains, "Ďurčanský  ", "Durcansky  ", false},  // D is not Ď, c is not č
+      {op::kContains, "Krajčírová ", "Kráľ       ", false},  // the word is Kráľ, not Kr
+      {op::kContains, "Krajčírová ", "ova        ", false},
+      {op::kContains, "Šimon      ", "šimon      ", false},  // case counts, as for Novak and novak
+      {op::kContains, "ŠIMON      ", "Šimon      ", false},
+      {op::kContains, "Ján Šimon  ", "Šimon-Ján  ", false},  // the word is the whole run up to the blank
+      // "<>": the absence of the same words.
+      {op::kLacks, "Ďurčanský  ", "Ďurčanský  ", false},
+      {op::kLacks, "Ďurčanský  ", "Durcansky  ", true},
+      {op::kLacks, "Krajčírová ", "Kráľ       ", true},
+      {op::kLacks, "Šimon      ", "šimon      ", true},
+      // "<", ">": each accented letter right after its own letter.
+      {op::kLess, "Šimon      ", "Tóth       ", true},
+      {op::kGreater, "Šimon      ", "Sýkora     ", true},
+      {op::kGreater, "Čierny     ", "Cibula     ", true},
+      {op::kLess, "Čierny     ", "Dudáš      ", true},
+      {op::kGreater, "Ábel       ", "Adam       ", true},   // Á is a letter after A
+      {op::kLess, "Ábel       ", "Bača       ", true},
+      {op::kGreater, "Kráľ       ", "Kral       ", true},   // a middle letter
+      {op::kLess, "Kráľ       ", "Krb        ", true},
+      {op::kGreater, "Babič      ", "Babic      ", true},   // the last letter
+      {op::kLess, "Babič      ", "Babid      ", true},
+      {op::kLess, "Žiak       ", "Zeman      ", false},
+      {op::kGreater, "Žiak       ", "Zuzik      ", true},
+      {op::kLess, "ŽIAK       ", "adam       ", true},    // capitals before small letters, as "Z" before "a"
+      {op::kGreater, "ďurík      ", "Ďurík      ", true},
+      {op::kLess, "čaj        ", "dom        ", true},
+      {op::kLessOrEqual, "Ďurčanský  ", "Ďurčanský  ", true},
+      {op::kGreaterOrEqual, "Ďurčanský  ", "Ďurčanskž  ", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ConditionHolds(c.op, Cp(c.value), Cp(c.condition)), c.holds)
+        << int(c.op) << " '" << c.value << "' '" << c.condition << "'";
 }
 
 TEST(ConditionSymbols, SymbolsAndNamesHaveTheirWidths) {
@@ -230,11 +284,12 @@ TEST_F(FilterTest, LeadingWordsNamesAndNumbers) {
   EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1}));
 
   CancelFilter(table, area, count);
-  Step({{"MENO", op::kContains, "Šimko"}});  // the accented capital leaves no word: never found
-  EXPECT_EQ(Message().substr(0, 25), " Filter nenasiel nic !!! ");
-  EXPECT_EQ(Order(), Identity(5));
-  Step({{"MENO", op::kLacks, "Šimko"}, {"DEALER", op::kLacks, "12"}});  // both always hold
-  EXPECT_EQ(Order(), Identity(5));
+  Step({{"MENO", op::kContains, "Šimko"}});  // the accented capital is a letter of the word
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{2}));
+  CancelFilter(table, area, count);
+  // A right-aligned number has no leading word: "<>" on it always holds.
+  Step({{"MENO", op::kLacks, "Šimko"}, {"DEALER", op::kLacks, "12"}});
+  EXPECT_EQ(Order(), (std::vector<std::uint16_t>{1, 3, 4, 5}));
   Step({{"DEALER", op::kContains, "3"}});
   EXPECT_EQ(Message().substr(0, 25), " Filter nenasiel nic !!! ");
 }

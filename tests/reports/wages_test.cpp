@@ -202,6 +202,35 @@ TEST_F(WagesTest, AllThreeJoinedInMzdyTxtTwiceLeaveNothingElse) {
   }
 }
 
+// A role whose code list is missing is left out of mzdy\mzdy.txt; the other
+// two are joined in their order and shown, and nothing else is left.
+TEST_F(WagesTest, MissingCodeListIsLeftOutOfTheCombinedStatement) {
+  Orders(kDealerOrders + ", {'merac': 1, 'nakl_m': 40}, " + kInstallerOrders);
+  const std::string dealers = Header(kDealers, 1) + Person("Kováč", "350.00", "3.00") + Total("350.00", "3.00") + kEnd;
+  const std::string measurers = Header(kMeasurers, 1) + Person("Malý", "40.00", "1.00") + Total("40.00", "1.00") + kEnd;
+  const std::string installers = Header(kInstallers, 1) + Person("Prvý", "150.00", "2.00") +
+                                 Person("Štvrtý", "30.00", "1.00") + Total("180.00", "4.00") + kEnd;
+  struct Case {
+    const char* missing;
+    std::string joined;
+  } cases[] = {
+      {"montaz", dealers + measurers},
+      {"merac", dealers + installers},
+      {"dealer", measurers + installers},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    SetUp();
+    fs::remove(scenario.dir() / "mzdy/mzdy.txt");
+    fs::remove(scenario.dir() / c.missing);
+    ScenarioRun run = Run("F4 F8 \"n\" idle \"n\" idle \"n\" idle snap Esc Esc Esc");
+    EXPECT_EQ(Read("mzdy/mzdy.txt"), c.joined);
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"mzdy/mzdy.txt"});
+    ASSERT_EQ(run.snaps.size(), 1u);
+    EXPECT_TRUE(Shows(run.snaps[0], "Prezerač súboru mzdy\\mzdy.txt")) << run.screenFile;
+  }
+}
+
 TEST_F(WagesTest, CodesPastTheLastReadEntryAreNotCounted) {
   // Codes are 16-bit: of a list of 32,768 entries the last one is never read.
   std::vector<std::string> names(32768, "Dealer");
@@ -275,6 +304,7 @@ TEST_P(WageFailureTest, MessageAndNoStatementShown) {
   const std::string name = GetParam().name, message = std::string(" ") + GetParam().message;
   for (bool combined : {false, true}) {
     if (combined == false && name == "JoinedFileNotWritable") continue;
+    if (combined && name == "NoCodeList") continue;  // the others go on: MissingCodeListIsLeftOut
     // A statement of the same day written before stays as it was.
     WriteFile(scenario.dir() / kStatement, "older");
     GetParam().prepare(scenario.dir(), combined);

@@ -83,14 +83,17 @@ TEST_F(FilterScenario, TwoConditionsBothHold) {
   EXPECT_EQ(ReadFile(scenario.dir() / "zakazky.dbf"), table) << "conditions are never written";
 }
 
-TEST_F(FilterScenario, LeadingWordsOnAnAccentedNameAndOnANumber) {
+TEST_F(FilterScenario, AccentedNamesAsLettersAndLeadingWordsOfNumbers) {
   struct Probe {
     std::string keys;
     std::string message;
     Entries order;
   } probes[] = {
-      {"\"Šimko\" Enter" + Pick(2), " Filter nenasiel nic !!!", {1, 2, 3, 4, 5, 6}},
-      {"\"Šimko\" Enter" + Pick(3), " Filter zapnuty ... Pocet=  6", {1, 2, 3, 4, 5, 6}},
+      {"\"Šimko\" Enter" + Pick(2), " Filter zapnuty ... Pocet=  1", {2}},
+      {"\"Šimko\" Enter" + Pick(3), " Filter zapnuty ... Pocet=  5", {1, 3, 4, 5, 6}},
+      {"\"Ďurik\" Enter" + Pick(2), " Filter zapnuty ... Pocet=  1", {6}},
+      {"\"Durik\" Enter" + Pick(2), " Filter nenasiel nic !!!", {1, 2, 3, 4, 5, 6}},
+      {"\"Ďurik\" Enter" + Pick(5), " Filter zapnuty ... Pocet=  5", {1, 2, 3, 4, 5}},  // Ď before H
       {"\"Novak\" Enter" + Pick(3), " Filter zapnuty ... Pocet=  4", {2, 4, 5, 6}},
       {"C-c \"100\" Enter" + Pick(2), " Filter nenasiel nic !!!", {1, 2, 3, 4, 5, 6}},
       {"C-c \"100\" Enter" + Pick(3), " Filter zapnuty ... Pocet=  6", {1, 2, 3, 4, 5, 6}},
@@ -157,12 +160,28 @@ TEST_F(FilterScenario, CancelAfterSeveralStepsRestoresEveryOrder) {
 }
 
 TEST_F(FilterScenario, AStepThatFindsNothingKeepsTheOrderAndDropsTheMarker) {
-  ScenarioRun run = Run("F2 F7 C-c \"100\" Enter" + Pick(1) + "F7 F7 \"Nikto\" Enter" + Pick(1) + "F7 snap Esc Esc");
+  ScenarioRun run = Run("F2 F7 C-c \"100\" Enter" + Pick(1) + "F7 F7 \"1\" Enter" + Pick(1) + "F7 snap Esc Esc");
   ASSERT_EQ(run.snaps.size(), 1u);
   EXPECT_EQ(Message(run.snaps[0]), " Filter nenasiel nic !!!");
   EXPECT_EQ(Customer(run.snaps[0]), "Novotny     ");
   EXPECT_EQ(Order(), (Entries{1, 5}));
   EXPECT_FALSE(Exists("filter.ind"));
+}
+
+// A date condition typed as an office writes it; one that does not exist
+// is refused and no operator is chosen for it.
+TEST_F(FilterScenario, DateConditionsTypedWithDots) {
+  ScenarioRun run = Run("F2 F7 C-n \"31.4.1995\" snap C-n \"15.3.1995\"" + Pick(1) + "F7 Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_EQ(Message(run.snaps[0]), " Nesprávny dátum");
+  EXPECT_EQ(Order(), (Entries{2, 6}));
+}
+
+// Esc in the middle of typing a condition keeps the condition typed before
+// and chooses no operator.
+TEST_F(FilterScenario, EscWhileTypingKeepsTheCondition) {
+  Run("F2 F7 C-c \"100\" Enter" + Pick(1) + "C-c \"250\" Esc F7 Esc Esc");
+  EXPECT_EQ(Order(), (Entries{1, 5}));
 }
 
 // In condition entry paging and new orders are off, the skipped fields can

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/orders_fixture.h"
 #include "support/scenario.h"
 #include "support/small_disk.h"
 
@@ -46,6 +47,31 @@ TEST(SettingsStorage, AnEmptyOrderFileShowsTheStoredRecord) {
   EXPECT_EQ(run.snaps[0], expected.snaps[0]);
   EXPECT_EQ(Bytes(scenario.dir() / "option.dbf"), table);
   EXPECT_EQ(Bytes(scenario.dir() / "option.ind"), std::string("\0\0\1\0", 4));
+}
+
+// Two records in option.dbf: the screen shows record 1, the one the start
+// reads, and writes the change back there, so it holds at the next start;
+// record 2 stays as it was.
+TEST(SettingsStorage, TwoRecordsTheChangeGoesBackToTheRecordRead) {
+  Scenario scenario;
+  orders_test::Python(scenario.dir(),
+                      "t = dbf.Table('option.dbf'); t.open(dbf.READ_WRITE)\n"
+                      "t.append(t[0]); t.close()\n");
+  const auto before = orders_test::ReadTable(scenario.dir(), "option");
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_NE(before[0].at("POMEST"), " 3") << "the change must show";
+  fs::remove(scenario.dir() / "option.ind");
+
+  ScenarioRun run = scenario.Run("F6 \"3\" Enter Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const auto after = orders_test::ReadTable(scenario.dir(), "option");
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].at("POMEST"), std::string(before[0].at("POMEST").size() - 1, ' ') + "3");
+  EXPECT_EQ(after[1], before[1]);
+
+  ScenarioRun next = scenario.Run("F6 snap Esc Esc");  // the next start reads it back
+  ASSERT_EQ(next.snaps.size(), 1u) << next.output;
+  EXPECT_TRUE(ScreenShows(next.snaps[0], "pozadie rámu......... " + after[0].at("POMEST")));
 }
 
 // A write-protected working folder without option.ind: the settings still

@@ -5,6 +5,7 @@
 #include "config/settings_record.h"
 #include "files/device_map.h"
 #include "files/fault_point.h"
+#include "files/storage.h"
 #include "forms/form_template.h"
 #include "lists/code_list_picker.h"
 #include "orders/filter.h"
@@ -16,7 +17,6 @@
 #include "table/record_order.h"
 #include "table/table.h"
 #include "terminal/console.h"
-#include "terminal/reporter.h"
 #include "text/cp852.h"
 #include "ui/window.h"
 
@@ -29,6 +29,7 @@ ScriptedTerminal& ResetAllState() {
   ResetMemoryState();
   ResetDeviceMapState();
   InstallFaultHandler(nullptr);
+  storage::ResetStorageState();
   ResetWindowState();
   ResetShellCommandState();
   ResetSettingsState();
@@ -49,7 +50,7 @@ ScriptedTerminal& InstallFreshTerminal() {
   fresh->setOnKeysRanOut([] { throw KeysRanOut{}; });
   fresh->setRecording(true);
   InstallTerminal(fresh.get());
-  InstallReporter(&ShowMessage);
+  ReportThroughTheScreen();
   installed = std::move(fresh);
   return *installed;
 }

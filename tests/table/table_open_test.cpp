@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "support/table_fixture.h"
 #include "table/record_order.h"
 #include "table/table.h"
+#include "terminal/reporter.h"
 #include "text/cp852.h"
 
 namespace {
@@ -108,6 +111,14 @@ TEST_F(OpenTableTest, MissingTableEndsWithTheMessageAndCodeZero) {
               "Subor bud nejestvuje, alebo nieje spravna cesta\\.");
   std::filesystem::create_directory("dir.dbf");
   EXPECT_EXIT(OpenSeeingOutput("dir"), ::testing::ExitedWithCode(0), "Subor bud nejestvuje");
+}
+
+// The engine shows nothing itself: the line goes to the writer the program
+// installs (at the cursor of the window), then the program ends.
+TEST_F(OpenTableTest, MissingTableLeavesItsLineThroughTheInstalledWriter) {
+  InstallLineWriter([](const ShortString& line) { std::fprintf(stderr, "[%s]\n", cp852::ToUtf8(line).c_str()); });
+  EXPECT_EXIT(OpenTable("none"_cp), ::testing::ExitedWithCode(0),
+              "\\[Subor bud nejestvuje, alebo nieje spravna cesta\\.\\]");
 }
 
 TEST_F(OpenTableTest, UnusableTablesEndTheProgramAndStayUntouched) {

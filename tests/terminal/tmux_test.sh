@@ -74,6 +74,10 @@ written_last() {
   second=$(last_offset "$2")
   [ -n "$second" ] && [ "$second" -gt "${first:--1}" ]
 }
+# last_stored TABLE FIELD: the field of the table's last record, as dbfread reads it.
+last_stored() {
+  (cd "$work/dir" && /usr/bin/python3 -c "import dbfread; print(list(dbfread.DBF('$1.dbf', encoding='cp852'))[-1]['$2'])")
+}
 cursor_shown() { tm display -p -t test '#{cursor_flag}'; }
 cursor_is() { [ "$(cursor_shown)" = "$1" ]; }
 message_is() { row 25 | grep -qF -- "$1"; }
@@ -365,18 +369,38 @@ case $scenario in
     [ $? = 1 ] || fail "a second program did not end with 1: $second"
     [ "$second" = "V priečinku $(cd "$work/dir" && pwd -P) už pracuje iný Lamelio; druhý sa nespustí." ] ||
       fail "a second program said: $second"
+    # The note ended with Enter is kept; the name being typed when the
+    # window closes gives way to the name from before, as Esc gives it back.
     key C-k
     key -l "Zavolat vecer"
     wait_for "the note typed" pane_shows "Zavolat vecer"
     on_note=$(cursor_at)
     key Enter
     wait_for "the edit ended" cursor_left "$on_note"
+    key C-o
+    key -l "Nov"
+    wait_for "the name typed" pane_shows "Odberateľ..... Nov "
     kill -HUP "$(program_pid)"
     wait_for "the end" ended
     [ "$(exit_code)" = 129 ] || fail "exit code $(exit_code)"
-    note=$(cd "$work/dir" && /usr/bin/python3 -c "import dbfread; print(list(dbfread.DBF('zakazky.dbf', encoding='cp852'))[-1]['POZNAMKA'])")
-    [ "$note" = "Zavolat vecer" ] || fail "the note saved is '$note'"
+    [ "$(last_stored zakazky POZNAMKA)" = "Zavolat vecer" ] || fail "the note saved is '$(last_stored zakazky POZNAMKA)'"
+    [ "$(last_stored zakazky MENO)" = "Jozef Sýkora" ] || fail "the name saved is '$(last_stored zakazky MENO)'"
     modes_restored
+    ;;
+  terminate-while-typing-in-settings)
+    # A polite kill in the middle of typing a colour keeps the colour from
+    # before the edit; the settings are saved as Esc saves them (143).
+    before=$(last_stored option POMEST)
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F6
+    wait_for "the settings screen" pane_shows "pozadie rámu"
+    tm send-keys -t test 9
+    wait_for "the edit started" cursor_is 1
+    kill -TERM "$(program_pid)"
+    wait_for "the end" ended
+    [ "$(exit_code)" = 143 ] || fail "exit code $(exit_code)"
+    [ "$(last_stored option POMEST)" = "$before" ] || fail "the colour saved is '$(last_stored option POMEST)', not '$before'"
     ;;
   terminate-in-settings)
     # A polite kill on the settings screen saves it as Esc does (143).

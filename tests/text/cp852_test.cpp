@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -67,6 +68,43 @@ TEST(CodePage852, LettersAgreeWithPython) {
   EXPECT_TRUE(cp852::StartsLikeALetter('['));
   EXPECT_FALSE(cp852::StartsLikeALetter('{'));
   EXPECT_FALSE(cp852::StartsLikeALetter(0xC4));
+}
+
+// The order of the alphabet against Python's Unicode names: each byte has
+// its own place, and every accented letter stands after the letter it is
+// written on and before that letter's successor.
+TEST(CodePage852, AlphabetOrderAgreesWithUnicodeDecompositions) {
+  std::string bases;
+  FILE* p = popen("/usr/bin/python3 -c \"import unicodedata as u\n"
+                  "for b in range(256):\n"
+                  "  c = bytes([b]).decode('cp852'); d = u.normalize('NFD', c)[0]\n"
+                  "  print(d if u.category(c) in ('Lu', 'Ll') and d.isascii() else '-', end='')\"",
+                  "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) bases.append(buf, n);
+  ASSERT_EQ(pclose(p), 0);
+  ASSERT_EQ(bases.size(), 256u);
+  std::array<bool, 256> taken{};
+  for (int b = 0; b < 256; ++b) {
+    std::uint8_t place = cp852::AlphabetPlace(static_cast<std::uint8_t>(b));
+    EXPECT_FALSE(taken[place]) << "two bytes at place " << int(place);
+    taken[place] = true;
+  }
+  int letters = 0;
+  for (int b = 0x80; b < 0x100; ++b) {
+    const char base = bases[static_cast<std::size_t>(b)];
+    if (base == '-') continue;  // ß and the signs are written on no letter of "A".."z"
+    ++letters;
+    const auto at = [](char c) { return cp852::AlphabetPlace(static_cast<std::uint8_t>(c)); };
+    EXPECT_GT(cp852::AlphabetPlace(static_cast<std::uint8_t>(b)), at(base)) << b;
+    EXPECT_LT(cp852::AlphabetPlace(static_cast<std::uint8_t>(b)), at(static_cast<char>(base + 1))) << b;
+  }
+  EXPECT_GT(letters, 60);
+  // Digits and blanks keep their order, so right-aligned numbers compare by size.
+  EXPECT_LT(cp852::CompareAlphabetically("  99", " 100"), 0);
+  EXPECT_LT(cp852::CompareAlphabetically("Nov", "Novak"), 0);
+  EXPECT_EQ(cp852::CompareAlphabetically("Novak", "Novak"), 0);
 }
 
 TEST(CodePage852, RoundTripThroughUtf8) {

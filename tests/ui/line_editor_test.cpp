@@ -128,4 +128,44 @@ TEST_F(LineEditorTest, CursorFollowsTheEdit) {
   EXPECT_EQ(ConsoleScreen().cursorRow, 5);
 }
 
+// Typing that replaces a value starts from blanks; Esc gives the value back,
+// on the screen too, however it was started.
+TEST_F(LineEditorTest, EscGivesBackTheValueTheFieldHeld) {
+  for (const char* keys : {"\"77\" Esc", "\"7\" Del Esc", "Esc"}) {
+    PushKeys(keys);
+    LineEdit edit = EditLine({10, 5, 7}, ShortString::Repeat(7, ' '), "3260.00"_cp, ShortString(),
+                             line_replay::kPlainKey, '1');
+    EXPECT_EQ(edit.end, LineEnd::kEsc) << keys;
+    EXPECT_EQ(edit.text, "3260.00"_cp) << keys;
+    EXPECT_EQ(ScreenText(10, 5, 7), "3260.00") << keys;
+  }
+}
+
+// In a date's box the separators end it untyped; the first key of a box
+// after one that ran full is dropped when it is a separator.
+TEST_F(LineEditorTest, SeparatorsEndADateBox) {
+  struct Case {
+    const char* keys;
+    SeparatorKeys separators;
+    const char* text;
+    LineEnd end;
+    std::size_t keysLeft;
+  } cases[] = {
+      {"\"1.\"", SeparatorKeys::kEnd, "1 ", LineEnd::kSeparator, 0},
+      {"\"1 \"", SeparatorKeys::kEnd, "1 ", LineEnd::kSeparator, 0},
+      {"\"-\"", SeparatorKeys::kEnd, "  ", LineEnd::kSeparator, 0},
+      {"\".12\"", SeparatorKeys::kEndDropFirst, "12", LineEnd::kFull, 0},
+      {"\"1.\"", SeparatorKeys::kEndDropFirst, "1 ", LineEnd::kSeparator, 0},
+      {"\"1.\"", SeparatorKeys::kText, "1.", LineEnd::kFull, 0},
+      {"\"1/x\"", SeparatorKeys::kEnd, "1 ", LineEnd::kSeparator, 1},  // last: the x is no key of the box
+  };
+  for (const Case& c : cases) {
+    PushKeys(c.keys);
+    LineEdit edit = EditLine({10, 5, 2}, "  "_cp, "14"_cp, ShortString(), line_replay::kNothing, ' ', c.separators);
+    EXPECT_EQ(edit.text.str(), c.text) << c.keys;
+    EXPECT_EQ(edit.end, c.end) << c.keys;
+    EXPECT_EQ(terminal().keysLeft(), c.keysLeft) << c.keys;
+  }
+}
+
 }  // namespace

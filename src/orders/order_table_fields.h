@@ -1,0 +1,31 @@
+#pragma once
+// The fields an orders table must have for the program to use it: the order
+// number, the chain start of its blinds, the FAX number, the deletion mark
+// and the series and symbol the FAX sheet prints, each of its type. A table
+// without them (another table under the orders' name) is no orders table:
+// a restore refuses it and the installation check names what it lacks.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "formats/dbf_layout.h"
+
+struct OrderTableField {
+  std::string_view name;
+  std::uint8_t type;  // 'N' or 'C'
+};
+
+inline constexpr OrderTableField kRequiredOrderFields[] = {{"POR_CIS", 'N'}, {"ZALUZIA", 'N'}, {"FAX", 'N'},
+                                                          {"ZMAZ", 'C'},    {"S", 'C'},       {"SYMC", 'C'}};
+
+// A required field the table lacks (foundType 0) or holds with another type.
+struct UnfitOrderField {
+  OrderTableField wanted;
+  std::uint8_t foundType = 0;
+};
+
+// The required fields the table's header does not give as they must be, in
+// the order of kRequiredOrderFields; empty for a table the program can use.
+std::vector<UnfitOrderField> UnfitOrderFields(const dbf::Header& header);
