@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "command_line.h"
 #include "harness/key_script.h"
 #include "harness/scripted_terminal.h"
 #include "files/storage.h"
@@ -18,11 +19,22 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
-
-constexpr const char* kUsage =
-    "usage: lamelio-headless [--dir DIR] [--keys \"SCRIPT\" | --keys-file FILE] [--screen FILE]\n"
-    "                        [--date YYYY-MM-DD] [--log FILE] [--power-cut N|end]\n";
+constexpr ProgramUsage kProgram = {
+    "lamelio-headless",
+    "[--dir DIR | DIR] [--keys \"SCRIPT\" | --keys-file FILE] [--screen FILE]\n"
+    "                        [--date YYYY-MM-DD] [--log FILE] [--power-cut N|end]",
+    "Runs Lamelio on a scripted terminal: the keys come from the script, the screen goes to FILE.\n"
+    "  --dir DIR, DIR      the working folder (the current one when none is given)\n"
+    "  --keys \"SCRIPT\"     the keys, in the key-script language\n"
+    "  --keys-file FILE    the keys from a file\n"
+    "  --screen FILE       the screen at every snap and at the end\n"
+    "  --date YYYY-MM-DD   the system date the program sees\n"
+    "  --log FILE          one line per delay, beep and child process\n"
+    "  --power-cut N|end   a power cut before the N-th file operation, or after the end\n"
+    "  -h, --help          show this help and end\n"
+    "  -V, --version       show the version and end\n"
+    "Exit code: the program's own; 125 when the keys run out while it waits for a key; 137 at a\n"
+    "power cut; 1 when the folder cannot be used; 2 for a mistake on the command line or in the script.\n"};
 
 // A power cut of the test seam ends the program as a kill does.
 constexpr int kPowerCutExit = 137;
@@ -32,17 +44,18 @@ struct Options {
 };
 
 [[noreturn]] void Fail(const std::string& message) {
-  std::cerr << "lamelio-headless: " << message << '\n';
-  std::exit(kUsageError);
+  std::cerr << kProgram.name << ": " << message << '\n';
+  std::exit(exit_code::kUsage);
 }
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
-    if (name == "-h" || name == "--help") {
-      std::cout << kUsage;
-      std::exit(0);
+    if (std::optional<int> answered = AnswerStandardOption(kProgram, name)) std::exit(*answered);
+    if (!name.starts_with('-') && !o.dir) {
+      o.dir = name;
+      continue;
     }
     std::optional<std::string>* slot = name == "--dir"         ? &o.dir
                                        : name == "--keys"      ? &o.keys
@@ -52,7 +65,7 @@ Options ParseOptions(int argc, char** argv) {
                                        : name == "--log"       ? &o.log
                                        : name == "--power-cut" ? &o.powerCut
                                                                : nullptr;
-    if (!slot) Fail("unknown option " + name + "\n" + kUsage);
+    if (!slot) std::exit(UsageError(kProgram, (name.starts_with('-') ? "unknown option " : "one folder only: ") + name));
     if (i + 1 >= argc) Fail(name + " needs a value");
     if (slot->has_value()) Fail(name + " given twice");
     *slot = argv[++i];
@@ -122,7 +135,7 @@ void ArmPowerCut(const std::string& when) {
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   // Every other path is taken relative to the working directory.
-  if (options.dir && chdir(options.dir->c_str()) != 0) Fail("cannot change into " + *options.dir);
+  if (options.dir && !EnterFolder(kProgram.name, *options.dir)) return exit_code::kNoFolder;
 
   std::string script = options.keysFile ? ReadWholeFile(*options.keysFile) : options.keys.value_or("");
   ParsedKeyScript parsed = ParseKeyScript(script);

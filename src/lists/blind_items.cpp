@@ -237,7 +237,7 @@ class ChainEditor {
     MakeItemsWindowCurrent();
     if (edit.end == LineEnd::kEsc) return true;
     if (field_ < 2 && !IsTypedNumber(edit.text)) {
-      ShowMessage("Nesprávne číslo"_cp, message_mode::kWaitKey);
+      ShowMessage(shared_text::kNotANumber, message_mode::kWaitKey);
       MakeItemsWindowCurrent();
       return false;
     }

@@ -108,6 +108,7 @@ class PlaceWindow : ListWindow<PlaceFormat> {
   void MoveUp();
   void MoveDown();
   void ShowCurrentLine();
+  void EditName(std::uint8_t key);
   void ChooseArea();
 
   Level level_;
@@ -186,6 +187,20 @@ void PlaceWindow::ShowCurrentLine() {
   PaintField(Settings.PVMEST, Settings.FVMEST);
 }
 
+// An entry of the file whose name is wiped gets its stored name back at
+// once, as nothing blank is ever stored.
+void PlaceWindow::EditName(std::uint8_t key) {
+  SetColors(Settings.PVMEST, Settings.FVMEST);
+  const ShortString& name = current_.Name;
+  LineEdit edit = EditLine({kNameColumn, row_, kPlaceTextRoom}, name, name, ShortString(), line_replay::kPlainKey, key);
+  current_.Name = PadText(edit.text, kPlaceTextRoom);
+  int index = rows_[Line()];
+  if (!IsBlankText(current_.Name) || index < 1 || index > file_.Count()) return;
+  // The same entry, not the one a full list's new line stands in for.
+  const PlaceEntry stored = ReadEntry(index);
+  if (stored.Code == current_.Code) current_.Name = stored.Name;
+}
+
 void PlaceWindow::ChooseArea() {
   if (level_ == Level::Region) {
     current_.RegionCode = 1;
@@ -217,18 +232,15 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
     std::uint8_t key = in.key;
     if (key == kKeyEnter || cp852::StartsLikeALetter(key)) {
       if (column_ == 1) {
-        SetColors(Settings.PVMEST, Settings.FVMEST);
-        const ShortString& name = current_.Name;
-        LineEdit edit =
-            EditLine({kNameColumn, row_, kPlaceTextRoom}, name, name, ShortString(), line_replay::kPlainKey, key);
-        current_.Name = PadText(edit.text, kPlaceTextRoom);
+        EditName(key);
       } else {
         ChooseArea();
       }
       PaintField(Settings.PNMEST, Settings.FVMEST);
       if (!pickMode_) autoMove_ = true;
     }
-    if (!IsBlankText(current_.Region)) WriteCurrent();
+    // Moving is not writing: an entry is stored only with its name and its area.
+    if (!IsBlankText(current_.Name) && !IsBlankText(current_.Region)) WriteCurrent();
     placeText = current_.Name;
     areaText = current_.Region;
     if (key == kKeyEsc || (pickMode_ && key == kKeyEnter && column_ == 1)) return current_.Code;

@@ -18,6 +18,9 @@ inline constexpr ShortString kDiskFault = "Chyba zápisu na disk. Chyba disku."_
 // (The message for the file layer's latest failure: files/disk_message.h.)
 ShortString DiskWriteErrorText(int error);
 
+// A typed text that is no number: the field keeps its value.
+inline constexpr ShortString kNotANumber = "Nesprávne číslo"_cp;
+
 inline constexpr ShortString kPrinterError = "Chyba tlačiarne, alebo tlačiaren nepripravená. ENTER-znova ESC-koniec"_cp;
 
 }  // namespace shared_text

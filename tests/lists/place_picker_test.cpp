@@ -115,6 +115,35 @@ TEST_F(PlacePickerTest, NameWithoutAreaIsNotWritten) {
   EXPECT_EQ(Trimmed(place), "Ulica");
 }
 
+// Moving is not writing: a line whose name is blank is never stored, not
+// when an area is chosen for it, nor when an entry's name is wiped.
+TEST_F(PlacePickerTest, AnEntryWithABlankNameIsNeverStored) {
+  const std::string towns = PlaceFile({{1, "Nitra", 4, "Nitriansky"}});
+  const std::string places = PlaceFile({{1, "Hlavná", 1, "Nitra"}, {2, "Mierová", 1, "Nitra"}});
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* keys;
+    const char* placeText;  // handed back, trimmed
+  } cases[] = {
+      {"an area for the empty line of an empty list", "", "Down Enter Esc Esc", ""},
+      {"an area for the empty line after the places", places, "Down Down Down Enter Esc Esc", ""},
+      {"Enter on the empty line, then an area", places, "Down Down Enter Down Enter Esc Esc", ""},
+      {"a stored name wiped", places, "\"x\" Bksp Del*30 Enter Esc", "Mierová"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("mesto", towns);
+    WriteBytes("miesto", c.file);
+    FreshTerminal();
+    PushKeys(c.keys);
+    Pick("miesto");
+    EXPECT_EQ(Bytes("miesto"), c.file);
+    EXPECT_EQ(Trimmed(place), c.placeText);
+    EXPECT_EQ(Bytes("mesto"), towns);
+  }
+}
+
 TEST_F(PlacePickerTest, TownListPutsBackTheScreenItCovered) {
   WriteBytes("MESTO", PlaceFile({{1, "Nitra", 4, "Nitriansky"}, {2, "Žilina", 5, "Žilinský"}}));
   // Type a place, go to its area, open the town list (cursor on its last

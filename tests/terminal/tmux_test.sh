@@ -112,7 +112,8 @@ start() {
     echo "$before"
     echo "stty -a > '$work/modes-before'"
     printf "'%s'" "$program"
-    printf " '%s'" "$@"
+    # (printf would print one empty argument for none)
+    [ $# -eq 0 ] || printf " '%s'" "$@"
     echo
     echo "echo \$? > '$work/rc-first'"
     echo "stty -a > '$work/modes-after'"
