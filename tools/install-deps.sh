@@ -23,6 +23,7 @@ tests=(
   python3-dbfread                        # an independent dBASE reader for the tests
   tmux                                   # real-terminal tests
   procps                                 # pgrep, which finds the program in its tmux pane
+  locales                                # localedef, for the refused ISO-8859-2 locale
   unzip zip                              # independent zip tools for tests
   fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
   e2fsprogs                              # mkfs.ext4 for the power-cut test's disk image

@@ -16,6 +16,7 @@
 #include "config/settings_record.h"
 #include "files/disk_message.h"
 #include "files/dos_path.h"
+#include "files/storage.h"
 #include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
@@ -134,30 +135,41 @@ ShortString NumberingProblem(std::int16_t number) {
 
 // ---------------------------------------------------------------- work files
 
-// A file of FaxItem records written one after the other.
+// A file of FaxItem records written one after the other, handed to the
+// file layer in blocks.
 class FaxItemWriter {
  public:
   explicit FaxItemWriter(const ShortString& dosName) {
-    if (auto path = ResolveDosName(dosName)) file_ = std::fopen(path->c_str(), "wb");
+    if (auto path = ResolveDosName(dosName)) fd_ = storage::Open(*path, O_WRONLY | O_CREAT | O_TRUNC);
   }
   ~FaxItemWriter() { Close(); }
   FaxItemWriter(const FaxItemWriter&) = delete;
   FaxItemWriter& operator=(const FaxItemWriter&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   void Write(const FaxItem& item) { WriteBytes(EncodeFaxItem(item)); }
   void WriteBytes(const FaxItemBytes& bytes) {
-    if (file_ != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    if (fd_ < 0) return;
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    if (buffer_.size() >= kBlock) WriteBuffer();
   }
   // False when anything written did not reach the file.
   bool Close() {
-    if (file_ != nullptr && std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
+    if (fd_ < 0) return !failed_;
+    WriteBuffer();
+    if (!storage::Close(fd_)) failed_ = true;
+    fd_ = -1;
     return !failed_;
   }
 
  private:
-  std::FILE* file_ = nullptr;
+  static constexpr std::size_t kBlock = 64 * 1024;
+  void WriteBuffer() {
+    if (!failed_ && !buffer_.empty() && !storage::WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    buffer_.clear();
+  }
+  int fd_ = -1;
+  std::vector<std::uint8_t> buffer_;
   bool failed_ = false;
 };
 

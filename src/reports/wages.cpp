@@ -1,5 +1,7 @@
 #include "reports/wages.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "config/settings_record.h"
 #include "files/disk_message.h"
 #include "files/dos_path.h"
+#include "files/storage.h"
 #include "formats/convert.h"
 #include "formats/length_prefixed_text.h"
 #include "formats/little_endian.h"
@@ -81,11 +84,10 @@ void ShowDiskMessage() { ShowMessage(shared_text::DiskWriteError(), message_mode
 bool WriteWholeFile(const ShortString& dosName, const std::vector<std::uint8_t>& bytes) {
   std::optional<std::filesystem::path> path = ResolveDosName(dosName);
   if (!path) return false;
-  std::FILE* file = std::fopen(path->c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0) ok = false;
-  return ok;
+  int fd = storage::Open(*path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  bool ok = storage::WriteAll(fd, bytes.data(), bytes.size());
+  return storage::Close(fd) && ok;
 }
 
 // The entries of a code-list file, at most kLastWageRecord of them; nothing
