@@ -28,6 +28,7 @@
 #include "table/file_io.h"
 #include "table/record_access.h"
 #include "table/table.h"
+#include "terminal/console.h"
 #include "text/cp852.h"
 #include "text/shared_texts.h"
 #include "ui/line_editor.h"
@@ -507,6 +508,11 @@ void JoinFaxItems(std::vector<FaxItem>& items) {
 
 std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxType) {
   const ShortString baseName = "f"_cp + TodayText(2);
+  // Asked to end (the window closed, at the number's question too): the run
+  // is abandoned before it numbers any order, and before its sheet replaces
+  // the one there. Orders numbered already wait for the next new FAX, whose
+  // number fax.dat still gives.
+  if (EndRequested()) return std::nullopt;
   std::optional<TakenPositions> taken;
   std::optional<std::int16_t> faxNumber = FaxNumberToUse(number, taken);
   if (!faxNumber) return std::nullopt;
@@ -515,6 +521,10 @@ std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxTyp
   if (count == 0) return std::nullopt;
   std::optional<std::vector<FaxItem>> sheetItems = PrepareSheetItems(baseName, count);
   if (!sheetItems) return std::nullopt;
+  if (EndRequested()) {
+    DeleteWorkFile(baseName + ".$$2"_cp);
+    return std::nullopt;
+  }
 
   ShowMessage("Vytváram textovú zostavu."_cp, 40);
   const ShortString sheetName = "faxy\\"_cp + baseName + ".txt"_cp;
