@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "command_line.h"
 #include "lamelio-check-installation.h"
 #include "files/folder_lock.h"
 
@@ -20,10 +20,15 @@ namespace {
 
 constexpr int kSound = 0, kFindings = 1, kUnreadable = 2;
 
-int Usage() {
-  std::fputs("usage: lamelio-check DIR [--repair]\n", stderr);
-  return kUnreadable;
-}
+constexpr ProgramUsage kProgram = {
+    "lamelio-check", "DIR [--repair]",
+    "Checks the Lamelio installation in DIR without changing it: one line per finding, then a summary.\n"
+    "  --repair       first packs what it may change into DIR-zaloha-YYYYMMDD-HHMMSS.zip beside DIR,\n"
+    "                 then mends what it can and checks again\n"
+    "  -h, --help     show this help and end\n"
+    "  -V, --version  show the version and end\n"
+    "Exit code: 0 all sound, 1 findings, 2 DIR or a file could not be read, or a mistake on the\n"
+    "command line.\n"};
 
 // Prints the findings and the summary; the exit code they give.
 int Report(const CheckResult& check) {
@@ -44,11 +49,14 @@ int main(int argc, char** argv) {
   std::string dir;
   bool repair = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--repair") == 0) repair = true;
-    else if (dir.empty() && argv[i][0] != '-') dir = argv[i];
-    else return Usage();
+    std::string argument = argv[i];
+    if (std::optional<int> answered = AnswerStandardOption(kProgram, argument)) return *answered;
+    if (argument == "--repair") repair = true;
+    else if (argument.starts_with('-')) return UsageError(kProgram, "unknown option " + argument);
+    else if (dir.empty()) dir = argument;
+    else return UsageError(kProgram, "one folder only");
   }
-  if (dir.empty()) return Usage();
+  if (dir.empty()) return UsageError(kProgram, "no folder given");
   std::error_code ec;
   const fs::path folder = fs::canonical(dir, ec);
   if (ec || !fs::is_directory(folder, ec) || chdir(folder.c_str()) != 0) {

@@ -30,6 +30,7 @@ target_link_libraries(lamelio-cmd PRIVATE lamelio-interpreter)
 add_executable(lamelio-cmd-zip ${CMAKE_CURRENT_LIST_DIR}/lamelio-cmd-main.cpp)
 target_link_libraries(lamelio-cmd-zip PRIVATE lamelio-interpreter-zip)
 add_dependencies(lamelio-cmd lamelio-cmd-zip)
+install(TARGETS lamelio-cmd lamelio-cmd-zip)
 # The program starts the interpreter for every del, copy and rename: linked
 # with its C++ runtime inside and without the libraries it does not call, it
 # starts in about half the time. (The sanitizers need the shared runtime.)

@@ -32,6 +32,7 @@
 #include "files/device_map.h"
 #include "files/dos_path.h"
 #include "files/replace_file.h"
+#include "files/storage.h"
 
 namespace fs = std::filesystem;
 
@@ -132,8 +133,15 @@ std::optional<CommandLine> Parse(std::string_view line, std::string& error) {
   return parsed;
 }
 
-// The path of a DOS name; wildcards, switches and unmapped drives are errors.
+bool IsNul(const std::string& name) { return DosDeviceNamed(name) == DosDevice::kNul; }
+
+// The path of a DOS name; wildcards, switches, device names and unmapped
+// drives are errors. (The commands that give nul a meaning look for it first.)
 std::optional<fs::path> Resolve(const std::string& name, std::string& error) {
+  if (DosDeviceNamed(name) != DosDevice::kNone) {
+    error = "a device, not a file: " + name;
+    return std::nullopt;
+  }
   if (name.find_first_of("*?") != std::string::npos) {
     error = "wildcards are not supported: " + name;
     return std::nullopt;
@@ -150,17 +158,6 @@ std::optional<fs::path> Resolve(const std::string& name, std::string& error) {
     for (const auto& problem : DeviceMapProblems()) error += kNextLine + problem;
   }
   return path;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Opens a file to read; folders are refused.
@@ -187,7 +184,7 @@ bool Pump(int from, int to, int& err) {
       return false;
     }
     if (n == 0) return true;
-    if (to >= 0 && !WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
+    if (to >= 0 && !storage::WriteAll(to, buffer.data(), static_cast<std::size_t>(n))) {
       err = errno;
       return false;
     }
@@ -196,6 +193,7 @@ bool Pump(int from, int to, int& err) {
 
 int Type(const std::vector<std::string>& args, bool toNul) {
   if (args.size() != 1) return Fail("type wants one file name");
+  if (IsNul(args[0])) return 0;  // nul reads as empty
   std::string error;
   auto path = Resolve(args[0], error);
   if (!path) return Fail(error);
@@ -215,7 +213,7 @@ int Del(const std::vector<std::string>& args) {
   struct stat st {};
   if (lstat(path->c_str(), &st) != 0) return FailErrno("del", args[0], errno);
   if (S_ISDIR(st.st_mode)) return Fail("del " + args[0] + ": is a folder; del removes files only");
-  if (unlink(path->c_str()) != 0) return FailErrno("del", args[0], errno);
+  if (!storage::Remove(*path)) return FailErrno("del", args[0], errno);
   return 0;
 }
 
@@ -232,11 +230,16 @@ int MakeFolder(const std::vector<std::string>& args) {
 }
 
 // The file that `copy` replaces: a folder target takes the first source's
-// name, and a link is followed so that the link itself stays.
-fs::path CopyTarget(const std::string& targetName, const fs::path& firstSource) {
+// name, and a link is followed so that the link itself stays. Nothing for
+// nul: the first source nul, into a folder, names the device too.
+std::optional<fs::path> CopyTarget(const std::string& targetName, const std::optional<fs::path>& firstSource) {
+  if (IsNul(targetName)) return std::nullopt;
   fs::path target = *ResolveDosName(targetName);
   std::error_code ec;
-  if (fs::is_directory(target, ec)) target = *ResolveDosName(targetName + "\\" + firstSource.filename().string());
+  if (fs::is_directory(target, ec)) {
+    if (!firstSource) return std::nullopt;
+    target = *ResolveDosName(targetName + "\\" + firstSource->filename().string());
+  }
   if (fs::is_symlink(target, ec)) {
     fs::path real = fs::canonical(target, ec);
     if (!ec) target = real;
@@ -288,7 +291,6 @@ constexpr const char* kNamedTemporaryOnly = "LAMELIO_CMD_NAMED_TEMPORARY";
 ReplaceFile::Options CopyTemporary() {
   ReplaceFile::Options options;
   options.tag = "lamelio-cmd";
-  options.mode = 0600;
   options.namedOnly = std::getenv(kNamedTemporaryOnly) != nullptr;
   options.removedOnEndingSignal = true;
   return options;
@@ -310,32 +312,42 @@ int Copy(const std::vector<std::string>& args) {
   if (i + 1 != args.size() || args[i] == "+") return Fail("copy wants: copy SOURCE [+ SOURCE ...] TARGET");
   const std::string& targetName = args[i];
 
-  std::vector<fs::path> sources;
+  // A nul source adds nothing; a nul target takes the sources and keeps nothing.
+  std::vector<std::optional<fs::path>> sources;
   std::string error;
   for (const auto& name : sourceNames) {
+    if (IsNul(name)) {
+      sources.emplace_back();
+      continue;
+    }
     auto path = Resolve(name, error);
     if (!path) return Fail(error);
-    sources.push_back(*path);
+    sources.emplace_back(*path);
   }
-  if (!Resolve(targetName, error)) return Fail(error);
-  fs::path target = CopyTarget(targetName, sources.front());
+  if (!IsNul(targetName) && !Resolve(targetName, error)) return Fail(error);
+  const std::optional<fs::path> target = CopyTarget(targetName, sources.front());
 
-  ReplaceFile temporary(target, CopyTemporary());
-  if (!temporary.Create()) return FailErrno("copy", targetName, errno);
+  std::optional<ReplaceFile> temporary;
+  if (target) {
+    temporary.emplace(*target, CopyTemporary());
+    if (!temporary->Create()) return FailErrno("copy", targetName, errno);
+  }
   auto abandon = [&](const std::string& name, int err) {
-    temporary.Abandon();
+    if (temporary) temporary->Abandon();
     return FailErrno("copy", name, err);
   };
 
   for (std::size_t s = 0; s < sources.size(); ++s) {
+    if (!sources[s]) continue;
     int err = 0;
-    int in = OpenSource(sources[s], err);
+    int in = OpenSource(*sources[s], err);
     if (in < 0) return abandon(sourceNames[s], err);
-    bool ok = Pump(in, temporary.fd(), err);
+    bool ok = Pump(in, temporary ? temporary->fd() : -1, err);
     close(in);
     if (!ok) return abandon(sourceNames[s], err);
   }
-  if (fchmod(temporary.fd(), NewFileMode(target)) != 0 || !temporary.Commit()) return abandon(targetName, errno);
+  if (!temporary) return 0;
+  if (fchmod(temporary->fd(), NewFileMode(*target)) != 0 || !temporary->Commit()) return abandon(targetName, errno);
   return 0;
 }
 

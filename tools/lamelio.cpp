@@ -1,17 +1,42 @@
 // The program for people: the application on the real terminal.
+//   lamelio [FOLDER]    the firm's folder; the working directory when none
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "command_line.h"
 #include "files/folder_lock.h"
 #include "shell/application.h"
 #include "terminal/console.h"
 #include "terminal/ncurses_terminal.h"
 #include "ui/window.h"
 
-int main() {
+namespace {
+
+constexpr ProgramUsage kProgram = {
+    "lamelio", "[FOLDER]",
+    "The order register of a blinds firm, on a terminal of at least 80 x 25.\n"
+    "FOLDER is the firm's folder with its tables (the working directory when none is given);\n"
+    "lamelio-demo FOLDER makes a demo installation to try it on.\n"
+    "  -h, --help     show this help and end\n"
+    "  -V, --version  show the version and end\n"
+    "Exit code: 0 at a normal end, 1 when FOLDER cannot be used or the program cannot start,\n"
+    "2 for a mistake on the command line; a runtime error ends it with the DOS error number.\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* folder = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (std::optional<int> answered = AnswerStandardOption(kProgram, argument)) return *answered;
+    if (argument.starts_with('-')) return UsageError(kProgram, "unknown option " + argument);
+    if (folder) return UsageError(kProgram, "one folder only");
+    folder = argv[i];
+  }
+  if (folder && !EnterFolder(kProgram.name, folder)) return exit_code::kNoFolder;
   // A second program on the folder says so before it takes the terminal.
   if (!LockWorkingFolder()) {
     std::error_code ec;

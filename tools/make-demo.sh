@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
 # Builds the demo working directory from the readable sources in data/.
-# Each script in tools/demo/ writes its part of the installation.
+# Each script in demo/ beside this one writes its part of the installation.
+# Installed, this is lamelio-demo (a link to it): the scripts and data/ keep
+# their places under share/lamelio.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-target="${1:?usage: make-demo.sh DIR}"
+usage="usage: lamelio-demo FOLDER"
+case "${1:-}" in
+  -h|--help)
+    echo "$usage"
+    echo "Makes a demo installation of Lamelio in FOLDER (made when missing): 40 orders with"
+    echo "their blinds, the code lists, places, settings, report templates and help; then"
+    echo "'lamelio FOLDER' opens it. Exit code 0 done, 1 failed, 2 a mistake on the command line."
+    exit 0 ;;
+  ''|-*) echo "$usage" >&2; exit 2 ;;
+esac
+[ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }
+here="$(dirname "$(readlink -f "$0")")"
+target="$1"
 mkdir -p "$target"
 target="$(cd "$target" && pwd)"
 for part in "$here"/demo/*; do
   [ -e "$part" ] || continue
   case "$part" in
-    *.py) /usr/bin/python3 "$part" "$here/../data" "$target" ;;
+    # -B: no __pycache__ beside the installed scripts.
+    *.py) /usr/bin/python3 -B "$part" "$here/../data" "$target" ;;
     *.sh) bash "$part" "$here/../data" "$target" ;;
   esac
 done

@@ -87,14 +87,14 @@ std::vector<std::string> SplitOnBlanks(std::string_view s) {
   return words;
 }
 
-// The printer entry: "file PATH" or "command PROGRAM ARGS...".
+// The printer entry: "file PATH", "pdf FOLDER" or "command PROGRAM ARGS...".
 bool ParsePrinter(std::string_view value, PrinterTarget& printer) {
   std::size_t blank = value.find_first_of(" \t");
   std::string kind = Upper(value.substr(0, blank));
   std::string_view rest = blank == std::string_view::npos ? std::string_view() : Trim(value.substr(blank));
   if (rest.empty()) return false;
-  if (kind == "FILE") {
-    printer.kind = PrinterTarget::Kind::File;
+  if (kind == "FILE" || kind == "PDF") {
+    printer.kind = kind == "PDF" ? PrinterTarget::Kind::Pdf : PrinterTarget::Kind::File;
     printer.file = fs::path(std::string(rest));
     printer.command.clear();
     printer.fromMap = true;
@@ -128,7 +128,8 @@ void ParseLine(DeviceMap& map, std::string_view line, int number) {
     return;
   }
   if (name == "LPT1") {
-    if (!ParsePrinter(value, map.printer)) problem("LPT1 wants \"file PATH\" or \"command PROGRAM ARGS\"");
+    if (!ParsePrinter(value, map.printer))
+      problem("LPT1 wants \"file PATH\", \"pdf FOLDER\" or \"command PROGRAM ARGS\"");
     return;
   }
   if (!name.empty() && name.front() >= 'A' && name.front() <= 'D' && (name.size() == 1 || name == name.substr(0, 1) + ":")) {

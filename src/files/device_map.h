@@ -5,6 +5,8 @@
 //   # comment
 //   LPT1 = file /dev/usb/lp0          a file or device path
 //   LPT1 = command lp -d office       a print command, argv split on blanks, no shell
+//   LPT1 = pdf /home/office/pdf       a PDF of each printout into that folder, named
+//                                     after the file printed (f270104.txt: f270104.pdf)
 //   LPT1 charset = ISO-8859-2         the printer's character set (any name iconv knows);
 //                                     without it the bytes go raw, in code page 852
 //   A: = /media/floppy                a drive's folder (A: to D:)
@@ -19,8 +21,8 @@
 inline constexpr const char* kDeviceMapFile = "lamelio.map";
 
 struct PrinterTarget {
-  enum class Kind { File, Command } kind = Kind::Command;
-  std::filesystem::path file;          // Kind::File: a file or device path
+  enum class Kind { File, Command, Pdf } kind = Kind::Command;
+  std::filesystem::path file;          // Kind::File: a file or device path; Kind::Pdf: the folder
   std::vector<std::string> command{};  // Kind::Command: argv, run without a shell
   std::string charset{};               // empty: code page 852 as it stands
   bool fromMap = false;                // false: no LPT1 line, the spooler's `lp` by default

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "files/storage.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,30 +68,18 @@ pid_t WriterOf(const std::string& name, const std::string& prefix) {
   return static_cast<pid_t>(std::stol(pid));
 }
 
-bool Sync(const fs::path& path, bool folder) {
-  int fd = open(path.empty() ? "." : path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return false;
-  int rc = fsync(fd);
-  int err = errno;
-  close(fd);
-  errno = err;
-  // Some file systems cannot sync a folder; their renames are then as safe as they get.
-  return rc == 0 || (folder && (err == EINVAL || err == EROFS));
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+// The target's mode, and its owner and group where the program may set
+// them, for the file that replaces it: a folder shared by a group stays
+// writable for the group. A new file keeps the mode it was made with.
+void TakeOwnership(int fd, const fs::path& target) {
+  struct stat st {};
+  if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  (void)fchmod(fd, st.st_mode & 07777);
+  struct stat now {};
+  if (fstat(fd, &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+      fchown(fd, st.st_uid, st.st_gid) != 0)
+    (void)fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // a member of the group may still give it the group
+  (void)fchmod(fd, st.st_mode & 07777);                    // chown clears the set-id bits
 }
 
 }  // namespace
@@ -108,8 +98,16 @@ void SweepTemporaries(const fs::path& folder, std::string_view tag) {
   }
 }
 
-bool SyncFile(const fs::path& path) { return Sync(path, false); }
-bool SyncFolder(const fs::path& folder) { return Sync(folder, true); }
+bool SyncFile(const fs::path& path) {
+  int fd = storage::Open(path, O_RDONLY);
+  if (fd < 0) return false;
+  bool ok = storage::Sync(fd);
+  int err = errno;
+  close(fd);
+  errno = err;
+  return ok;
+}
+bool SyncFolder(const fs::path& folder) { return storage::SyncFolder(folder); }
 
 bool IsWriteProtected(const fs::path& path) {
   struct stat st {};
@@ -130,21 +128,27 @@ ReplaceFile::ReplaceFile(fs::path target, Options options)
 
 bool ReplaceFile::Create() {
   Abandon();
-  if (IsWriteProtected(target_)) {
-    errno = EACCES;
-    return false;
-  }
+  if (IsWriteProtected(target_)) return storage::Refuse("open", target_, EACCES);
   SweepTemporaries(folder_, options_.tag);
   if (!options_.namedOnly) {
-    fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, options_.mode);
-    if (fd_ >= 0) return true;
+    fd_ = storage::Open(folder_, O_TMPFILE | O_RDWR, options_.mode);
+    if (fd_ >= 0) {
+      TakeOwnership(fd_, target_);
+      return true;
+    }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return false;
   }
-  return CreateNamed();
+  if (!CreateNamed()) return false;
+  TakeOwnership(fd_, target_);
+  return true;
 }
 
 bool ReplaceFile::Write(const void* data, std::size_t size) {
-  return fd_ >= 0 && WriteAll(fd_, static_cast<const char*>(data), size);
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return storage::WriteAll(fd_, data, size);
 }
 
 // A fresh ".TAG-PID-N" beside the target, by its number within the process.
@@ -164,7 +168,7 @@ bool ReplaceFile::CreateNamed() {
     std::string name;
     if (!NameFree(name)) return false;
     EndingSignalsHeld held;
-    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, options_.mode);
+    fd_ = storage::Open(name, O_RDWR | O_CREAT | O_EXCL, options_.mode);
     if (fd_ >= 0) {
       Remember(name);
       return true;
@@ -209,11 +213,11 @@ bool ReplaceFile::CopyToNamed() {
       ok = n == 0;
       break;
     }
-    ok = WriteAll(fd_, buffer.data(), static_cast<std::size_t>(n));
+    ok = storage::WriteAll(fd_, buffer.data(), static_cast<std::size_t>(n));
   }
-  ok = ok && fchmod(fd_, st.st_mode & 07777) == 0 && fsync(fd_) == 0;
+  ok = ok && fchmod(fd_, st.st_mode & 07777) == 0 && storage::Sync(fd_);
   int err = errno;
-  close(unnamed);
+  storage::Close(unnamed);
   errno = err;
   return ok;
 }
@@ -223,25 +227,28 @@ bool ReplaceFile::Commit() {
     errno = EBADF;
     return false;
   }
-  if ((options_.synced && fsync(fd_) != 0) || !GiveName()) return false;
+  // The writes in place that this file rests on (the orders a FAX sheet
+  // numbers) reach the disk before it.
+  if (options_.synced && (!storage::SyncWrittenFiles() || !storage::Sync(fd_))) return false;
+  if (!GiveName()) return false;
   int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) return false;
+  if (!storage::Close(fd)) return false;
   {
     EndingSignalsHeld held;
-    if (rename(name_.c_str(), target_.c_str()) != 0) return false;
+    if (!storage::Rename(name_, target_)) return false;
     Forget();
   }
-  return !options_.synced || SyncFolder(folder_);
+  return !options_.synced || storage::SyncFolder(folder_);
 }
 
 void ReplaceFile::Abandon() {
   int err = errno;
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) storage::Close(fd_);
   fd_ = -1;
   if (!name_.empty()) {
     EndingSignalsHeld held;
-    unlink(name_.c_str());
+    storage::Remove(name_);
     Forget();
   }
   errno = err;

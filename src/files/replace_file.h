@@ -1,5 +1,5 @@
 #pragma once
-// Replacing a file whole. The new contents go to a temporary beside the
+// Replacing a file whole, through the file layer (files/storage.h). The new contents go to a temporary beside the
 // file; Commit puts them on disk, renames the temporary over the file and
 // puts the folder's entry on disk too, so that after a kill, a full disk or
 // a power cut the file holds either its old or its new contents, whole.
@@ -25,7 +25,7 @@ class ReplaceFile {
  public:
   struct Options {
     std::string tag;                     // empty: the target's file name
-    mode_t mode = 0666;                  // of the new file, less the umask
+    mode_t mode = 0666;                  // of a new file, less the umask; a replaced one keeps its own
     bool namedOnly = false;              // as on a file system without O_TMPFILE
     bool removedOnEndingSignal = false;  // see RemoveNamedTemporariesOnSignal
     // False for a work file that its own run checks whole before using it

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "files/dos_path.h"
+#include "files/storage.h"
 #include "terminal/fatal.h"
 
 namespace {
@@ -21,8 +22,8 @@ bool FixedRecordFile::Open(const ShortString& dosName) {
   Close();
   std::optional<std::filesystem::path> path = ResolveDosName(dosName);
   if (!path) return false;
-  fd_ = ::open(path->c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0 && errno == ENOENT) fd_ = ::open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  fd_ = storage::Open(*path, O_RDWR);
+  if (fd_ < 0 && errno == ENOENT) fd_ = storage::Open(*path, O_RDWR | O_CREAT | O_EXCL);
   if (fd_ < 0) return false;
   struct stat info {};
   if (::fstat(fd_, &info) != 0) FailWithErrno();
@@ -35,23 +36,26 @@ bool FixedRecordFile::Open(const ShortString& dosName) {
   return true;
 }
 
-void FixedRecordFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
+bool FixedRecordFile::Close() {
+  // The records written are on disk before anything that rests on them.
+  bool ok = fd_ < 0 || !written_ || storage::SyncData(fd_);
+  if (fd_ >= 0 && !storage::Close(fd_)) ok = false;
   fd_ = -1;
   count_ = 0;
+  written_ = false;
+  return ok;
 }
 
 void FixedRecordFile::Read(int index, std::uint8_t* bytes) {
   off_t at = static_cast<off_t>(index - 1) * static_cast<off_t>(recordSize_);
-  ssize_t got = ::pread(fd_, bytes, recordSize_, at);
-  if (got < 0) FailWithErrno();
-  if (static_cast<std::size_t>(got) != recordSize_) RuntimeError(dos_error::kDiskRead);
+  std::size_t got = 0;
+  if (!storage::ReadAt(fd_, bytes, recordSize_, static_cast<std::uint64_t>(at), got)) FailWithErrno();
+  if (got != recordSize_) RuntimeError(dos_error::kDiskRead);
 }
 
 void FixedRecordFile::Write(int index, const std::uint8_t* bytes) {
   off_t at = static_cast<off_t>(index - 1) * static_cast<off_t>(recordSize_);
-  ssize_t put = ::pwrite(fd_, bytes, recordSize_, at);
-  if (put < 0) FailWithErrno();
-  if (static_cast<std::size_t>(put) != recordSize_) RuntimeError(dos_error::kDiskWrite);
+  written_ = true;
+  if (!storage::WriteAllAt(fd_, bytes, recordSize_, static_cast<std::uint64_t>(at))) FailWithErrno();
   if (index > count_) count_ = index;
 }

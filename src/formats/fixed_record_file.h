@@ -15,7 +15,7 @@ class FixedRecordFile {
   // codes and so see at most 32767 records.
   explicit FixedRecordFile(std::size_t recordSize, int maxCount = 32767)
       : recordSize_(recordSize), maxCount_(maxCount) {}
-  ~FixedRecordFile() { Close(); }
+  ~FixedRecordFile() { (void)Close(); }
   FixedRecordFile(const FixedRecordFile&) = delete;
   FixedRecordFile& operator=(const FixedRecordFile&) = delete;
 
@@ -23,7 +23,9 @@ class FixedRecordFile {
   // not exist; the name is matched without regard to letter case. False when
   // it can be neither opened nor created, or is no regular file.
   bool Open(const ShortString& dosName);
-  void Close();
+  // Syncs the records written since Open, then closes; false when they
+  // may not be on disk (the failure is the file layer's latest).
+  bool Close();
 
   // Whole records in the file; a partial record at the end does not count
   // (the next appended record replaces it).
@@ -39,4 +41,5 @@ class FixedRecordFile {
   int maxCount_;
   int fd_ = -1;
   int count_ = 0;
+  bool written_ = false;
 };

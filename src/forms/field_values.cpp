@@ -5,6 +5,7 @@
 #include "forms/table_fields.h"
 #include "terminal/console.h"
 #include "text/cp852.h"
+#include "text/shared_texts.h"
 #include "ui/line_editor.h"
 #include "ui/window.h"
 
@@ -100,7 +101,7 @@ FieldEntry EnterFieldValue(int itemNumber, const ShortString& start, std::uint8_
   FieldEdit edit = EditFieldValue(itemNumber, start, FieldValueOf(field), firstKey, secondKey);
   ShortString refusal;
   if (edit.noDate) refusal = "Nesprávny dátum"_cp;
-  else if (!edit.escaped && TableFieldType(field) == 'N' && !IsTypedNumber(edit.text)) refusal = "Nesprávne číslo"_cp;
+  else if (!edit.escaped && TableFieldType(field) == 'N' && !IsTypedNumber(edit.text)) refusal = shared_text::kNotANumber;
   if (!edit.escaped && refusal.empty()) {
     FieldValueOf(field) = NormalizeFieldValue(field, edit.text);
     return FieldEntry::kStored;

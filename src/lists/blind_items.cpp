@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "formats/convert.h"
 #include "formats/fixed_record_file.h"
 #include "formats/little_endian.h"
@@ -83,7 +84,7 @@ class BlindFile {
     if (Count() == 0) Append(BlindItem{});
     return true;
   }
-  void Close() { file_.Close(); }
+  bool Close() { return file_.Close(); }
 
   std::int32_t Count() const { return file_.Count(); }
   // A link that names a record of the file (0 is "none", never a record of a chain).
@@ -236,7 +237,7 @@ class ChainEditor {
     MakeItemsWindowCurrent();
     if (edit.end == LineEnd::kEsc) return true;
     if (field_ < 2 && !IsTypedNumber(edit.text)) {
-      ShowMessage("Nesprávne číslo"_cp, message_mode::kWaitKey);
+      ShowMessage(shared_text::kNotANumber, message_mode::kWaitKey);
       MakeItemsWindowCurrent();
       return false;
     }
@@ -412,7 +413,7 @@ bool OpenItemsWindow(BlindFile& file) {
   ClearWindow();
   SetColors(Settings.POMEST, Settings.FOMEST);
   if (!file.Open()) {
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
     return false;
   }
@@ -421,7 +422,7 @@ bool OpenItemsWindow(BlindFile& file) {
 }
 
 void CloseItemsWindow(BlindFile& file) {
-  file.Close();
+  if (!file.Close()) ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
   SetWindow(CurrentWindow.x1, CurrentWindow.y1, CurrentWindow.x2, CurrentWindow.y2);
 }
 

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "lists/list_window.h"
+#include "terminal/console.h"
 #include "terminal/key_codes.h"
 #include "text/cp852.h"
 #include "text/shared_texts.h"
@@ -61,7 +63,7 @@ class CodeListWindow : ListWindow<CodeListFormat> {
   void HandleExtended(std::uint8_t scan);
   void MoveDown();
   void ShowCurrentLine();
-  void EditName(std::uint8_t firstKey, std::uint8_t secondKey);
+  bool EditName(const ShortString& start, std::uint8_t firstKey, std::uint8_t secondKey);
 
   bool pickMode_;
   int openedWith_ = 0;  // entries in the file when the window opened
@@ -95,15 +97,51 @@ void CodeListWindow::MoveDown() {
   if (!StepDown()) autoMoves_ = 0;
 }
 
-void CodeListWindow::EditName(std::uint8_t firstKey, std::uint8_t secondKey) {
+// The name without the blanks after it, cut so that two fit on the message line.
+ShortString NameInQuestion(const ShortString& name) {
+  std::size_t end = name.size();
+  while (end > 0 && name[end - 1] == ' ') --end;
+  return name.substr(0, std::min<std::size_t>(end, 28));
+}
+
+// Whether the clerk answers "A" to the question on the message line.
+bool AnsweredYes(const ShortString& question) {
+  ShowMessage(question, message_mode::kStand);
+  std::uint8_t answer = ReadKeyCode();
+  if (answer == 0) ReadKeyCode();  // an extended key answers no as a whole
+  ShowMessage(ShortString(), message_mode::kClear);
+  return answer == 'A' || answer == 'a';
+}
+
+// Edits the name from start; false when the clerk turned down the rename of
+// an entry of the file, which keeps its stored name. An empty name is never
+// written: such an entry gets its stored name back at once, so no blank is
+// shown, handed back or stops Down.
+bool CodeListWindow::EditName(const ShortString& start, std::uint8_t firstKey, std::uint8_t secondKey) {
   SetColors(Settings.PVMEST, Settings.FVMEST);
-  const ShortString& name = current_.Name;
-  current_.Name = EditLine({kNameColumn, row_, kCodeListNameRoom}, name, name, ShortString(), firstKey, secondKey)
-                      .text.substr(0, kCodeListNameRoom);
-  // An empty name is never written: an entry of the file gets its stored
-  // name back at once, so no blank is shown, handed back or stops Down.
+  // Esc gives back the name as it was, which is no rename.
+  ShortString typed =
+      EditLine({kNameColumn, row_, kCodeListNameRoom}, start, current_.Name, ShortString(), firstKey, secondKey)
+          .text.substr(0, kCodeListNameRoom);
+  // A new line's index lies past the file, or is the stand-in of a full
+  // list, which may be the index of an entry with another code.
   int index = rows_[Line()];
-  if (IsBlankText(current_.Name) && index >= 1 && index <= file_.Count()) current_ = ReadEntry(index);
+  const std::optional<CodeListEntry> inFile =
+      index >= 1 && index <= file_.Count() ? std::optional(ReadEntry(index)) : std::nullopt;
+  if (!inFile || inFile->Code != current_.Code) {  // a new entry: nothing to rename
+    current_.Name = typed;
+    return true;
+  }
+  const CodeListEntry& stored = *inFile;
+  if (IsBlankText(typed) || PadText(typed, kCodeListNameRoom) == PadText(stored.Name, kCodeListNameRoom)) {
+    current_.Name = IsBlankText(typed) ? stored.Name : typed;
+    return true;
+  }
+  const bool rename = IsBlankText(stored.Name) ||
+                      AnsweredYes("Zmeniť meno "_cp + NameInQuestion(stored.Name) + " na "_cp + NameInQuestion(typed) +
+                                  " ? A/.."_cp);
+  current_.Name = rename ? typed : stored.Name;
+  return rename;
 }
 
 void CodeListWindow::HandleExtended(std::uint8_t scan) {
@@ -112,7 +150,7 @@ void CodeListWindow::HandleExtended(std::uint8_t scan) {
     case kScanDel: ToggleDeleteMark(); break;
     case kScanUp: StepUp(); break;
     case kScanDown: MoveDown(); break;
-    default: EditName(line_replay::kExtendedKey, scan); break;
+    default: EditName(current_.Name, line_replay::kExtendedKey, scan); break;
   }
 }
 
@@ -147,11 +185,13 @@ std::int16_t CodeListWindow::Run(const ShortString& title, std::int16_t startLin
     ShowCurrentLine();
     bool editStarted = false;
     if (StartsTyping(in.key) && Editable()) {
-      // The blank opens the name for editing with nothing typed yet.
-      if (in.key == ' ') EditName(line_replay::kNothing, in.key);
-      else EditName(line_replay::kPlainKey, in.key);
+      // A letter writes a new name over the old one; the blank opens the
+      // name for editing with nothing typed yet; Enter leaves it as it is.
+      bool stands = in.key == ' '           ? EditName(current_.Name, line_replay::kNothing, in.key)
+                    : in.key == kKeyEnter ? EditName(current_.Name, line_replay::kPlainKey, in.key)
+                                          : EditName(ShortString(), line_replay::kPlainKey, in.key);
       editStarted = true;
-      ++autoMoves_;
+      if (stands) ++autoMoves_;  // a rename turned down stays on its line
       SetColors(Settings.PNMEST, Settings.FVMEST);
       GotoXY(kNameColumn, row_);
       WriteText(PadText(current_.Name, kCodeListNameRoom));
@@ -174,7 +214,7 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
   FixedRecordFile file(kCodeListEntrySize);
   if (!file.Open(fileName)) {
     // Without its file the picker cannot go on: nothing is shown or written.
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     nameText = ShortString::Repeat(80, ' ');
     return 0;
   }
@@ -187,7 +227,9 @@ std::int16_t CodeListPicker(const ShortString& title, const ShortString& fileNam
     }
   }
   CodeListWindow window(file, pickMode);
-  return window.Run(title, startLine, nameText);
+  std::int16_t code = window.Run(title, startLine, nameText);
+  if (!file.Close()) ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
+  return code;
 }
 
 void ResetCodeListPickerState() {

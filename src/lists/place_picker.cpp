@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "lists/list_window.h"
 #include "terminal/key_codes.h"
 #include "terminal/screen.h"
@@ -107,6 +108,7 @@ class PlaceWindow : ListWindow<PlaceFormat> {
   void MoveUp();
   void MoveDown();
   void ShowCurrentLine();
+  void EditName(std::uint8_t key);
   void ChooseArea();
 
   Level level_;
@@ -185,6 +187,20 @@ void PlaceWindow::ShowCurrentLine() {
   PaintField(Settings.PVMEST, Settings.FVMEST);
 }
 
+// An entry of the file whose name is wiped gets its stored name back at
+// once, as nothing blank is ever stored.
+void PlaceWindow::EditName(std::uint8_t key) {
+  SetColors(Settings.PVMEST, Settings.FVMEST);
+  const ShortString& name = current_.Name;
+  LineEdit edit = EditLine({kNameColumn, row_, kPlaceTextRoom}, name, name, ShortString(), line_replay::kPlainKey, key);
+  current_.Name = PadText(edit.text, kPlaceTextRoom);
+  int index = rows_[Line()];
+  if (!IsBlankText(current_.Name) || index < 1 || index > file_.Count()) return;
+  // The same entry, not the one a full list's new line stands in for.
+  const PlaceEntry stored = ReadEntry(index);
+  if (stored.Code == current_.Code) current_.Name = stored.Name;
+}
+
 void PlaceWindow::ChooseArea() {
   if (level_ == Level::Region) {
     current_.RegionCode = 1;
@@ -216,18 +232,15 @@ std::int16_t PlaceWindow::Run(ShortString& placeText, ShortString& areaText) {
     std::uint8_t key = in.key;
     if (key == kKeyEnter || cp852::StartsLikeALetter(key)) {
       if (column_ == 1) {
-        SetColors(Settings.PVMEST, Settings.FVMEST);
-        const ShortString& name = current_.Name;
-        LineEdit edit =
-            EditLine({kNameColumn, row_, kPlaceTextRoom}, name, name, ShortString(), line_replay::kPlainKey, key);
-        current_.Name = PadText(edit.text, kPlaceTextRoom);
+        EditName(key);
       } else {
         ChooseArea();
       }
       PaintField(Settings.PNMEST, Settings.FVMEST);
       if (!pickMode_) autoMove_ = true;
     }
-    if (!IsBlankText(current_.Region)) WriteCurrent();
+    // Moving is not writing: an entry is stored only with its name and its area.
+    if (!IsBlankText(current_.Name) && !IsBlankText(current_.Region)) WriteCurrent();
     placeText = current_.Name;
     areaText = current_.Region;
     if (key == kKeyEsc || (pickMode_ && key == kKeyEnter && column_ == 1)) return current_.Code;
@@ -242,7 +255,7 @@ std::int16_t PlacePicker(const ShortString& level, ShortString& placeText, Short
   FixedRecordFile file(kPlaceEntrySize);
   if (!file.Open(ShortString::FromBytes(LookOf(which).file))) {
     // Without its file the list cannot go on: nothing is shown or written.
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     placeText = ShortString::Repeat(kPlaceTextRoom, ' ');
     areaText = ShortString::Repeat(kPlaceTextRoom, ' ');
     return 0;
@@ -260,7 +273,7 @@ std::int16_t PlacePicker(const ShortString& level, ShortString& placeText, Short
   if (nested) copy.Save();
   PlaceWindow window(file, which, pickMode);
   std::int16_t code = window.Run(placeText, areaText);
-  file.Close();
+  if (!file.Close()) ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
   if (nested) copy.Restore();
   SetActiveWindow(caller.x1, caller.y1, caller.x2, caller.y2);
   return code;

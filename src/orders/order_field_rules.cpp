@@ -92,10 +92,14 @@ FieldCodeListResult PickPerson(const PersonList& person, std::int32_t typedCode)
 
 }  // namespace
 
+bool MarkedForDeletion(const ShortString& markValue) {
+  return !markValue.empty() && markValue[0] == kDeletionMark[0];
+}
+
 bool IsSkippedOrderField(const ShortString& name) {
   static const std::array<ShortString, 11> kSkipped = {"POR_CIS"_cp, "LEHOTA"_cp,  "FAX"_cp,   "DOPLATKY"_cp,
                                                        "NAKLADY"_cp, "SSTVRT"_cp,  "MESTO"_cp, "SMESTO"_cp,
-                                                       "ZMAZ"_cp,    "MDEALER"_cp, "MMERAC"_cp};
+                                                       kDeletionMarkField, "MDEALER"_cp, "MMERAC"_cp};
   if (std::find(kSkipped.begin(), kSkipped.end(), name) != kSkipped.end()) return true;
   return StartsWith(name, "MM"_cp) || StartsWith(name, "NAKL"_cp);
 }

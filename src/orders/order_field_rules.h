@@ -8,7 +8,17 @@
 
 #include <cstdint>
 
+#include "text/cp852.h"
 #include "text/short_string.h"
+
+// The deletion mark, the one rule every room follows: an order is marked
+// for deletion when the value of its field ZMAZ begins with "A". F8 in the
+// register sets and takes off the mark (the record stays), paging passes
+// marked orders, and a FAX neither numbers nor sends them; the filter, the
+// wages, the reports and the redefinition treat them like any other order.
+inline constexpr ShortString kDeletionMarkField = "ZMAZ"_cp;
+inline constexpr ShortString kDeletionMark = "A"_cp;
+bool MarkedForDeletion(const ShortString& markValue);
 
 // Fields that the system fills: the cursor passes over them.
 bool IsSkippedOrderField(const ShortString& name);

@@ -42,6 +42,7 @@ struct RegisterState {
   bool conditionEntry = false;   // the form holds filter conditions, not an order
   SkipDirection skip = SkipDirection::Down;
   double totalArea = 0, blindCount = 0;  // the blinds of the shown order
+  bool leftAtOnce = false;               // a new order was refused: left without writing again
 };
 
 void NormalColours() { SetColors(Settings.PNZALU, Settings.FNZALU); }
@@ -88,17 +89,20 @@ void ReadOrderAt(const RegisterState& s, int position) {
   if (position >= 1 && position <= kMaxPosition) ReadRecordAt(s.table, static_cast<std::uint16_t>(position));
 }
 
-void SaveOrder(const RegisterState& s) {
-  if (!s.conditionEntry) WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position));
+// The order as it stands, and with it its blinds, reach the disk whenever
+// it is left. False when the order could not be written (the message has
+// said so).
+bool SaveOrder(const RegisterState& s) {
+  if (s.conditionEntry) return true;
+  if (!WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position))) return false;
+  MakeWritesDurable();
+  return true;
 }
 
 // The field of the deletion mark on the form (0 when the form lacks it).
-int DeletionMarkField() { return FieldNumberOnForm("ZMAZ"_cp); }
+int DeletionMarkField() { return FieldNumberOnForm(kDeletionMarkField); }
 
-bool MarkedForDeletion(int markField) {
-  const ShortString& mark = FieldValueOf(markField);
-  return markField != 0 && !mark.empty() && mark[0] == 'A';
-}
+bool ShownOrderIsMarked(int markField) { return markField != 0 && MarkedForDeletion(FieldValueOf(markField)); }
 
 // Every field blank, and the number of the record it will be in item 1's
 // field (1 for an empty table).
@@ -134,7 +138,7 @@ void NextOrder(RegisterState& s) {
   const int mark = DeletionMarkField();
   int p = s.position + 1;
   ReadOrderAt(s, p);
-  while (MarkedForDeletion(mark) && p < CurrentTable.RecordCount) ReadOrderAt(s, ++p);
+  while (ShownOrderIsMarked(mark) && p < CurrentTable.RecordCount) ReadOrderAt(s, ++p);
   // Past the end nothing was read: the last order is still the one shown.
   if (p > CurrentTable.RecordCount) {
     p = CurrentTable.RecordCount;
@@ -149,7 +153,7 @@ void PreviousOrder(RegisterState& s) {
   const int mark = DeletionMarkField();
   int p = s.position - 1;
   ReadOrderAt(s, p);
-  while (MarkedForDeletion(mark) && p > 1) {
+  while (ShownOrderIsMarked(mark) && p > 1) {
     LoadWindowEndingBeforeLastRead(s);
     ReadOrderAt(s, --p);
   }
@@ -163,10 +167,10 @@ void PreviousOrder(RegisterState& s) {
 }
 
 // A new order at the end of the table; its order number is its record number.
-// A table that can take no more records keeps showing the order it showed.
-void NewOrder(RegisterState& s) {
-  SaveOrder(s);
-  if (!TableCanTakeAnotherRecord()) return;
+// False when it was refused (the order shown not saved, a full table, a full
+// disk): the message has said why.
+bool NewOrder(RegisterState& s) {
+  if (!SaveOrder(s) || !TableCanTakeAnotherRecord()) return false;
   const int number = CurrentTable.LastRecordNumber + 1;
   // The new order's position is its number, unless a record order longer
   // than the table already shows an order there: it never replaces one. Nor
@@ -177,19 +181,22 @@ void NewOrder(RegisterState& s) {
   int position = number;
   if (number > CurrentTable.RecordCount + 1 || RecordNumberAt(s.table, static_cast<std::uint16_t>(number)) != 0)
     position = CurrentTable.RecordCount + 1;
-  if (position > kMaxPosition) return;
+  if (position > kMaxPosition) return false;
   for (int k = 1; k <= TableFieldCount(); ++k) FieldValueOf(k) = Blanks(k);
   if (int field = FieldNumberByName("POR_CIS"_cp); field != 0)
     FieldValueOf(field) = FittedToField(LongToText(number, TableFieldLength(field)), field);
-  WriteRecordAt(s.table, static_cast<std::uint16_t>(position));
-  if (CurrentTable.LastRecordNumber != number) {
-    ReadOrderAt(s, s.position);  // the append did not happen
-  } else {
-    s.position = position;
-    s.item = 1;
-  }
+  if (!WriteRecordAt(s.table, static_cast<std::uint16_t>(position)) || CurrentTable.LastRecordNumber != number)
+    return false;
+  s.position = position;
+  s.item = 1;
   PaintOrder(s);
+  return true;
 }
+
+// The user goes on typing the new customer after the message: on the order
+// shown before, those keys would overwrite it. So a refused new order leaves
+// the register, where they do nothing, and the message stays on its line.
+void LeaveAtOnce(RegisterState& s) { s.leftAtOnce = true; }
 
 // ---------------------------------------------------------------- editing
 
@@ -281,14 +288,14 @@ void MoveCursor(RegisterState& s, int step) {
 void ToggleDeletionMark(RegisterState& s) {
   const int mark = DeletionMarkField();
   if (mark == 0) return;
-  const bool marked = MarkedForDeletion(mark);
+  const bool marked = ShownOrderIsMarked(mark);
   ShowMessage(marked ? "Zrušiť označenie zmazania ? A/.."_cp : "Označiť zákazku na zmazanie ? A/.."_cp,
               message_mode::kStand);
   std::uint8_t answer = ReadKeyCode();
   if (answer == 0) ReadKeyCode();  // an extended key answers no as a whole
   ShowMessage(ShortString(), message_mode::kClear);
   if (answer != 'A' && answer != 'a') return;
-  FieldValueOf(mark) = marked ? Blanks(mark) : FittedToField("A"_cp, mark);
+  FieldValueOf(mark) = marked ? Blanks(mark) : FittedToField(kDeletionMark, mark);
   SaveOrder(s);
   PaintOrder(s);
 }
@@ -304,7 +311,7 @@ void HandleExtendedKey(RegisterState& s, std::uint8_t scan) {
       if (!s.conditionEntry) PreviousOrder(s);
       break;
     case kScanF4:
-      if (!s.conditionEntry && !FilterInForce()) NewOrder(s);
+      if (!s.conditionEntry && !FilterInForce() && !NewOrder(s)) LeaveAtOnce(s);
       break;
     case kScanF7:
     case ScanShiftF(7):
@@ -318,7 +325,7 @@ void HandleExtendedKey(RegisterState& s, std::uint8_t scan) {
       break;
     default: EditWithExtendedKey(s, scan); break;
   }
-  s.key = kInertKey;
+  s.key = s.leftAtOnce ? kKeyEsc : kInertKey;
 }
 
 // Ctrl with a label's capital letter selects that item; any other key with
@@ -428,5 +435,5 @@ void OrderRegister() {
     ShowMessage("Filter zapnuty !!!  Pocet="_cp + LongToText(CurrentTable.RecordCount, 3), message_mode::kStand);
   do RunPass(s);
   while (s.key != kKeyEsc);
-  SaveOrder(s);
+  if (!s.leftAtOnce) SaveOrder(s);
 }

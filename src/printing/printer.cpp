@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "files/program_log.h"
+#include "files/storage.h"
+#include "printing/pdf_printer.h"
 #include "process/process.h"
 #include "terminal/fatal.h"
 #include "text/cp852.h"
@@ -36,10 +38,9 @@ class LineEncoder {
   bool Usable() const { return name_.empty() || charset_.has_value(); }
   ShortString UnknownReason() const { return "neznáma znaková sada "_cp + Shown(name_); }
   std::string Encode(std::string_view bytes) {
-    std::string line(bytes);
-    line += kLineEnd;
-    return charset_ ? charset_->Convert(line) : line;
+    return charset_ ? charset_->Convert(std::string(bytes)) : std::string(bytes);
   }
+  std::string EncodeLine(std::string_view bytes) { return Encode(std::string(bytes) + std::string(kLineEnd)); }
 
  private:
   std::string name_;
@@ -66,20 +67,19 @@ class DevicePrinter final : public PrinterChannel {
       bool absent = errno == ENOENT || errno == ENXIO || errno == ENODEV;
       return Fail((absent ? "chýba "_cp : "nedá sa otvoriť "_cp) + Shown(path_.string()), std::strerror(errno));
     }
-    std::string line = encoder_.Encode(bytes);
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      ssize_t n = write(fd_, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Fail("nedá sa zapísať do "_cp + Shown(path_.string()), n < 0 ? std::strerror(errno) : "");
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    std::string line = encoder_.EncodeLine(bytes);
+    if (!storage::WriteAll(fd_, line.data(), line.size()))
+      return Fail("nedá sa zapísať do "_cp + Shown(path_.string()), std::strerror(errno));
     return true;
   }
+  // A file in place of the device reports a late write error (NFS, a full
+  // disk) only when closed: then the print did not succeed, and no retry
+  // can make it so.
   bool Finish() override {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    return true;
+    const int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && !storage::Close(fd)) lateError_ = errno;
+    if (lateError_ == 0) return true;
+    return Fail("nedá sa zapísať do "_cp + Shown(path_.string()), std::strerror(lateError_));
   }
   ShortString FailureReason() const override { return reason_; }
 
@@ -94,6 +94,7 @@ class DevicePrinter final : public PrinterChannel {
   Missing missing_;
   LineEncoder encoder_;
   int fd_ = -1;
+  int lateError_ = 0;
   ShortString reason_;
 };
 
@@ -151,10 +152,30 @@ bool CupsSchedulerDown() {
   return r.startError == 0 && !r.timedOut && output.Contents(4096).find("not running") != std::string::npos;
 }
 
+// A line as a spooler's text filter should get it: the blanks that pad it
+// to its width, and those before a form feed, make no print but would wrap
+// a line past the sheet's width.
+std::string WithoutPaddingBlanks(std::string_view line) {
+  std::string out;
+  std::size_t blanks = 0;
+  for (char c : line) {
+    if (c == ' ') {
+      ++blanks;
+      continue;
+    }
+    if (c != '\f') out.append(blanks, ' ');
+    blanks = 0;
+    out += c;
+  }
+  return out;
+}
+
 // A printer reached through a print command (the spooler): the lines are
 // gathered in an unnamed file and handed to the command as one job when
 // printing ends, so a long report takes no memory. A command that is missing,
-// hangs or exits with an error is a printer not ready.
+// hangs or exits with an error is a printer not ready. Each line goes without
+// its padding blanks, and its line end only once another line follows or the
+// job ends on text: after the closing form feed it would open an empty sheet.
 class CommandPrinter final : public PrinterChannel {
  public:
   CommandPrinter(std::vector<std::string> argv, const std::string& charset, bool fromMap)
@@ -163,15 +184,19 @@ class CommandPrinter final : public PrinterChannel {
   bool WriteLine(std::string_view bytes) override {
     if (!encoder_.Usable()) return Fail(encoder_.UnknownReason(), "");
     if (job_.file == nullptr) return Fail("nedá sa zapísať dočasný súbor tlače"_cp, std::strerror(errno));
-    std::string line = encoder_.Encode(bytes);
-    if (std::fwrite(line.data(), 1, line.size(), job_.file) != line.size())
+    const std::string line = WithoutPaddingBlanks(bytes);
+    if (!Append(pendingLineEnd_ + encoder_.Encode(line)))
       return Fail("nedá sa zapísať dočasný súbor tlače"_cp, std::strerror(errno));
+    pendingLineEnd_ = encoder_.Encode(kLineEnd);
+    endsOnFormFeed_ = line.ends_with('\f');
     return true;
   }
 
   bool Finish() override {
     if (done_) return true;
-    if (job_.file == nullptr || std::fflush(job_.file) != 0) return Fail("nedá sa zapísať dočasný súbor tlače"_cp, "");
+    if (job_.file == nullptr || (!endsOnFormFeed_ && !Append(pendingLineEnd_)) || std::fflush(job_.file) != 0)
+      return Fail("nedá sa zapísať dočasný súbor tlače"_cp, "");
+    pendingLineEnd_.clear();
     AnonymousFile output;
     if (output.file == nullptr) return Fail("nedá sa zapísať dočasný súbor tlače"_cp, "");
     lseek(job_.fd(), 0, SEEK_SET);
@@ -210,18 +235,22 @@ class CommandPrinter final : public PrinterChannel {
     LogFailure(reason, detail);
     return false;
   }
+  bool Append(std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), job_.file) == bytes.size(); }
 
   std::vector<std::string> argv_;
   LineEncoder encoder_;
   bool fromMap_;
   AnonymousFile job_;
+  std::string pendingLineEnd_;  // the line end of the line last written, held back
+  bool endsOnFormFeed_ = false;
   bool done_ = false;
   ShortString reason_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterChannel> OpenPrinter(const PrinterTarget& target) {
+std::unique_ptr<PrinterChannel> OpenPrinter(const PrinterTarget& target, const ShortString& document) {
+  if (target.kind == PrinterTarget::Kind::Pdf) return OpenPdfPrinter(target.file, document);
   if (target.kind == PrinterTarget::Kind::File)
     return std::make_unique<DevicePrinter>(target.file, DevicePrinter::Missing::IsNotReady, target.charset);
   return std::make_unique<CommandPrinter>(target.command, target.charset, target.fromMap);

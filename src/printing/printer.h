@@ -1,7 +1,7 @@
 #pragma once
 // The printer device LPT1 as this system reaches it: a file or device that
-// takes each line at once, or a print command (the spooler) that gets the
-// whole job when printing ends. lamelio.map says which, and in which
+// takes each line at once, a print command (the spooler) that gets the
+// whole job when printing ends, or a folder that gets a PDF of it. lamelio.map says which, and in which
 // character set (device_map.h). A failure says why in one short line; the
 // whole story (a command's full error text) goes to the program's log.
 
@@ -25,11 +25,14 @@ class PrinterChannel {
   virtual bool Finish() = 0;
   // Why the last WriteLine or Finish failed, in code page 852; empty when not known.
   virtual ShortString FailureReason() const { return {}; }
+  // What the user is told once the job is through (where its PDF is); empty for paper.
+  virtual ShortString Outcome() const { return {}; }
 };
 
-// The printer of the device map: its device, or its print command (by
-// default the spooler's `lp`), in its character set.
-std::unique_ptr<PrinterChannel> OpenPrinter(const PrinterTarget& target);
+// The printer of the device map: its device, its print command (by default
+// the spooler's `lp`) in its character set, or its folder of PDFs, which
+// names each after the document printed (the file's DOS name).
+std::unique_ptr<PrinterChannel> OpenPrinter(const PrinterTarget& target, const ShortString& document = {});
 
 // An output file named in place of a device: made when missing, bytes raw.
 std::unique_ptr<PrinterChannel> OpenPrinterOutputFile(const std::filesystem::path& path);

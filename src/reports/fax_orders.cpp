@@ -14,17 +14,21 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "files/dos_path.h"
+#include "files/storage.h"
 #include "formats/convert.h"
 #include "formats/dos_text_lines.h"
 #include "forms/form_template.h"
 #include "lists/blind_items.h"
+#include "orders/order_field_rules.h"
 #include "process/shell_command.h"
 #include "reports/report_page.h"
 #include "reports/viewer.h"
 #include "table/file_io.h"
 #include "table/record_access.h"
 #include "table/table.h"
+#include "terminal/console.h"
 #include "text/cp852.h"
 #include "text/shared_texts.h"
 #include "ui/line_editor.h"
@@ -36,7 +40,7 @@ constexpr std::int16_t kMostPiecesOnALine = 999;
 const ShortString kCounterFile = "fax.dat"_cp;
 constexpr int kUnreadableCounterShown = 150;  // a second and a half
 
-void ShowDiskError() { ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey); }
+void ShowDiskError() { ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey); }
 
 void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name); }
 
@@ -45,7 +49,7 @@ void DeleteWorkFile(const ShortString& name) { RunShellCommand("del "_cp + name)
 // The fields of the orders table that FAX orders use, looked up once after
 // the table is opened. A field the table lacks reads as empty.
 struct OrderFields {
-  int fax = FieldNumberByName("FAX"_cp), deletion = FieldNumberByName("ZMAZ"_cp),
+  int fax = FieldNumberByName("FAX"_cp), deletion = FieldNumberByName(kDeletionMarkField),
       chain = FieldNumberByName("ZALUZIA"_cp), series = FieldNumberByName("S"_cp),
       number = FieldNumberByName("SYMC"_cp);
 
@@ -57,10 +61,7 @@ struct OrderFields {
     static const ShortString kEmpty;
     return field == 0 ? kEmpty : FieldValues[static_cast<std::size_t>(field)];
   }
-  bool MarkedForDeletion() const {
-    const ShortString& mark = Value(deletion);
-    return !mark.empty() && mark[0] == 'A';
-  }
+  bool MarkedForDeletion() const { return ::MarkedForDeletion(Value(deletion)); }
   std::int32_t FaxNumber() const { return TextToLong(Value(fax)); }
 };
 
@@ -78,7 +79,9 @@ bool TakenByFax(const OrderFields& fields, std::int16_t number) {
 
 // Gives every order of the current record order whose FAX reads as 0 the
 // number, right-aligned in the field, and notes the orders the FAX then takes,
-// so that the selection need not pass over the whole table again. Nothing
+// so that the selection need not pass over the whole table again. An order
+// marked for deletion keeps its 0, so that the FAX after its mark is taken
+// off orders it; one numbered before it was marked keeps its number. Nothing
 // when a write failed: the disk message has been shown once and the orders
 // after it are left as they were.
 std::optional<TakenPositions> NumberUnorderedOrders(std::int16_t number) {
@@ -94,7 +97,7 @@ std::optional<TakenPositions> NumberUnorderedOrders(std::int16_t number) {
     for (std::uint32_t position = 1; position <= CurrentTable.RecordCount; ++position) {
       auto at = static_cast<std::uint16_t>(position);
       if (!ReadPickedFieldsAt(Settings.ZALU_FOR, at, looked)) continue;
-      if (fields.FaxNumber() == 0) {
+      if (fields.FaxNumber() == 0 && !fields.MarkedForDeletion()) {
         // Written whole, so read whole first.
         if (!ReadOrderAt(at)) continue;
         FieldValues[fax] = value;
@@ -133,30 +136,41 @@ ShortString NumberingProblem(std::int16_t number) {
 
 // ---------------------------------------------------------------- work files
 
-// A file of FaxItem records written one after the other.
+// A file of FaxItem records written one after the other, handed to the
+// file layer in blocks.
 class FaxItemWriter {
  public:
   explicit FaxItemWriter(const ShortString& dosName) {
-    if (auto path = ResolveDosName(dosName)) file_ = std::fopen(path->c_str(), "wb");
+    if (auto path = ResolveDosName(dosName)) fd_ = storage::Open(*path, O_WRONLY | O_CREAT | O_TRUNC);
   }
   ~FaxItemWriter() { Close(); }
   FaxItemWriter(const FaxItemWriter&) = delete;
   FaxItemWriter& operator=(const FaxItemWriter&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   void Write(const FaxItem& item) { WriteBytes(EncodeFaxItem(item)); }
   void WriteBytes(const FaxItemBytes& bytes) {
-    if (file_ != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    if (fd_ < 0) return;
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    if (buffer_.size() >= kBlock) WriteBuffer();
   }
   // False when anything written did not reach the file.
   bool Close() {
-    if (file_ != nullptr && std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
+    if (fd_ < 0) return !failed_;
+    WriteBuffer();
+    if (!storage::Close(fd_)) failed_ = true;
+    fd_ = -1;
     return !failed_;
   }
 
  private:
-  std::FILE* file_ = nullptr;
+  static constexpr std::size_t kBlock = 64 * 1024;
+  void WriteBuffer() {
+    if (!failed_ && !buffer_.empty() && !storage::WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    buffer_.clear();
+  }
+  int fd_ = -1;
+  std::vector<std::uint8_t> buffer_;
   bool failed_ = false;
 };
 
@@ -497,6 +511,11 @@ void JoinFaxItems(std::vector<FaxItem>& items) {
 
 std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxType) {
   const ShortString baseName = "f"_cp + TodayText(2);
+  // Asked to end (the window closed, at the number's question too): the run
+  // is abandoned before it numbers any order, and before its sheet replaces
+  // the one there. Orders numbered already wait for the next new FAX, whose
+  // number fax.dat still gives.
+  if (EndRequested()) return std::nullopt;
   std::optional<TakenPositions> taken;
   std::optional<std::int16_t> faxNumber = FaxNumberToUse(number, taken);
   if (!faxNumber) return std::nullopt;
@@ -505,6 +524,10 @@ std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxTyp
   if (count == 0) return std::nullopt;
   std::optional<std::vector<FaxItem>> sheetItems = PrepareSheetItems(baseName, count);
   if (!sheetItems) return std::nullopt;
+  if (EndRequested()) {
+    DeleteWorkFile(baseName + ".$$2"_cp);
+    return std::nullopt;
+  }
 
   ShowMessage("Vytváram textovú zostavu."_cp, 40);
   const ShortString sheetName = "faxy\\"_cp + baseName + ".txt"_cp;

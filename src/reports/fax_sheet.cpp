@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "files/dos_path.h"
 #include "formats/convert.h"
 #include "formats/length_prefixed_text.h"
@@ -394,6 +395,6 @@ bool WriteFaxSheet(const std::vector<FaxItem>* items, const ShortString& itemsFi
   sheet.Close();
   RunShellCommand("del "_cp + itemsFileName);
   if (written) return true;
-  ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+  ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
   return false;
 }

@@ -1,12 +1,15 @@
 #include "reports/report_page.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "files/disk_message.h"
 #include "files/dos_path.h"
+#include "files/storage.h"
 #include "formats/convert.h"
 #include "text/cp852.h"
 #include "text/shared_texts.h"
@@ -16,55 +19,51 @@ namespace {
 constexpr char kFormFeed = 12;
 }  // namespace
 
-bool ReportFile::Open(const char* mode) {
+bool ReportFile::Open(int flags) {
   Close();
   std::optional<std::filesystem::path> path = ResolveDosName(name_);
   if (!path) return false;
-  stream_ = std::fopen(path->c_str(), mode);
+  fd_ = storage::Open(*path, O_WRONLY | O_CREAT | flags);
   failed_ = false;
-  if (stream_ == nullptr) return false;
-  GiveBuffer();
-  return true;
+  return fd_ >= 0;
 }
 
-// The C library takes a size only with a buffer of the caller's; without
-// one it keeps the block size of the file system (4 KiB).
-void ReportFile::GiveBuffer() {
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
-  std::setvbuf(stream_, buffer_.get(), _IOFBF, kBufferSize);
-}
-
-bool ReportFile::Rewrite() { return Open("wb"); }
-bool ReportFile::Append() { return replacement_ ? IsOpen() : Open("ab"); }
+bool ReportFile::Rewrite() { return Open(O_TRUNC); }
+bool ReportFile::Append() { return replacement_ ? IsOpen() : Open(O_APPEND); }
 
 bool ReportFile::Replace() {
   Close();
   std::optional<std::filesystem::path> path = ResolveDosName(name_);
   if (!path) return false;
   replacement_ = std::make_unique<ReplaceFile>(*path);
-  int fd = replacement_->Create() ? dup(replacement_->fd()) : -1;
-  stream_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (stream_ == nullptr) {
-    if (fd >= 0) close(fd);
-    replacement_.reset();
-  }
   failed_ = false;
-  if (stream_ == nullptr) return false;
-  GiveBuffer();
-  return true;
+  if (replacement_->Create()) return true;
+  replacement_.reset();
+  return false;
 }
 
 bool ReportFile::Commit() {
   if (!replacement_) return false;
-  bool ok = CloseStream() && replacement_->Commit();
+  bool ok = WriteBuffer() && replacement_->Commit();
   replacement_.reset();
   return ok;
 }
 
+int ReportFile::Descriptor() const { return replacement_ ? replacement_->fd() : fd_; }
+
+// What was written goes to the file layer in blocks of kBufferSize.
+bool ReportFile::WriteBuffer() {
+  if (!buffer_.empty() && !failed_ && !storage::WriteAll(Descriptor(), buffer_.data(), buffer_.size()))
+    failed_ = true;
+  buffer_.clear();
+  return !failed_;
+}
+
 void ReportFile::Write(std::string_view bytes) {
-  if (stream_ == nullptr || bytes.empty()) return;
-  // The stream is the run's alone: no lock is taken for each of its lines.
-  if (fwrite_unlocked(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) failed_ = true;
+  if (!IsOpen() || bytes.empty()) return;
+  if (buffer_.capacity() < kBufferSize) buffer_.reserve(kBufferSize);
+  buffer_.append(bytes);
+  if (buffer_.size() >= kBufferSize) WriteBuffer();
 }
 
 void ReportFile::WriteLine(std::string_view bytes) {
@@ -72,20 +71,17 @@ void ReportFile::WriteLine(std::string_view bytes) {
   Write("\r\n");
 }
 
-bool ReportFile::Flush() {
-  if (stream_ != nullptr && std::fflush(stream_) != 0) failed_ = true;
-  return !failed_;
-}
+bool ReportFile::Flush() { return WriteBuffer(); }
 
 bool ReportFile::CloseStream() {
-  if (stream_ == nullptr) return !failed_;
-  if (std::fclose(stream_) != 0) failed_ = true;
-  stream_ = nullptr;
+  WriteBuffer();
+  if (fd_ >= 0 && !storage::Close(fd_)) failed_ = true;
+  fd_ = -1;
   return !failed_;
 }
 
 bool ReportFile::Close() {
-  bool ok = CloseStream();
+  bool ok = IsOpen() ? CloseStream() : !failed_;
   replacement_.reset();
   return ok;
 }
@@ -93,7 +89,7 @@ bool ReportFile::Close() {
 void StartReportPage(std::int16_t& pageNumber, std::int16_t& lineCount, ReportFile& reportFile,
                      const ShortString& title) {
   if (!reportFile.IsOpen() && !reportFile.Append()) {
-    ShowMessage(shared_text::kDiskWriteError, message_mode::kWaitKey);
+    ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey);
     return;
   }
   if (pageNumber != 0) reportFile.WriteLine(std::string(1, kFormFeed));

@@ -2,17 +2,17 @@
 // The text file of a printed report, and the header that begins each page.
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "files/replace_file.h"
 #include "text/short_string.h"
 
 // A report's text file, bound to its DOS name. Lines end in CR LF, as the
-// printer and the viewer expect. What is written is handed to the operating
-// system in blocks of kBufferSize bytes; a block that does not reach it
-// marks the file failed (Failed), and so do Flush and Close.
+// printer and the viewer expect. What is written is handed to the file layer
+// (files/storage.h) in blocks of kBufferSize bytes; a block that does not
+// reach it marks the file failed (Failed), and so do Flush and Close.
 class ReportFile {
  public:
   explicit ReportFile(const ShortString& dosName) : name_(dosName) {}
@@ -35,7 +35,7 @@ class ReportFile {
   // False when anything written did not reach the disk; the old file stays then.
   bool Commit();
 
-  bool IsOpen() const { return stream_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0 || replacement_ != nullptr; }
   // Something written so far did not reach the operating system.
   bool Failed() const { return failed_; }
   void Write(std::string_view bytes);
@@ -49,14 +49,15 @@ class ReportFile {
   bool Close();
 
  private:
-  bool Open(const char* mode);
-  void GiveBuffer();
+  bool Open(int flags);
+  int Descriptor() const;
+  bool WriteBuffer();
   bool CloseStream();
   ShortString name_;
-  std::FILE* stream_ = nullptr;
+  int fd_ = -1;  // the file itself, when it is not being replaced
   bool failed_ = false;
   std::unique_ptr<ReplaceFile> replacement_;
-  std::unique_ptr<char[]> buffer_;  // the stream's, while one is open
+  std::string buffer_;
 };
 
 // Begins a page of the report: opens the file for appending unless it is

@@ -72,7 +72,7 @@ void PrintFile(const ShortString& fileName, int leftMargin, const ShortString& p
     ShowMessage("Súbor pre fax prázdny resp. nexistuje."_cp, message_mode::kWaitKey);
     return;
   }
-  std::unique_ptr<PrinterChannel> printer = OpenPrinterChannel(printerName);
+  std::unique_ptr<PrinterChannel> printer = OpenPrinterChannel(printerName, fileName);
   const std::string margin = Spaces(leftMargin).str();
   bool stopped = false;
   do {
@@ -86,6 +86,7 @@ void PrintFile(const ShortString& fileName, int leftMargin, const ShortString& p
   while (!stopped && !printer->Finish())
     if (!PrinterRetryWanted(printer->FailureReason())) stopped = true;
   ShowMessage(ShortString(), message_mode::kClear);
+  if (!stopped && !printer->Outcome().empty()) ShowMessage(printer->Outcome(), message_mode::kStand);
 }
 
 // ---- the window ----
@@ -236,13 +237,13 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
 
 // ---- printer channels ----
 
-std::unique_ptr<PrinterChannel> OpenPrinterChannel(const ShortString& printerName) {
+std::unique_ptr<PrinterChannel> OpenPrinterChannel(const ShortString& printerName, const ShortString& document) {
   if (printerFactory) return printerFactory(printerName);
   if (!IsPrinterDeviceName(printerName)) {
     std::optional<std::filesystem::path> path = ResolveDosName(printerName);
     return OpenPrinterOutputFile(path.value_or(std::filesystem::path()));
   }
-  return OpenPrinter(PrinterDevice());
+  return OpenPrinter(PrinterDevice(), document);
 }
 
 void SetPrinterChannelFactoryForTesting(PrinterChannelFactory factory) { printerFactory = std::move(factory); }

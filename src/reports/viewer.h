@@ -43,7 +43,7 @@ void ViewFile(const ShortString& fileName, int leftMargin, int textColour, int b
 
 // The channel to a printer name: LPT1 and PRN are the device map's printer,
 // any other name is a file.
-std::unique_ptr<PrinterChannel> OpenPrinterChannel(const ShortString& printerName);
+std::unique_ptr<PrinterChannel> OpenPrinterChannel(const ShortString& printerName, const ShortString& document = {});
 
 // Tests: printer channels come from this factory (an empty one: the real ones).
 using PrinterChannelFactory = std::function<std::unique_ptr<PrinterChannel>(const ShortString&)>;

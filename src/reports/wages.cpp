@@ -1,5 +1,7 @@
 #include "reports/wages.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +12,9 @@
 #include <vector>
 
 #include "config/settings_record.h"
+#include "files/disk_message.h"
 #include "files/dos_path.h"
+#include "files/storage.h"
 #include "formats/convert.h"
 #include "formats/length_prefixed_text.h"
 #include "formats/little_endian.h"
@@ -74,17 +78,16 @@ Role RoleFor(const ShortString& role) {
 // 6-byte real.
 double AsStoredReal(double value) { return DecodeReal6(EncodeReal6(value).data()); }
 
-void ShowDiskMessage() { ShowMessage(shared_text::kDiskWriteError, message_mode::kStand); }
+void ShowDiskMessage() { ShowMessage(shared_text::DiskWriteError(), message_mode::kStand); }
 
 // Writes bytes as the whole file; false when any of it did not get there.
 bool WriteWholeFile(const ShortString& dosName, const std::vector<std::uint8_t>& bytes) {
   std::optional<std::filesystem::path> path = ResolveDosName(dosName);
   if (!path) return false;
-  std::FILE* file = std::fopen(path->c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0) ok = false;
-  return ok;
+  int fd = storage::Open(*path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  bool ok = storage::WriteAll(fd, bytes.data(), bytes.size());
+  return storage::Close(fd) && ok;
 }
 
 // The entries of a code-list file, at most kLastWageRecord of them; nothing
@@ -151,8 +154,9 @@ bool EscPressed() {
 }
 
 // Adds every order of the orders table, in its current record order, to the
-// records of its persons.
-void CountOrders(const Role& role, std::vector<WageRecord>& records) {
+// records of its persons. False when the program was asked to end meanwhile
+// (the window closed): a count cut off by that is no statement to write.
+bool CountOrders(const Role& role, std::vector<WageRecord>& records) {
   ShowMessage(""_cp, message_mode::kClear);
   ShowMessage("Prepočítavám mzdy ..."_cp, message_mode::kStand);
   MessageBeepOn = false;
@@ -191,6 +195,7 @@ void CountOrders(const Role& role, std::vector<WageRecord>& records) {
       record.orders += 1;
     }
     if (EscPressed()) {
+      if (EndRequested()) return false;
       ShowMessage(""_cp, message_mode::kClear);
       ShowMessage("Prerušené užívateľom !!!"_cp, message_mode::kStand);
       break;
@@ -198,6 +203,7 @@ void CountOrders(const Role& role, std::vector<WageRecord>& records) {
   }
   LeaveLastRecordRead(table, lastRead);
   if (lastTried != lastRead) blankCodes();
+  return true;
 }
 
 std::vector<std::uint8_t> WorkFileBytes(const std::vector<WageRecord>& records) {
@@ -300,7 +306,10 @@ WageOutcome MakeWageStatement(const ShortString& roleText, std::uint8_t mode) {
     return WageOutcome::NoCodeList;
   }
   std::vector<WageRecord> records = FillWageRecords(role, *entries, mode);
-  CountOrders(role, records);
+  if (!CountOrders(role, records)) {
+    RunShellCommand(deleteWorkFile);
+    return WageOutcome::Failed;
+  }
 
   // The work file is written once, after the count, as it stands at its end.
   bool written = WriteWholeFile(workFile, WorkFileBytes(records));

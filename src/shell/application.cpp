@@ -12,6 +12,7 @@
 #include "process/shell_command.h"
 #include "settings/settings_table.h"
 #include "shell/sub_menus.h"
+#include "table/record_access.h"
 #include "terminal/console.h"
 #include "terminal/fatal.h"
 #include "terminal/key_codes.h"
@@ -65,6 +66,7 @@ void MainMenu() {
     key = ReadKeyCode();
     if (key == 0) {
       StartMainFunction(ReadKeyCode());
+      MakeWritesDurable();
       DrawMainScreen();
       key = 10;  // no scan code counts as Esc
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/dos_path.h"
+#include "files/storage.h"
 #include "terminal/fatal.h"
 
 namespace table_io {
@@ -17,12 +18,7 @@ namespace {
 // without resolving again.
 std::string selfResolvedName;
 
-int OpenPath(const char* path, int flags) {
-  int fd;
-  do fd = ::open(path, flags | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
+int OpenPath(const char* path, int flags) { return storage::Open(path, flags); }
 
 }  // namespace
 
@@ -59,33 +55,18 @@ bool StatDosFile(const ShortString& dosName, struct stat& info) {
 void ForgetResolvedNames() { selfResolvedName.clear(); }
 
 long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset) {
-  auto* out = static_cast<unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(done);
+  std::size_t got = 0;
+  return storage::ReadAt(fd, data, count, offset, got) ? static_cast<long>(got) : -1;
 }
 
-long WriteAt(int fd, const void* data, std::size_t count, std::uint64_t offset) {
-  const auto* in = static_cast<const unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pwrite(fd, in + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done > 0 ? static_cast<long>(done) : -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(done);
+bool WriteAt(int fd, const void* data, std::size_t count, std::uint64_t offset) {
+  return storage::WriteAllAt(fd, data, count, offset);
 }
+
+bool Close(int fd) { return storage::Close(fd); }
 
 void CloseOrEnd(int fd) {
-  if (::close(fd) != 0 && errno != EINTR) EndWithOsError();
+  if (!storage::Close(fd)) EndWithOsError();
 }
 
 void EndWithOsError() { RuntimeError(DosErrorFromErrno(errno)); }

@@ -12,7 +12,8 @@
 namespace table_io {
 
 // A file descriptor, or -1 with errno set (a name whose drive is not mapped
-// gives ENOENT). flags as for open(2); files are created with mode 0666.
+// gives ENOENT). flags as for open(2); files are created with mode 0666
+// less the umask.
 int OpenDosFile(const ShortString& dosName, int flags);
 // stat(2) of a DOS name; false with errno set.
 bool StatDosFile(const ShortString& dosName, struct stat& info);
@@ -20,9 +21,10 @@ void ForgetResolvedNames();
 
 // Reads until count bytes or the end of the file; the bytes read, or -1.
 long ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset);
-// Writes until count bytes or a failure; the bytes written, or -1 when
-// nothing was written.
-long WriteAt(int fd, const void* data, std::size_t count, std::uint64_t offset);
+// Writes all count bytes; false with errno set (files/storage.h).
+bool WriteAt(int fd, const void* data, std::size_t count, std::uint64_t offset);
+// Closes; false when the close reported a late write error.
+bool Close(int fd);
 
 // Closes, ending the program with the run-time error report when closing fails.
 void CloseOrEnd(int fd);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/file_changes.h"
+#include "files/storage.h"
 #include "formats/little_endian.h"
 #include "table/engine.h"
 #include "table/file_io.h"
@@ -69,7 +70,7 @@ struct HeldFile {
   }
   bool Close() {
     if (fd < 0) return true;
-    bool ok = close(fd) == 0;
+    bool ok = table_io::Close(fd);
     fd = -1;
     return ok;
   }
@@ -138,8 +139,8 @@ bool WriteTableBytes(const ShortString& file, const std::uint8_t* data, std::siz
   if (!WritePending()) return false;
   const int held = RunFileFor(file);
   int fd = held >= 0 ? held : table_io::OpenDosFile(file, O_RDWR);
-  bool ok = fd >= 0 && table_io::WriteAt(fd, data, count, offset) == static_cast<long>(count);
-  if (held < 0 && fd >= 0 && close(fd) != 0) ok = false;
+  bool ok = fd >= 0 && table_io::WriteAt(fd, data, count, offset);
+  if (held < 0 && fd >= 0 && !table_io::Close(fd)) ok = false;
   if (!ok) table_engine::ReportWriteFailure();
   return ok;
 }
@@ -165,13 +166,9 @@ bool WriteHeaderRecordCount(const ShortString& name, std::uint16_t n) {
 bool SetTableLength(const ShortString& name, std::uint64_t length) {
   if (!WritePending()) return false;
   int fd = table_io::OpenDosFile(name + ".dbf"_cp, O_RDWR);
-  int rc = -1;
-  if (fd >= 0) {
-    do rc = ftruncate(fd, static_cast<off_t>(length));
-    while (rc != 0 && errno == EINTR);
-    if (close(fd) != 0) rc = -1;
-  }
-  if (rc != 0) {
+  bool ok = fd >= 0 && storage::Truncate(fd, length);
+  if (fd >= 0 && !table_io::Close(fd)) ok = false;
+  if (!ok) {
     table_engine::ReportWriteFailure();
     return false;
   }
@@ -265,7 +262,7 @@ bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
   int fd = WindowFile(file, own);
   if (fd < 0) return false;
   if (offset > c.CacheFileEnd) {
-    if (own) close(fd);
+    if (own) table_io::Close(fd);
     return false;
   }
   c.CacheStart = offset;
@@ -296,6 +293,8 @@ void table_engine::EndReadRuns() {
 }
 
 void table_engine::CloseRunTableFile() {
+  // The run's records are on disk when it ends, before anything that rests on them.
+  if (runFile.fd >= 0 && !storage::SyncData(runFile.fd)) ReportWriteFailure();
   if (!runFile.Close()) ReportWriteFailure();
 }
 
@@ -457,12 +456,12 @@ bool SaveForUndo(const ShortString& file, std::uint64_t r, std::uint16_t before,
 void RollBack(const ShortString& name, const AppendUndo& undo) {
   int fd = table_io::OpenDosFile(name + ".dbf"_cp, O_RDWR);
   if (fd >= 0) {
-    (void)ftruncate(fd, static_cast<off_t>(undo.fileSize));
+    (void)storage::Truncate(fd, undo.fileSize);
     table_io::WriteAt(fd, undo.saved.data(), undo.saved.size(), undo.savedAt);
     std::uint8_t count[2];
     EncodeUint16(undo.headerCount, count);
     table_io::WriteAt(fd, count, 2, dbf::header_at::kRecordCount);
-    close(fd);
+    table_io::Close(fd);
   }
   CurrentTable.LastRecordNumber = undo.lastRecordNumber;
   CurrentTable.TableFileSize = undo.tableFileSize;

@@ -48,13 +48,19 @@ bool TableCanTakeAnotherRecord();
 
 // Write failures (a read-only file or folder, a full disk). The engine
 // records a failed write, leaves the file as it was before it and reports
-// shared_text::kDiskWriteError, waiting for a key, to the reporter the
-// program installs (terminal/reporter.h).
+// shared_text::DiskWriteError() (the text of its cause), waiting for a
+// key, to the reporter the program installs (terminal/reporter.h).
 //
 // Whether the latest write of the engine failed: WriteRecordAt,
 // SetRecordNumberAt, FlushIndexBuffer and the steps below, or any write
 // since the outermost RecordWriteRun began.
 bool RecordWriteFailed();
+
+// Puts every record written in place since its last sync on disk (the
+// orders, the blinds, the settings): when an order is left and when a
+// function of the main menu ends, so that what the screen showed saved
+// outlives a power cut. False, after the disk message, when it failed.
+bool MakeWritesDurable();
 
 // A run of many writes (numbering, rebuilding a table). While one lives, the
 // first failure is shown once and every later write of the engine is

@@ -15,6 +15,7 @@
 #include "files/fault_point.h"
 #include "files/file_changes.h"
 #include "files/replace_file.h"
+#include "files/storage.h"
 #include "formats/convert.h"
 #include "formats/little_endian.h"
 #include "table/engine.h"
@@ -186,9 +187,9 @@ bool WriteInPlace(const ShortString& name, const std::vector<std::uint16_t>& par
   int fd = table_io::OpenDosFile(OrderFileName(name), O_RDWR);
   if (fd < 0) return false;
   std::vector<std::uint8_t> bytes = Bytes(part);
-  bool ok = table_io::WriteAt(fd, bytes.data(), bytes.size(), from * 2) == static_cast<long>(bytes.size());
-  if (!ok && from + part.size() > oldWords) (void)ftruncate(fd, static_cast<off_t>(oldWords * 2));
-  if (close(fd) != 0) ok = false;
+  bool ok = table_io::WriteAt(fd, bytes.data(), bytes.size(), from * 2);
+  if (!ok && from + part.size() > oldWords) (void)storage::Truncate(fd, oldWords * 2);
+  if (!table_io::Close(fd)) ok = false;
   return ok;
 }
 

@@ -1,3 +1,5 @@
+#include "files/disk_message.h"
+#include "files/storage.h"
 #include "table/engine.h"
 #include "table/record_access.h"
 #include "terminal/reporter.h"
@@ -30,7 +32,7 @@ void ReportWriteFailure() {
   ShowDiskMessage();
 }
 
-void ShowDiskMessage() { Report(shared_text::kDiskWriteError, message_mode::kWaitKey); }
+void ShowDiskMessage() { Report(shared_text::DiskWriteError(), message_mode::kWaitKey); }
 
 bool WritesStopped() { return runDepth > 0 && failed; }
 
@@ -46,6 +48,12 @@ void ResetWriteFailures() {
 }  // namespace table_engine
 
 bool RecordWriteFailed() { return failed; }
+
+bool MakeWritesDurable() {
+  if (storage::SyncWrittenFiles()) return true;
+  table_engine::ShowDiskMessage();
+  return false;
+}
 
 RecordWriteRun::RecordWriteRun() {
   if (runDepth++ == 0 && callDepth == 0) StartAfresh();

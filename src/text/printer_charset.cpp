@@ -96,6 +96,7 @@ PrinterCharset::~PrinterCharset() {
 }
 
 std::string PrinterCharset::Convert(std::string_view cp852Bytes) {
+  if (cp852Bytes.empty()) return {};
   // Every byte of code page 852 is a character, so the first step never stops.
   std::string utf32;
   const char* in = cp852Bytes.data();

@@ -62,6 +62,9 @@ TEST_F(DeviceMapTest, AChangedMapIsReadAgain) {
   WriteFile(kDeviceMapFile, "LPT1 = file printer out.prn\nB: = disk\n");
   EXPECT_EQ(PrinterDevice().file, fs::path("printer out.prn"));
   EXPECT_EQ(DriveFolder('B'), fs::path("disk"));
+  WriteFile(kDeviceMapFile, "LPT1 = PDF  faxy na mail \n");
+  EXPECT_EQ(PrinterDevice().kind, PrinterTarget::Kind::Pdf);
+  EXPECT_EQ(PrinterDevice().file, fs::path("faxy na mail"));
   fs::remove(kDeviceMapFile);
   EXPECT_EQ(PrinterDevice().kind, PrinterTarget::Kind::Command);
   EXPECT_FALSE(DriveFolder('B').has_value());

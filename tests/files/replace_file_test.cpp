@@ -60,6 +60,46 @@ TEST(ReplaceFile, TheOldContentsStayUntilTheCommitAndNothingElseIsLeft) {
   umask(mask);
 }
 
+// A folder shared by a group stays shared: the file that replaces another
+// has its mode, owner and group, whatever the umask; a new file has 0666
+// less the umask.
+TEST(ReplaceFile, AReplacedFileKeepsItsModeOwnerAndGroupAndANewOneFollowsTheUmask) {
+  ScratchFolder scratch;
+  const mode_t mask = umask(027);
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    ReplaceFile::Options options;
+    options.namedOnly = named;
+    for (mode_t mode : {0660, 0600, 0664, 0640}) {
+      WriteFile("fax.dat", "3\r\n");
+      ASSERT_EQ(chmod("fax.dat", mode), 0);
+      const bool root = geteuid() == 0;  // only root may give a file to another owner
+      if (root) {
+        ASSERT_EQ(chown("fax.dat", 1234, 2345), 0);
+      }
+      ReplaceFile file("fax.dat", options);
+      ASSERT_TRUE(file.Create());
+      ASSERT_TRUE(file.Write("4\r\n", 3));
+      ASSERT_TRUE(file.Commit());
+      struct stat st {};
+      ASSERT_EQ(stat("fax.dat", &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+      if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 2345u);
+      }
+    }
+    fs::remove("fax.dat");
+    ReplaceFile file("new.txt", options);
+    ASSERT_TRUE(file.Create() && file.Write("x", 1) && file.Commit());
+    struct stat st {};
+    ASSERT_EQ(stat("new.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    fs::remove("new.txt");
+  }
+  umask(mask);
+}
+
 // The tests run as root, whom the system lets write anything: the
 // protection is read from the permissions.
 TEST(ReplaceFile, AWriteProtectedTargetIsNeverReplaced) {

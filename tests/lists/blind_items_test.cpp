@@ -200,6 +200,20 @@ TEST_F(BlindEditorTest, SelectedAtOnceAndTypedAsInSlovakia) {
   EXPECT_TRUE(ConsoleScreen().cursorHidden) << "hidden again when the window is left";
 }
 
+// Esc in the middle of typing keeps the size or colour from before; a size
+// that is no number is refused, and the cursor stays on it.
+TEST_F(BlindEditorTest, EscAndAnUnreadableSizeKeepTheValue) {
+  std::int32_t head = AddChain({{120, 150, "Biela"}});
+  Edit(head, "\"77\" Esc \"1,2,3\" Enter \"160\" Enter \"Cie\" Esc Esc");
+  BlindItem item = Record(head);
+  EXPECT_EQ(item.Width, 120);
+  EXPECT_EQ(item.Height, 160);
+  EXPECT_EQ(item.Colour, "Biela"_cp);
+  bool refused = false;
+  for (const std::string& m : terminal().messagesAtWaits()) refused = refused || m.find("Nesprávne číslo") != m.npos;
+  EXPECT_TRUE(refused);
+}
+
 TEST_F(BlindEditorTest, BlindTypedOnTheEntryLineStaysTheEntryLine) {
   std::int32_t head = Edit(0, "\"120\" Enter \"150\" Enter Esc");
   EXPECT_EQ(Record(head).Height, 150);

@@ -216,15 +216,53 @@ TEST_F(CodeListPickerTest, StartLineMovesTheCursorDown) {
   EXPECT_EQ(Pick(0, "dealer", 9), 6);  // the moves end at the first empty line
 }
 
-TEST_F(CodeListPickerTest, TypingCorrectsANameAndEnterMovesOn) {
+// Enter leaves a name as it is and moves down; a letter writes a new name
+// over the old one, and an entry of the file is renamed only when the
+// clerk answers "A" to the question; a new entry needs none.
+TEST_F(CodeListPickerTest, TypingWritesANameOverAndAsksBeforeARename) {
+  struct Case {
+    const char* keys;
+    std::int16_t result;
+    const char* second;  // entry 2 afterwards
+    bool asked;
+    int entries = 2;
+  } cases[] = {
+      {"Enter \"Horák\" Enter \"A\" Esc", 3, "Horák", true},
+      {"Enter \"Horák\" Enter \"a\" Esc", 3, "Horák", true},
+      {"Enter \"Horák\" Enter \"n\" Esc", 2, "Kováč", true},  // turned down: the line stays
+      {"Enter \"volat vopred\" Enter Esc Esc", 2, "Kováč", true},  // Esc answers no
+      {"Enter \"Horák\" Enter Down Esc", 2, "Kováč", true},     // so does an extended key, whole
+      {"Enter \"Horák\" Esc Esc", 3, "Kováč", false},           // Esc in the edit keeps the name
+      {"Enter \"Kováč\" Enter Esc", 3, "Kováč", false},         // the same name is no rename
+      {"Enter Down \"Horák\" Enter Esc", 4, "Kováč", false, 3},  // a new entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    WriteBytes("dealer", ListFile({{1, "Novák"}, {2, "Kováč"}}));
+    FreshTerminal();
+    PushKeys(c.keys);
+    EXPECT_EQ(Pick(0), c.result);
+    std::string file = Bytes("dealer");
+    ASSERT_EQ(file.size(), 36u * static_cast<std::size_t>(c.entries));
+    const auto nameAt = [&](int index) { return TrimRight(cp852::ToUtf8(EntryAt(file, index).Name)); };
+    EXPECT_EQ(nameAt(1), "Novák");
+    EXPECT_EQ(nameAt(2), c.second);
+    if (c.entries == 3) {
+      EXPECT_EQ(nameAt(3), "Horák");
+    }
+    bool asked = false;
+    for (const Screen& screen : terminal().screensAtKeys())
+      asked = asked || ScreenRowText(screen, 25, 1, 80).find("Zmeniť meno Kováč na ") != std::string::npos;
+    EXPECT_EQ(asked, c.asked);
+  }
+}
+
+// Esc in the middle of typing gives the name back as it was.
+TEST_F(CodeListPickerTest, EscWhileTypingKeepsTheName) {
   WriteBytes("dealer", ListFile({{1, "Novák"}, {2, "Kováč"}}));
-  // Enter leaves the name as it is and moves down; typing inserts at the start.
-  PushKeys("Enter \"X\" Enter Esc");
-  EXPECT_EQ(Pick(0), 3);
-  std::string file = Bytes("dealer");
-  ASSERT_EQ(file.size(), 72u);
-  EXPECT_EQ(cp852::ToUtf8(EntryAt(file, 1).Name.substr(0, 5)), "Novák");
-  EXPECT_EQ(cp852::ToUtf8(EntryAt(file, 2).Name.substr(0, 6)), "XKováč");
+  PushKeys("Enter \"Bal\" Esc Esc");
+  Pick(0);
+  EXPECT_EQ(cp852::ToUtf8(EntryAt(Bytes("dealer"), 2).Name.substr(0, 6)), "Kováč ");
 }
 
 // A name blanked in the line editor is never kept: the stored name comes back
@@ -256,9 +294,9 @@ TEST_F(CodeListPickerTest, BlankedNameIsReadAgainFromTheFile) {
 
 TEST_F(CodeListPickerTest, KeysThatDoNotStartTyping) {
   WriteBytes("dealer", ListFile({{1, "Novák"}}));
-  // A digit and a box-drawing sign are ignored; Right opens the line editor,
-  // whose edit is kept.
-  PushKeys("\"7\" \"─\" Right \"Z\" Enter Esc");
+  // A digit and a box-drawing sign are ignored; Right opens the line editor
+  // on the name as it is, whose edit is kept when the rename is answered "A".
+  PushKeys("\"7\" \"─\" Right \"Z\" Enter \"A\" Esc");
   EXPECT_EQ(Pick(0), 1);
   EXPECT_EQ(cp852::ToUtf8(EntryAt(Bytes("dealer"), 1).Name.substr(0, 6)), "NZovák");
 }
@@ -267,7 +305,7 @@ TEST_F(CodeListPickerTest, KeysThatDoNotStartTyping) {
 // name as it is, with nothing typed yet.
 TEST_F(CodeListPickerTest, AccentedCapitalsAndTheBlankStartTyping) {
   WriteBytes("dealer", ListFile({{1, "Novák"}}));
-  PushKeys("Down \"Čierny\" Enter Up Up Space End \"ová\" Enter Esc");
+  PushKeys("Down \"Čierny\" Enter Up Up Space End \"ová\" Enter \"A\" Esc");
   EXPECT_EQ(Pick(0), 2);
   std::string file = Bytes("dealer");
   ASSERT_EQ(file.size(), 72u);

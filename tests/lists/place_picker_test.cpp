@@ -98,12 +98,50 @@ TEST_F(PlacePickerTest, AnAccentedCapitalBeginsAName) {
   EXPECT_EQ(Trimmed(EntryAt(Bytes("kraj"), 1).Name), "Žilinský");
 }
 
+// Esc in the middle of typing gives the name back as it was.
+TEST_F(PlacePickerTest, EscWhileTypingKeepsTheName) {
+  WriteBytes("kraj", PlaceFile({{1, "Žilinský", 1, "Slovensko"}}));
+  PushKeys("\"Nitr\" Esc Esc");
+  Pick("kraj");
+  EXPECT_EQ(Trimmed(EntryAt(Bytes("kraj"), 1).Name), "Žilinský");
+  EXPECT_EQ(Trimmed(place), "Žilinský");
+}
+
 TEST_F(PlacePickerTest, NameWithoutAreaIsNotWritten) {
   PushKeys("\"Ulica\" Enter Down Down Esc");
   EXPECT_EQ(Pick("miesto"), 1);
   EXPECT_TRUE(Shown(" Dalej nemozes najprv vypln oblas, pmiesto."));
   EXPECT_EQ(Bytes("miesto"), "");
   EXPECT_EQ(Trimmed(place), "Ulica");
+}
+
+// Moving is not writing: a line whose name is blank is never stored, not
+// when an area is chosen for it, nor when an entry's name is wiped.
+TEST_F(PlacePickerTest, AnEntryWithABlankNameIsNeverStored) {
+  const std::string towns = PlaceFile({{1, "Nitra", 4, "Nitriansky"}});
+  const std::string places = PlaceFile({{1, "Hlavná", 1, "Nitra"}, {2, "Mierová", 1, "Nitra"}});
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* keys;
+    const char* placeText;  // handed back, trimmed
+  } cases[] = {
+      {"an area for the empty line of an empty list", "", "Down Enter Esc Esc", ""},
+      {"an area for the empty line after the places", places, "Down Down Down Enter Esc Esc", ""},
+      {"Enter on the empty line, then an area", places, "Down Down Enter Down Enter Esc Esc", ""},
+      {"a stored name wiped", places, "\"x\" Bksp Del*30 Enter Esc", "Mierová"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("mesto", towns);
+    WriteBytes("miesto", c.file);
+    FreshTerminal();
+    PushKeys(c.keys);
+    Pick("miesto");
+    EXPECT_EQ(Bytes("miesto"), c.file);
+    EXPECT_EQ(Trimmed(place), c.placeText);
+    EXPECT_EQ(Bytes("mesto"), towns);
+  }
 }
 
 TEST_F(PlacePickerTest, TownListPutsBackTheScreenItCovered) {

@@ -44,6 +44,16 @@ class OrderFieldRulesTest : public ScreenTest {
   ScratchFolder folder;
 };
 
+// The one rule of the deletion mark, which the register and the FAX share.
+TEST(DeletionMark, AnOrderIsMarkedWhenItsValueBeginsWithACapitalA) {
+  const struct {
+    const char* value;
+    bool marked;
+  } cases[] = {{"A", true}, {"Ano", true}, {"a", false}, {" A", false}, {"", false}, {"N", false}};
+  for (const auto& c : cases) EXPECT_EQ(MarkedForDeletion(ShortString::FromBytes(c.value)), c.marked) << c.value;
+  EXPECT_TRUE(MarkedForDeletion(kDeletionMark));
+}
+
 TEST(IsSkippedOrderField, TheFieldsTheSystemFills) {
   for (const char* name : {"POR_CIS", "LEHOTA", "FAX", "DOPLATKY", "NAKLADY", "SSTVRT", "MESTO", "SMESTO", "ZMAZ",
                            "MDEALER", "MMERAC", "MM1", "MM3", "MMX", "NAKL_D", "NAKL_M1", "NAKLX"})

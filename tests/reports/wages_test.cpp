@@ -277,7 +277,10 @@ const Failure kFailures[] = {
     {"NoMzdyFolder", [](const fs::path& dir, bool) { fs::remove_all(dir / "mzdy"); },
      "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."},
     // mzdy\ on a disk of its own, full: the day's statement there before
-    // stays, and a statement of the working folder cannot be joined.
+    // stays, and a statement of the working folder cannot be joined. The
+    // statement says there is no room; the interpreter joins the combined
+    // one, and its cause is in the log only, so the message is the first
+    // sentence, common to every cause.
     {"DiskFull",
      [](const fs::path& dir, bool) {
        fullDisk.reset();
@@ -286,7 +289,7 @@ const Failure kFailures[] = {
        WriteFile(dir / kStatement, "older");
        fullDisk->Fill();
      },
-     "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."},
+     "Chyba zápisu na disk."},
     {"JoinedFileNotWritable", [](const fs::path& dir, bool) { fs::create_directory(dir / "mzdy/mzdy.tx2", ignored); },
      "Chyba zápisu na disk. Pracovný disk chránený proti zápisu."},
     {"WorkFileNotCreatable", [](const fs::path& dir, bool) { fs::create_directory(dir / "DEALER.$$$", ignored); },

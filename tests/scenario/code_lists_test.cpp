@@ -34,6 +34,33 @@ TEST(CodeListMenu, AddsADealerAndReturnsThroughBothMenus) {
   EXPECT_EQ(file[35], 0);
 }
 
+// From the order form, as a clerk meets it: Ctrl+W goes to the third
+// installer, Enter opens the installers' list, and a text typed over a name
+// renames the installer only when the question is answered "A".
+TEST(CodeListPickerOnTheOrderForm, ARenameIsAskedFirst) {
+  struct Case {
+    const char* answer;
+    const char* first;  // the first installer's name afterwards
+  } cases[] = {{"Esc", "Baláž"}, {"\"n\"", "Baláž"}, {"\"A\"", "volat vopred"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Scenario scenario;
+    ASSERT_TRUE(MakeDemo(scenario.dir()));
+    const std::string before = FileBytes(scenario.dir() / "montaz");
+    ASSERT_EQ(before.substr(3, 5), "Bal\xA0\xA7");
+    ScenarioRun run =
+        scenario.Run(std::string("F2 C-w Enter Up*3 \"volat vopred\" Enter snap ") + c.answer + " Esc Esc Esc \"a\"");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.snaps.size(), 1u);
+    EXPECT_NE(run.snaps[0][24].find("Zmeniť meno Baláž na volat vopred ? A/.."), std::string::npos) << run.snaps[0][24];
+    const std::string after = FileBytes(scenario.dir() / "montaz");
+    ASSERT_EQ(after.size(), before.size());
+    const std::string name = after.substr(3, static_cast<unsigned char>(after[2]));
+    EXPECT_EQ(name.substr(0, name.find_last_not_of(' ') + 1), c.first[0] == 'B' ? "Bal\xA0\xA7" : c.first);
+    EXPECT_EQ(after.substr(36), before.substr(36)) << "the other installers are untouched";
+  }
+}
+
 TEST(CodeListMenu, OtherMenusOnlyRedrawForNow) {
   Scenario scenario;
   ScenarioRun run = scenario.Run("F4 snap F9 snap Up snap Esc F5 snap F9 snap Esc F7 snap F9 snap Esc Esc");

@@ -106,7 +106,7 @@ const std::vector<std::pair<std::string, std::vector<Blind>>> kThreeUnordered = 
 };
 
 // The sheet of kThreeUnordered as FAX 5: the order marked for deletion is
-// numbered but not ordered, the one of FAX 4 is left alone.
+// neither numbered nor ordered, the one of FAX 4 is left alone.
 std::string SheetOfThreeUnordered() {
   Paper paper(60, 80);
   paper.Put(1, 1, Title(5, 1)).Head(1, true);
@@ -130,7 +130,7 @@ TEST_F(FaxOrders, ANewFaxNumbersEveryUnorderedOrderAndOrdersTheirBlinds) {
   EXPECT_NE(run.snaps[0][9].find(" Podmienka "), std::string::npos);
   EXPECT_NE(run.snaps[1][0].find(" Prezerač súboru faxy\\f950306.txt"), std::string::npos) << run.snaps[1][0];
 
-  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n");
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|     \nA|00004|    4\n");
   EXPECT_EQ(Counter(), "5\r\n");
   EXPECT_EQ(Readable(Sheet()), SheetOfThreeUnordered());
   ExpectNoWorkFiles();
@@ -164,7 +164,7 @@ TEST_F(FaxOrders, ANewNumberFollowsTheOrdersWhenTheCounterHoldsNone) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string n = std::to_string(c.number);
     const std::string field = std::string(5 - n.size(), ' ') + n;
-    EXPECT_EQ(Orders(), "A|00001|" + field + "\nA|00002|" + field + "\nA|00003|" + field + "\nA|00004|    4\n");
+    EXPECT_EQ(Orders(), "A|00001|" + field + "\nA|00002|" + field + "\nA|00003|     \nA|00004|    4\n");
     EXPECT_EQ(Counter(), n + "\r\n");
     // An unreadable counter is told beside the new number for a moment of
     // its own, without waiting for a key.
@@ -188,7 +188,7 @@ TEST_F(FaxOrders, ZeroEscAndAnEmptyEntryAllMakeANewFax) {
     Install(kThreeUnordered, "4");
     ScenarioRun run = Run(std::string("F5 F4 ") + entry + " Esc Esc Esc");
     EXPECT_EQ(run.exitCode, 0) << entry << run.output;
-    EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n") << entry;
+    EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|     \nA|00004|    4\n") << entry;
     EXPECT_EQ(Counter(), "5\r\n") << entry;
   }
 }
@@ -295,7 +295,7 @@ TEST_F(FaxOrders, AMissingSheetFolderMakesNoSheetAndLeavesTheCounterButTheNumber
   ASSERT_EQ(run.snaps.size(), 1u);
   EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
       << run.snaps[0][24];
-  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n");
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|     \nA|00004|    4\n");
   EXPECT_EQ(Counter(), "4\r\n");
   EXPECT_FALSE(std::filesystem::exists(scenario_->dir() / "faxy"));
   ExpectNoWorkFiles();
@@ -318,7 +318,7 @@ TEST_F(FaxOrders, AWorkFileThatCannotBeWrittenMakesNoSheetAndLeavesTheCounter) {
     ASSERT_EQ(run.snaps.size(), 1u) << blocked;
     EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
         << blocked << ": " << run.snaps[0][24];
-    EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n") << blocked;
+    EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|     \nA|00004|    4\n") << blocked;
     EXPECT_EQ(Counter(), "4\r\n") << blocked;
     EXPECT_FALSE(std::filesystem::is_regular_file(scenario_->dir() / "faxy" / "f950306.txt")) << blocked;
     std::filesystem::remove_all(scenario_->dir() / blocked);
@@ -339,9 +339,9 @@ TEST_F(FaxOrders, AFullDiskMakesNoSheetAndLeavesTheCounterButTheNumbersStay) {
   disk.Free();
   EXPECT_EQ(run.exitCode, 0) << run.output;
   ASSERT_EQ(run.snaps.size(), 1u);
-  EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Pracovný disk chránený proti zápisu."), std::string::npos)
+  EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk. Na disku nie je voľné miesto."), std::string::npos)
       << run.snaps[0][24];
-  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    4\n");
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|     \nA|00004|    4\n");
   EXPECT_EQ(Counter(), "4\r\n");
   EXPECT_FALSE(SheetExists());
   ExpectNoWorkFiles();
@@ -368,7 +368,8 @@ TEST_F(FaxOrders, AWriteProtectedDiskNumbersNothing) {
   EXPECT_FALSE(SheetExists());
 }
 
-// The demo: its orders not yet ordered become FAX 3, and FAX 1 prints again.
+// The demo: its orders not yet ordered and not marked for deletion become
+// FAX 3, and FAX 1 prints again.
 TEST_F(FaxOrders, OnTheDemo) {
   std::string build = "'" LAMELIO_SOURCE_DIR "/tools/make-demo.sh' '" + scenario_->dir().string() + "' >/dev/null";
   ASSERT_EQ(std::system(build.c_str()), 0);
@@ -381,8 +382,17 @@ TEST_F(FaxOrders, OnTheDemo) {
   EXPECT_EQ(Counter(), "3\r\n");
   std::string after = Orders();
   ASSERT_EQ(after.size(), before.size());
-  for (std::size_t at = before.find("|     \n"); at != std::string::npos; at = before.find("|     \n", at + 1))
-    EXPECT_EQ(after.substr(at, 7), "|    3\n") << "order at " << at;
+  std::vector<orders_test::Record> records = orders_test::ReadTable(scenario_->dir(), "zakazky");
+  std::size_t line = 0, marked = 0;
+  for (std::size_t at = 0; at < before.size(); at = before.find('\n', at) + 1, ++line) {
+    const std::string was = before.substr(at, before.find('\n', at) - at);
+    const std::string now = after.substr(at, was.size());
+    ASSERT_LT(line, records.size());
+    const bool mark = records[line]["ZMAZ"].starts_with("A");
+    marked += mark;
+    EXPECT_EQ(now, was.ends_with("|     ") && !mark ? was.substr(0, was.size() - 5) + "    3" : was) << line + 1;
+  }
+  EXPECT_GT(marked, 0u) << "the demo marks some order for deletion";
   std::string sheet = Readable(Sheet());
   EXPECT_NE(sheet.find("│Z95009│150.00│200.00│  2│    1│"), std::string::npos);
 
@@ -425,7 +435,7 @@ TEST_F(FaxOrders, RefusalsComeBeforeAnyOrderIsNumbered) {
 
 // F8 in the register marks an order for deletion and takes a mark off,
 // each after its question; paging passes the marked orders and a new FAX
-// numbers them but leaves them off the sheet.
+// leaves them unnumbered and off the sheet.
 TEST_F(FaxOrders, F8MarksOrdersThatPagingPassesAndTheSheetLeavesOut) {
   Install({{"A|00001|| ", {{120, 150, "101"}}},
            {"A|00002|| ", {{60, 80, "1"}}},
@@ -458,12 +468,54 @@ TEST_F(FaxOrders, F8MarksOrdersThatPagingPassesAndTheSheetLeavesOut) {
   ASSERT_EQ(saved.size(), 4u) << "no record is removed";
   const char* marks[] = {" ", "A", "A", " "};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(saved[i]["ZMAZ"], marks[i]) << i + 1;
-  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|    5\nA|00003|    5\nA|00004|    5\n");
+  EXPECT_EQ(Orders(), "A|00001|    5\nA|00002|     \nA|00003|     \nA|00004|    5\n");
   std::string sheet = Readable(Sheet());
   EXPECT_NE(sheet.find("A00001"), std::string::npos);
   EXPECT_NE(sheet.find("A00004"), std::string::npos);
   EXPECT_EQ(sheet.find("A00002"), std::string::npos) << "marked with F8";
   EXPECT_EQ(sheet.find("A00003"), std::string::npos);
+}
+
+// An order marked for deletion is not numbered, so that the first new FAX
+// after its mark is taken off orders it; one numbered before it was marked
+// keeps its number but is not sent again. Order 2 is the last, which F2
+// shows and paging reaches marked or not.
+TEST_F(FaxOrders, AMarkedOrderWaitsForTheFaxAfterItsMarkIsTakenOff) {
+  const std::string mark = "F2 PgDn F8 \"A\" Esc ", unmark = "F2 PgDn F8 \"a\" Esc ";
+  const std::string newFax = "F5 F4 Enter Esc Esc ", newFaxOfNone = "F5 F4 Enter Esc ";
+  const std::string reprint5 = "F5 F4 \"5\" Enter Esc Esc ";
+  const struct {
+    const char* name;
+    std::string keys;
+    const char* orders;  // S|SYMC|FAX after the keys
+    const char* counter;
+    std::vector<std::string> onSheet, offSheet;
+  } cases[] = {
+      {"mark, FAX, unmark, FAX", mark + newFax + unmark + newFax, "A|00001|    5\nA|00002|    6\n", "6",
+       {"FAXový výstup č.6", "A00002"}, {"A00001"}},
+      {"mark, FAX, unmark, reprint", mark + newFax + unmark + reprint5, "A|00001|    5\nA|00002|     \n", "5",
+       {"A00001"}, {"A00002"}},
+      {"mark, FAX, reprint", mark + newFax + reprint5, "A|00001|    5\nA|00002|     \n", "5", {"A00001"},
+       {"A00002"}},
+      {"FAX, mark, reprint", newFax + mark + reprint5, "A|00001|    5\nA|00002|    5\n", "5", {"A00001"},
+       {"A00002"}},
+      {"FAX, mark, FAX", newFax + mark + newFaxOfNone, "A|00001|    5\nA|00002|    5\n", "5",
+       {"FAXový výstup č.5", "A00001", "A00002"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Install({{"A|00001|| ", {{120, 150, "101"}}}, {"A|00002|| ", {{60, 80, "1"}}}}, "4");
+    scenario_->WriteFile("zakazky.frm", " Seria $(:S) Symbol $(:SYMC) Fax $(:FAX) Zmaz $(:ZMAZ)\r\n");
+    ScenarioRun run = Run(c.keys + "Esc");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Orders(), c.orders);
+    EXPECT_EQ(Counter(), std::string(c.counter) + "\r\n");
+    const std::string sheet = Readable(Sheet());
+    for (const std::string& text : c.onSheet) EXPECT_NE(sheet.find(text), std::string::npos) << text << "\n" << sheet;
+    for (const std::string& text : c.offSheet) EXPECT_EQ(sheet.find(text), std::string::npos) << text << "\n" << sheet;
+    ExpectNoWorkFiles();
+  }
 }
 
 }  // namespace

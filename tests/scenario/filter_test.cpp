@@ -168,6 +168,22 @@ TEST_F(FilterScenario, AStepThatFindsNothingKeepsTheOrderAndDropsTheMarker) {
   EXPECT_FALSE(Exists("filter.ind"));
 }
 
+// A date condition typed as an office writes it; one that does not exist
+// is refused and no operator is chosen for it.
+TEST_F(FilterScenario, DateConditionsTypedWithDots) {
+  ScenarioRun run = Run("F2 F7 C-n \"31.4.1995\" snap C-n \"15.3.1995\"" + Pick(1) + "F7 Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_EQ(Message(run.snaps[0]), " Nesprávny dátum");
+  EXPECT_EQ(Order(), (Entries{2, 6}));
+}
+
+// Esc in the middle of typing a condition keeps the condition typed before
+// and chooses no operator.
+TEST_F(FilterScenario, EscWhileTypingKeepsTheCondition) {
+  Run("F2 F7 C-c \"100\" Enter" + Pick(1) + "C-c \"250\" Esc F7 Esc Esc");
+  EXPECT_EQ(Order(), (Entries{1, 5}));
+}
+
 // In condition entry paging and new orders are off, the skipped fields can
 // be reached (a condition on the deletion mark), and Esc leaves without
 // writing the conditions.

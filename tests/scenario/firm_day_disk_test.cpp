@@ -4,6 +4,8 @@
 // written before.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -109,9 +111,7 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
     EXPECT_EQ(FilesIn(scenario.dir()), files);
     return;
   }
-  // Every order is still there with its blinds. (When a new order cannot
-  // be appended the register stays on the last one, and the keys meant for
-  // the new order edit that one: only its presence counts there.)
+  // Every order is still there with its blinds.
   const Snapshot now = Take(scenario.dir());
   for (const auto& [number, blinds] : before.blinds) {
     EXPECT_EQ(now.orders.count(number), 1u) << "order " << number;
@@ -122,10 +122,11 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
   }
 }
 
-// A write-protected fax.dat or blinds file is reported like a write-protected
-// folder and stays as it is: its bytes and its protection (the tests run as
-// root, whom the system lets write anything, so the program must look at
-// the file's permissions itself).
+// A write-protected fax.dat, blinds file or orders table is reported like a
+// write-protected folder and stays as it is, also where it is written in
+// place: its bytes and its protection (the tests run as root, whom the
+// system lets write anything, so the program must look at the file's
+// permissions itself).
 TEST(FirmDayWriteProtected, AWriteProtectedFileIsReportedAndLeftAsItIs) {
   const struct {
     const char* file;
@@ -134,6 +135,11 @@ TEST(FirmDayWriteProtected, AWriteProtectedFileIsReportedAndLeftAsItIs) {
       {"fax.dat", "a new FAX"},
       {"zaluzie.dat", "the blinds file redefined"},
       {"zaluzie.dat", "restore from drive A:"},
+      // Written in place: the same rule, the same message.
+      {"zakazky.dbf", "two new orders"},
+      {"zaluzie.dat", "two new orders"},
+      {"zakazky.dbf", "an older order corrected"},
+      {"zakazky.dbf", "a new FAX"},
   };
   const std::vector<Step> day = TheDay();
   for (const auto& c : cases) {
@@ -156,20 +162,48 @@ TEST(FirmDayWriteProtected, AWriteProtectedFileIsReportedAndLeftAsItIs) {
   }
 }
 
-// The day up to its new FAX on ext4, then a power cut: every output it made
-// (reports, wage statements, the FAX sheet, fax.dat) comes back as it was,
-// none empty or cut off. (Tables written in place are not replaced files;
-// the cut may take their last writes.)
-TEST(FirmDayPowerCut, EveryOutputMadeComesBackWhole) {
+// In an office that shares the folder by group, the files the day replaces
+// keep their permissions, so that the next person can still write them.
+TEST(FirmDayModes, AReplacedFileKeepsItsMode) {
+  const struct {
+    const char* file;
+    const char* step;
+    fs::perms mode;
+  } cases[] = {
+      {"fax.dat", "a new FAX", fs::perms(0660)},
+      {"zostavy/z261224.txt", "the financial report of dealer 1's orders", fs::perms(0640)},
+      {"mzdy/mzdy.txt", "the three wage statements and the combined one", fs::perms(0600)},
+  };
+  const std::vector<Step> day = TheDay();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ", " + c.step);
+    std::size_t index = 0;
+    while (day[index].name != c.step) ASSERT_LT(++index, day.size());
+    Scenario scenario;
+    CopyFilesBeforeStep(index, scenario.dir());
+    const fs::path file = scenario.dir() / c.file;
+    if (!fs::exists(file)) std::ofstream(file) << "\f\r\n";
+    fs::permissions(file, c.mode);
+    const std::string bytes = FilesIn(scenario.dir()).at(c.file);
+    ScenarioRun run = scenario.Run(day[index].keys, {"--date", kDate});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(FilesIn(scenario.dir()).at(c.file), bytes) << "replaced";
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, c.mode);
+  }
+}
+
+// The day up to its new FAX on ext4, the power cut at once after each step:
+// what the step showed done comes back as it was, its outputs (reports,
+// wage statements, the FAX sheet, fax.dat), none empty or cut off, and the
+// tables written in place (new orders, an edit, the orders' FAX numbers,
+// the blinds).
+TEST(FirmDayPowerCut, WhatEachStepMadeComesBackWhole) {
   const std::vector<Step> day = TheDay();
   Scenario scenario;
   Ext4Image disk(scenario.dir());
   if (!disk.ok()) GTEST_SKIP() << disk.why();
   CopyDemo(scenario.dir());
-  for (const Step& step : day) {
-    ASSERT_EQ(scenario.Run(step.keys, {"--date", kDate}).exitCode, 0) << step.name;
-    if (step.name == "a new FAX") break;
-  }
+  sync();  // the installation as copied is on the disk before the day begins
   auto outputs = [&] {
     std::map<std::string, std::string> files;
     for (const auto& [name, bytes] : FilesIn(scenario.dir()))
@@ -178,15 +212,26 @@ TEST(FirmDayPowerCut, EveryOutputMadeComesBackWhole) {
         files[name] = bytes;
     return files;
   };
-  const auto made = outputs();
-  ASSERT_GE(made.size(), 5u);  // fax.dat, the sheet, the day's report, statement and combined statement
-  ASSERT_TRUE(disk.PowerCut());
-  const auto after = outputs();
-  for (const auto& [name, bytes] : made) {
-    const auto it = after.find(name);
-    EXPECT_TRUE(it != after.end() && it->second == bytes)
-        << name << ": " << (it == after.end() ? "gone" : std::to_string(it->second.size()) + " bytes") << " of "
-        << bytes.size();
+  for (const Step& step : day) {
+    SCOPED_TRACE(step.name);
+    ASSERT_EQ(scenario.Run(step.keys, {"--date", kDate}).exitCode, 0);
+    const auto made = outputs();
+    const Snapshot done = Take(scenario.dir());
+    ASSERT_TRUE(disk.PowerCut());
+    const auto after = outputs();
+    for (const auto& [name, bytes] : made) {
+      const auto it = after.find(name);
+      EXPECT_TRUE(it != after.end() && it->second == bytes)
+          << name << ": " << (it == after.end() ? "gone" : std::to_string(it->second.size()) + " bytes") << " of "
+          << bytes.size();
+    }
+    const Snapshot now = Take(scenario.dir());
+    EXPECT_EQ(now.orders, done.orders);
+    EXPECT_EQ(now.blinds, done.blinds);
+    if (step.name == "a new FAX") {
+      EXPECT_GE(made.size(), 5u);  // fax.dat, the sheet, the day's report, statement and combined statement
+      break;
+    }
   }
 }
 

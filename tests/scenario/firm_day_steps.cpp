@@ -282,14 +282,16 @@ std::vector<Step> TheDay() {
                    OthersUnchanged(dir, before, {});
                  }});
   // Repeatable after a cut-off run: fax.dat grows last of all, and until it
-  // has grown the same keys make the same FAX again.
+  // has grown the same keys make the same FAX again. An order marked for
+  // deletion is not numbered.
   day.push_back(
       {"a new FAX", "F5 F4 Enter idle Esc Esc Esc \"a\"", true, [](const fs::path& dir, const Snapshot& before) {
          EXPECT_EQ(std::atoi(Bytes(In(dir, "fax.dat")).c_str()), 3);
          auto orders = Orders(dir);
          for (auto& [number, order] : before.orders) {
            int was = std::atoi(order.at("FAX").c_str()), now = std::atoi(orders[number]["FAX"].c_str());
-           EXPECT_EQ(now, was == 0 ? 3 : was) << "order " << number;
+           const bool marked = order.at("ZMAZ").starts_with("A");
+           EXPECT_EQ(now, was == 0 && !marked ? 3 : was) << "order " << number;
          }
          CheckFaxSheet(dir);
        }});

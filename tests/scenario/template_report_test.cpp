@@ -131,13 +131,15 @@ TEST(ReportWithFilter, TheReportHoldsTheFilteredOrdersOnly) {
   EXPECT_EQ(report, header + line("      2      Šimko") + line("      3      Horak") + "\r\n\f\r\n");
 }
 
-// Each way the report cannot be written gives the disk message, waiting for
-// a key, and no viewer: the run ends and is not shown as done.
-void ExpectDiskMessageAndNoViewer(const ScenarioRun& run) {
+const char* const kWriteProtected = " Chyba zápisu na disk. Pracovný disk chránený proti zápisu.";
+const char* const kNoRoom = " Chyba zápisu na disk. Na disku nie je voľné miesto.";
+
+// Each way the report cannot be written gives the disk message of its
+// cause, waiting for a key, and no viewer: the run ends and is not shown as done.
+void ExpectDiskMessageAndNoViewer(const ScenarioRun& run, const char* message = kWriteProtected) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   ASSERT_EQ(run.snaps.size(), 1u);
-  EXPECT_EQ(run.snaps[0][24].rfind(" Chyba zápisu na disk. Pracovný disk chránený proti zápisu.", 0), 0u)
-      << run.snaps[0][24];
+  EXPECT_EQ(run.snaps[0][24].rfind(message, 0), 0u) << run.snaps[0][24];
   ASSERT_TRUE(run.end.has_value());
   for (const std::string& row : *run.end) EXPECT_FALSE(Contains(row, "Prezerač súboru")) << row;
 }
@@ -152,7 +154,7 @@ TEST_F(ReportScenario, FullDisk) {
   SmallDisk disk(64 * 1024, scenario.dir() / "zostavy");
   if (!disk.ok()) GTEST_SKIP() << disk.why();
   disk.Fill();
-  ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
+  ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"), kNoRoom);
 }
 
 TEST_F(ReportScenario, WriteProtectedReportFolder) {
@@ -191,7 +193,7 @@ TEST_F(ReportScenario, DiskFullInTheMiddleKeepsTheWholeReportOfBefore) {
     const std::string before = Header() + RecordLine(1) + "\f\r\n";  // a whole report of the same day
     scenario.WriteFile("zostavy/z950314.txt", before);
 
-    ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"));
+    ExpectDiskMessageAndNoViewer(Run("F5 F3 idle snap Esc Esc"), kNoRoom);
     EXPECT_EQ(Report(), before);
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(scenario.dir() / "zostavy"))

@@ -78,6 +78,19 @@ TEST_F(SettingsScreenTest, AccentedLettersTheCommaAndTheBlank) {
   EXPECT_EQ(stored["DOBA_DOD"], " 21");
 }
 
+// Esc in the middle of typing keeps the value from before the edit, and a
+// text that is no number leaves the value as it was and says so.
+TEST_F(SettingsScreenTest, EscAndAnUnreadableNumberKeepTheValue) {
+  auto before = Stored();
+  ScenarioRun run = scenario.Run("F6 C-x \"77\" Esc C-s \"Nove\" Esc C-l \"abc\" Enter snap Esc Esc");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_EQ(run.snaps[0][24].rfind(" Nesprávne číslo ", 0), 0u) << run.snaps[0][24];
+  auto stored = Stored();
+  EXPECT_EQ(stored["FAX_SIR"], " 99");
+  for (const char* field : {"ZOST_FOR", "PTLAC"}) EXPECT_EQ(stored[field], before[field]) << field;
+}
+
 TEST_F(SettingsScreenTest, FormShowsTheValuesAndABlankTypesIntoTheValue) {
   ScenarioRun run = scenario.Run("F6 snap Down Space \"3\" Enter Esc Esc");
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -89,7 +102,7 @@ TEST_F(SettingsScreenTest, FormShowsTheValuesAndABlankTypesIntoTheValue) {
   // in before the 0, which the field's width pushed out.
   auto stored = Stored();
   EXPECT_EQ(stored["PTLAC"], " 3");
-  EXPECT_EQ(stored["POMEST"], " 7");
+  EXPECT_EQ(stored["POMEST"], " 1");  // the demo's, as it was
 }
 
 TEST_F(SettingsScreenTest, KoniecNSwitchesTheExitQuestionOffAtOnce) {

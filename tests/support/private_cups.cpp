@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <sstream>
 #include <thread>
 
@@ -33,6 +34,23 @@ constexpr const char* kPassThroughPpd =
     "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n*PageSize A4: \"\"\n*CloseUI: *PageSize\n"
     "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n*DefaultPaperDimension: A4\n"
     "*PaperDimension A4: \"595 842\"\n";
+
+// A PDF printer: CUPS's own filters turn a text job into PDF (texttopdf, then
+// pdftopdf), which the queue's device receives as it is. Both paper sizes
+// have the margins of a common office printer.
+constexpr const char* kPdfPpd =
+    "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n*PCFileName: \"LAMPDF.PPD\"\n*Manufacturer: \"Lamelio\"\n"
+    "*Product: \"(PDF)\"\n*ModelName: \"Lamelio PDF\"\n*ShortNickName: \"Lamelio PDF\"\n"
+    "*NickName: \"Lamelio PDF\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+    "*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
+    "*TTRasterizer: Type42\n"
+    "*cupsFilter2: \"application/vnd.cups-pdf application/pdf 0 -\"\n"
+    "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+    "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+    "*PageSize Letter: \"<</PageSize[612 792]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+    "*DefaultImageableArea: A4\n*ImageableArea A4: \"18 36 577 806\"\n*ImageableArea Letter: \"18 36 594 756\"\n"
+    "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n*PaperDimension Letter: \"612 792\"\n";
 
 void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -96,11 +114,29 @@ bool PrivateCups::Start() {
     skipReason_ = "the scheduler made no socket: " + Read(root_ / "log/error_log");
     return false;
   }
-  if (Client("lpadmin -p " + std::string(kQueue) + " -v file://" + r + "/out/job -P " + r + "/lamelio.ppd -E") != 0) {
+  if (Client("lpadmin -p " + std::string(kQueue) + " -v file://" + DeviceFile(kQueue).string() + " -P " + r +
+             "/lamelio.ppd -E") != 0) {
     skipReason_ = "lpadmin could not make the queue: " + Read(root_ / "log/error_log");
     return false;
   }
+  AddTextQueues();
   return true;
+}
+
+void PrivateCups::AddTextQueues() {
+  if (!fs::exists("/usr/lib/cups/filter/texttopdf") || !fs::exists("/usr/lib/cups/filter/pdftopdf")) {
+    textQueuesSkipReason_ = "no texttopdf and pdftopdf (Debian's cups-filters)";
+    return;
+  }
+  Write(root_ / "pdf.ppd", kPdfPpd);
+  for (auto [queue, paper] : {std::pair{kTextQueueA4, "A4"}, std::pair{kTextQueueLetter, "Letter"}}) {
+    if (Client("lpadmin -p " + std::string(queue) + " -v file://" + DeviceFile(queue).string() + " -P " +
+               (root_ / "pdf.ppd").string() + " -o PageSize=" + paper + " -E") != 0) {
+      textQueuesSkipReason_ = "lpadmin could not make the texttopdf queues: " + Read(root_ / "log/error_log");
+      return;
+    }
+  }
+  textQueuesSkipReason_.clear();
 }
 
 int PrivateCups::Client(const std::string& commandLine) const {
@@ -108,10 +144,10 @@ int PrivateCups::Client(const std::string& commandLine) const {
   return std::system(command.c_str());
 }
 
-std::string PrivateCups::TakeJob() {
-  const fs::path job = root_ / "out/job";
+std::string PrivateCups::TakeJob(const std::string& queue) {
+  const fs::path job = DeviceFile(queue);
   const fs::path pending = root_ / "pending";
-  std::string command = "CUPS_SERVER='" + Socket().string() + "' lpstat -o " + kQueue + " > '" + pending.string() + "'";
+  std::string command = "CUPS_SERVER='" + Socket().string() + "' lpstat -o " + queue + " > '" + pending.string() + "'";
   if (!WaitFor([&] { return std::system(command.c_str()) == 0 && Read(pending).empty() && fs::exists(job); }))
     return {};
   std::string bytes = Read(job);

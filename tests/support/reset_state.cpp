@@ -5,6 +5,7 @@
 #include "config/settings_record.h"
 #include "files/device_map.h"
 #include "files/fault_point.h"
+#include "files/storage.h"
 #include "forms/form_template.h"
 #include "lists/code_list_picker.h"
 #include "orders/filter.h"
@@ -28,6 +29,7 @@ ScriptedTerminal& ResetAllState() {
   ResetMemoryState();
   ResetDeviceMapState();
   InstallFaultHandler(nullptr);
+  storage::ResetStorageState();
   ResetWindowState();
   ResetShellCommandState();
   ResetSettingsState();

@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDiskMessage = "Chyba zápisu na disk. Pracovný disk chránený proti zápisu.";
+// The disk message, whatever its cause (storage_failure_test.cpp shows each).
+const std::string kDiskMessage = "Chyba zápisu na disk.";
 const std::vector<FieldSpec> kFields = {{"NAME", 'C', 6}, {"NUM", 'N', 3}};
 
 std::vector<std::string> Records(int n) {
@@ -85,11 +86,13 @@ class DiskFaultTest : public TableTest {
     for (const std::string& m : terminal->messagesAtWaits()) n += m.find(kDiskMessage) != std::string::npos;
     return n;
   }
-  // The names in the folder, hidden ones too, but not the filler.
+  // The names in the folder, hidden ones too, but not the filler nor the
+  // log, which has a line for each failure where there is room for it.
   static std::vector<std::string> Names() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator("."))
-      if (e.path().filename() != ".filler") names.push_back(e.path().filename().string());
+      if (e.path().filename() != ".filler" && e.path().filename() != "lamelio.log")
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

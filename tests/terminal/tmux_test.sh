@@ -74,6 +74,10 @@ written_last() {
   second=$(last_offset "$2")
   [ -n "$second" ] && [ "$second" -gt "${first:--1}" ]
 }
+# last_stored TABLE FIELD: the field of the table's last record, as dbfread reads it.
+last_stored() {
+  (cd "$work/dir" && /usr/bin/python3 -c "import dbfread; print(list(dbfread.DBF('$1.dbf', encoding='cp852'))[-1]['$2'])")
+}
 cursor_shown() { tm display -p -t test '#{cursor_flag}'; }
 cursor_is() { [ "$(cursor_shown)" = "$1" ]; }
 message_is() { row 25 | grep -qF -- "$1"; }
@@ -108,7 +112,8 @@ start() {
     echo "$before"
     echo "stty -a > '$work/modes-before'"
     printf "'%s'" "$program"
-    printf " '%s'" "$@"
+    # (printf would print one empty argument for none)
+    [ $# -eq 0 ] || printf " '%s'" "$@"
     echo
     echo "echo \$? > '$work/rc-first'"
     echo "stty -a > '$work/modes-after'"
@@ -283,6 +288,29 @@ case $scenario in
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
     banner_left_behind
     ;;
+  refuse-latin2)
+    # A locale of another character set is refused with a line naming it,
+    # before anything is drawn.
+    mkdir -p "$work/locale"
+    localedef -i sk_SK -f ISO-8859-2 "$work/locale/sk_SK.ISO-8859-2" >/dev/null 2>&1
+    [ -d "$work/locale/sk_SK.ISO-8859-2" ] || { echo "localedef cannot build sk_SK.ISO-8859-2"; exit 77; }
+    before="export LOCPATH='$work/locale'; export LC_ALL=sk_SK.ISO-8859-2"
+    start tmux-256color 25
+    wait_for "the end" ended
+    [ "$(exit_code)" = 1 ] || fail "exit code $(exit_code)"
+    wait_for "the refusal" pane_shows 'lamelio: the locale "sk_SK.ISO-8859-2" is not UTF-8; start with LC_ALL=C.UTF-8'
+    pane_lacks "F1-Help" || fail "the main screen was drawn"
+    modes_restored
+    ;;
+  c-locale)
+    # The C locale names no character set: the letters are shown in UTF-8.
+    before="export LC_ALL=C"
+    start tmux-256color 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test Escape a
+    wait_for "the end" ended
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    ;;
   refuse-dumb | refuse-unknown)
     # A terminal without cursor addressing is refused like an unknown one.
     term=${scenario#refuse-}
@@ -365,18 +393,38 @@ case $scenario in
     [ $? = 1 ] || fail "a second program did not end with 1: $second"
     [ "$second" = "V priečinku $(cd "$work/dir" && pwd -P) už pracuje iný Lamelio; druhý sa nespustí." ] ||
       fail "a second program said: $second"
+    # The note ended with Enter is kept; the name being typed when the
+    # window closes gives way to the name from before, as Esc gives it back.
     key C-k
     key -l "Zavolat vecer"
     wait_for "the note typed" pane_shows "Zavolat vecer"
     on_note=$(cursor_at)
     key Enter
     wait_for "the edit ended" cursor_left "$on_note"
+    key C-o
+    key -l "Nov"
+    wait_for "the name typed" pane_shows "Odberateľ..... Nov "
     kill -HUP "$(program_pid)"
     wait_for "the end" ended
     [ "$(exit_code)" = 129 ] || fail "exit code $(exit_code)"
-    note=$(cd "$work/dir" && /usr/bin/python3 -c "import dbfread; print(list(dbfread.DBF('zakazky.dbf', encoding='cp852'))[-1]['POZNAMKA'])")
-    [ "$note" = "Zavolat vecer" ] || fail "the note saved is '$note'"
+    [ "$(last_stored zakazky POZNAMKA)" = "Zavolat vecer" ] || fail "the note saved is '$(last_stored zakazky POZNAMKA)'"
+    [ "$(last_stored zakazky MENO)" = "Jozef Sýkora" ] || fail "the name saved is '$(last_stored zakazky MENO)'"
     modes_restored
+    ;;
+  terminate-while-typing-in-settings)
+    # A polite kill in the middle of typing a colour keeps the colour from
+    # before the edit; the settings are saved as Esc saves them (143).
+    before=$(last_stored option POMEST)
+    start screen 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test F6
+    wait_for "the settings screen" pane_shows "pozadie rámu"
+    tm send-keys -t test 9
+    wait_for "the edit started" cursor_is 1
+    kill -TERM "$(program_pid)"
+    wait_for "the end" ended
+    [ "$(exit_code)" = 143 ] || fail "exit code $(exit_code)"
+    [ "$(last_stored option POMEST)" = "$before" ] || fail "the colour saved is '$(last_stored option POMEST)', not '$before'"
     ;;
   terminate-in-settings)
     # A polite kill on the settings screen saves it as Esc does (143).

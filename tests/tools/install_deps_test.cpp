@@ -36,10 +36,11 @@ std::string InstallerLine(const std::string& script) {
 
 TEST(InstallDeps, RunInstallsWhatTheProgramNeedsAndTestsAlsoTheirOwn) {
   std::set<std::string> program = Packages(""), all = Packages("--tests");
-  for (const char* needed : {"cmake", "g++", "libncurses-dev", "python3-dbf", "cups-client"})
+  for (const char* needed : {"cmake", "g++", "libncurses-dev", "libpango1.0-dev", "libcairo2-dev", "fonts-dejavu-core", "python3-dbf",
+                             "cups-client"})
     EXPECT_TRUE(program.count(needed)) << needed;
   for (const char* testOnly : {"libgtest-dev", "googletest", "libbenchmark-dev", "python3-dbfread", "tmux", "unzip", "zip",
-                               "fp-compiler"}) {
+                               "fp-compiler", "lintian", "desktop-file-utils", "dpkg-dev", "groff-base"}) {
     EXPECT_FALSE(program.count(testOnly)) << testOnly;
     EXPECT_TRUE(all.count(testOnly)) << testOnly;
   }
