@@ -54,11 +54,11 @@ RUNS = [
     ("installers' wages (F4)", 'F4 F4 "A" idle Esc Esc Esc "a"', 'F4 Esc Esc "a"', "wages"),
     ("combined wages (F8)", 'F4 F8 "A" idle "A" idle "A" idle Esc Esc Esc "a"', 'F4 Esc Esc "a"', None),
     ("archive to drive A:", 'F7 F2 "a" "a" idle Esc Esc "a"', 'F7 Esc Esc "a"', "archive"),
-    ("restore from drive A:", 'F7 F3 "a" "a" idle Esc Esc "a"', 'F7 Esc Esc "a"', "unzip"),
+    ("restore from drive A:", 'F7 F3 "a" "a" idle Esc Esc "a"', 'F7 Esc Esc "a"', "restore"),
     ("redefinition", 'F7 F4 idle Esc Esc "a"', 'F7 Esc Esc "a"', None),
 ]
 CHANGING = {"new FAX", "archive to drive A:", "restore from drive A:", "redefinition"}
-# Runs that need another run first, untimed, in every round.
+# Runs that need an earlier run's output, made before each of their rounds.
 PREPARED = {"restore from drive A:": 'F7 F2 "a" "a" idle Esc Esc "a"'}
 AWK = "LC_ALL=C mawk"
 # Runs whose output the viewer shows: their production alone is shown too,
@@ -213,8 +213,8 @@ def peer_commands(peers, layout):
         "wages": [("sqlite3 GROUP BY", wages_sql), ("mawk", wages_awk)],
         "archive": [("zip -6 + copy + sync", "rm -f %s/a.zip && zip -6 -q %s/a.zip zaluzie.dat zakazky.dbf && "
                      "mkdir -p disketa/peer && cp %s/a.zip disketa/peer/ && sync" % (peers, peers, peers))],
-        "unzip": [("unzip -o + sync", "(test -f %s/a.zip || zip -6 -q %s/a.zip zaluzie.dat zakazky.dbf) && "
-                   "unzip -o -q %s/a.zip -d %s/unpacked && sync" % (peers, peers, peers, peers))],
+        "restore": [("cp + unzip -o + sync", "cp disketa/archiv/archiv.exe %s/r.zip && unzip -o -q %s/r.zip && sync"
+                     % (peers, peers))],
     }
 
 
