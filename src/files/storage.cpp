@@ -198,7 +198,9 @@ int Open(const fs::path& path, int flags, mode_t mode) {
     Fail("open", path.string(), errno, writing && errno != ENOENT && !noUnnamed);
     return -1;
   }
+  // A descriptor closed past the layer and given out again is known afresh.
   if (writing) openFiles[fd] = OpenFile{temporary ? path.string() + " (temporary)" : path.string(), key, temporary};
+  else openFiles.erase(fd);
   return fd;
 }
 

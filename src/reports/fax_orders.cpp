@@ -190,7 +190,7 @@ class BlindChains {
     return true;
   }
   ~BlindChains() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) table_io::Close(fd_);
   }
 
   // The orderable blinds of the chain from head, in chain order. A link
