@@ -520,6 +520,6 @@ TEST_P(OtherZipTools, RestoreWhatTheyPack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, OtherZipTools, ::testing::ValuesIn(kTools),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
