@@ -25,6 +25,7 @@ tests=(
   procps                                 # pgrep, which finds the program in its tmux pane
   locales                                # localedef, for the refused ISO-8859-2 locale
   unzip zip                              # independent zip tools for tests
+  p7zip-full libarchive-tools            # 7z and bsdtar: archives of other zip tools that a restore takes
   fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
   e2fsprogs                              # mkfs.ext4 for the power-cut test's disk image
   mount                                  # mount and umount of the test disks (a loop-mounted ext4 image)
