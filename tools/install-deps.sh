@@ -39,6 +39,7 @@ package=(
 tests_bare=(
   cups-daemon cups-core-drivers          # a private CUPS scheduler and its pass-through filter
   cups-filters                           # CUPS's real text filter (texttopdf) for the page-count test
+  xvfb xterm imagemagick                 # the program in a real xterm, its screen taken as a picture
 )
 bench=(
   libbenchmark-dev                       # Google Benchmark
