@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -121,12 +123,38 @@ void TakeProgramModes() {
   guard::SetProgramModes(modes);
 }
 
-// The terminal's character set from the environment, UTF-8 where it names
-// none. Only the character type: numbers keep the C decimal point.
+// The locale the environment asks for the character type, as setlocale reads it.
+std::string RequestedLocale() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') return value;
+  return "C";
+}
+
+// Whether a locale's name gives a character set other than UTF-8
+// ("sk_SK.ISO-8859-2"; "sk_SK.utf8" and "C" do not).
+bool NamesAnotherCharacterSet(std::string_view name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string set;
+  for (char c : name.substr(dot + 1, name.find('@') - dot - 1))
+    if (c != '-') set += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return set != "utf8";
+}
+
+// The terminal's character set from the environment, only the character
+// type (numbers keep the C decimal point). A locale that names no character
+// set (C, POSIX, or one not installed) is taken as UTF-8, which every
+// terminal of today speaks. A locale of another character set is refused
+// before the terminal is touched: none of them holds both the frames' lines
+// and the Slovak letters, so the screen could not show what is stored.
 void ChooseCharacterLocale() {
-  std::setlocale(LC_CTYPE, "");
-  std::string_view codeset = nl_langinfo(CODESET);
-  if (codeset != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+  const bool installed = std::setlocale(LC_CTYPE, "") != nullptr;
+  if (std::string_view(nl_langinfo(CODESET)) == "UTF-8") return;
+  const std::string requested = RequestedLocale();
+  const bool plain = std::string_view(nl_langinfo(CODESET)) == "ANSI_X3.4-1968";
+  if ((installed && !plain) || NamesAnotherCharacterSet(requested))
+    EndWithMessage("lamelio: the locale \"" + requested + "\" is not UTF-8; start with LC_ALL=C.UTF-8", 1);
+  std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 // PC colour numbers have red and blue the other way round from ANSI's.

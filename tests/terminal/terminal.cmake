@@ -2,7 +2,7 @@
 add_executable(lamelio-terminal-probe ${CMAKE_CURRENT_LIST_DIR}/terminal_probe.cpp)
 target_link_libraries(lamelio-terminal-probe PRIVATE lamelio)
 
-foreach(scenario main-screen small-terminal small-terminal-ctrl-c suspend-resume suspend-keeps-shell-lines vt100 esc-then-a refuse-dumb refuse-unknown terminate hangup-in-register terminate-in-settings terminate-while-typing-in-settings register-shift-keys register-filter register-accented template-report)
+foreach(scenario main-screen small-terminal small-terminal-ctrl-c suspend-resume suspend-keeps-shell-lines vt100 esc-then-a refuse-dumb refuse-unknown refuse-latin2 c-locale terminate hangup-in-register terminate-in-settings terminate-while-typing-in-settings register-shift-keys register-filter register-accented template-report)
   add_test(NAME terminal.${scenario}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tmux_test.sh $<TARGET_FILE:lamelio-app> ${scenario})
   set_tests_properties(terminal.${scenario} PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77)
