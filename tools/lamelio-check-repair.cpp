@@ -11,40 +11,16 @@
 #include "config/settings_record.h"
 #include "disk/redefine.h"
 #include "lamelio-check-installation.h"
+#include "lamelio-check-redefinition.h"
 #include "files/dos_path.h"
 #include "files/file_changes.h"
-#include "harness/key_script.h"
-#include "harness/scripted_terminal.h"
 #include "reports/fax_orders.h"
 #include "table/table.h"
-#include "terminal/console.h"
 #include "text/cp852.h"
-#include "ui/window.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The program's screens are drawn on a terminal nobody sees; a message that
-// waits for a key gets Esc.
-ScriptedTerminal& QuietTerminal() {
-  static ScriptedTerminal terminal;
-  static const bool installed = [] {
-    terminal.addSteps(ParseKeyScript("Esc*1000").steps);
-    InstallTerminal(&terminal);
-    ReportThroughTheScreen();
-    return true;
-  }();
-  (void)installed;
-  return terminal;
-}
-
-std::string MessageLine() {
-  std::string line = ScreenRowUtf8(ConsoleScreen(), Screen::kRows);
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  while (!line.empty() && line.front() == ' ') line.erase(0, 1);
-  return line;
-}
 
 // The name on disk, found without regard to letter case; empty for a name
 // that stands for nothing in the folder.
@@ -95,18 +71,6 @@ bool PackBackup(const fs::path& archive, const std::set<std::string>& files, std
   return true;
 }
 
-// What the redefinition said on the message line: its last progress text
-// when it went through, the count of the chains it cut (written over the
-// progress text), or why it did not run, which is a failure.
-std::string RedefinitionOutcome(bool& ok) {
-  std::string said = MessageLine();
-  const std::string cut = "skratene pri redefinicii.";
-  if (std::size_t at = said.find(cut); at != std::string::npos) return said.substr(0, at + cut.size());
-  if (said.empty() || said.rfind("REDEF", 0) == 0) return "hotovo";
-  ok = false;
-  return said;
-}
-
 bool Any(const CheckResult& check, Finding::Kind kind) {
   for (const Finding& f : check.findings)
     if (f.kind == kind) return true;
@@ -148,7 +112,6 @@ bool RepairInstallation(const CheckResult& check, const fs::path& backupFolder, 
     lines.push_back("Záloha pred opravou: " + archive.string());
   }
 
-  QuietTerminal();
   bool ok = true;
   for (const std::string& file : orderFiles) {
     const std::string table = fs::path(file).stem().string();
@@ -162,9 +125,9 @@ bool RepairInstallation(const CheckResult& check, const fs::path& backupFolder, 
     lines.push_back("Indexový súbor " + file + " vytvorený znova.");
   }
   if (blinds) {
-    RedefineDatabase();
+    const RedefinitionOutcome outcome = RedefineBlinds(Settings.ZALU_FOR);
     NoteFilesMayHaveChanged();
-    lines.push_back("Redefinícia žalúzií: " + RedefinitionOutcome(ok));
+    lines.push_back("Redefinícia žalúzií: " + RedefinitionReport(outcome, ok));
   }
   if (fax) {
     const auto number = static_cast<std::int16_t>(std::min(check.highestFaxNumber, kHighestFaxNumber));

@@ -5,6 +5,6 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(CHECK_LIBZIP REQUIRED IMPORTED_TARGET libzip)
 add_executable(lamelio-check ${CMAKE_CURRENT_LIST_DIR}/lamelio-check.cpp
                ${CMAKE_CURRENT_LIST_DIR}/lamelio-check-installation.cpp ${CMAKE_CURRENT_LIST_DIR}/lamelio-check-repair.cpp)
-target_link_libraries(lamelio-check PRIVATE lamelio-harness lamelio-command-line PkgConfig::CHECK_LIBZIP)
+target_link_libraries(lamelio-check PRIVATE lamelio lamelio-command-line PkgConfig::CHECK_LIBZIP)
 add_dependencies(lamelio-check lamelio-cmd)
 install(TARGETS lamelio-check)

@@ -196,22 +196,28 @@ std::optional<Names> ResolveNames(const ShortString& table) {
   return Names{*blinds, *blindsAside, *orders, *ordersAside};
 }
 
-// The run itself, after the files are known to be there. Nothing when it
-// was completed; otherwise why it stopped (the caller then drops what was
-// written aside).
-std::optional<ShortString> Redefine(const ShortString& table, const Names& names, const std::vector<std::uint8_t>& old,
-                                    std::vector<FileSwap>& swaps, int& damagedChains) {
+using Kind = RedefinitionOutcome::Kind;
+
+RedefinitionOutcome Refused(const ShortString& reason) { return {Kind::kRefused, 0, {}, reason}; }
+RedefinitionOutcome Failed(const ShortString& file, const ShortString& reason) {
+  return {Kind::kFailed, 0, file, reason};
+}
+
+// Writes the new blinds and the orders' copy aside and puts both in place;
+// nothing when that was completed, otherwise why it stopped (the caller then
+// drops what was written aside).
+std::optional<RedefinitionOutcome> Redefine(const ShortString& table, const Names& names,
+                                            const std::vector<std::uint8_t>& old, std::vector<FileSwap>& swaps,
+                                            RedefinitionWatcher& watcher, int& damagedChains) {
+  const ShortString blindsAsideName = "zaluzie.$$$"_cp, ordersAsideName = table + ".$$1"_cp;
   AsideFile blindsAside;
-  if (!blindsAside.Create(names.blindsAside, ModeOf(names.blinds))) {
-    return "Subor zaluzie.$$$ sa neda vytvorit, redefinicia sa nekonala."_cp;
-  }
-  DrawFrame(1, 1, 80, 24, " Redefinicia databazi "_cp, " ESC-Zrus "_cp, Settings.POZALU);
+  if (!blindsAside.Create(names.blindsAside, ModeOf(names.blinds)))
+    return Failed(blindsAsideName, "Subor zaluzie.$$$ sa neda vytvorit, redefinicia sa nekonala."_cp);
+  watcher.Starting();
   OpenTable(table);
-  LoadFormTemplate(table);
+  watcher.TableOpened(table);
   const int field = FieldNumberByName("ZALUZIA"_cp);
-  if (field == 0) {
-    return "Tabulka "_cp + table + " nema pole ZALUZIA, redefinicia sa nekonala."_cp;
-  }
+  if (field == 0) return Refused("Tabulka "_cp + table + " nema pole ZALUZIA, redefinicia sa nekonala."_cp);
   const int width = TableFieldLength(field);
 
   const ShortString diskFull = "Malo miesta na disku, redefinicia sa nekonala."_cp;
@@ -221,28 +227,15 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
   std::vector<Patch> patches;
   const int count = CurrentTable.RecordCount;
   patches.reserve(static_cast<std::size_t>(count));
-  // A tick for every order would keep the user waiting for minutes; the run
-  // ticks once, at its end.
-  MessageBeepOn = false;
-  // The order on the form and the progress line are drawn when the screen
-  // is about to be shown; the last order is drawn whatever the time.
-  int unshown = 0;
-  // The pass reads the chain start alone; an order shown is read whole.
+  // The pass reads the chain start alone.
   const FieldPick chainStart{field};
-  auto show = [&](int p) {
-    ReadRecordAt(table, static_cast<std::uint16_t>(p));
-    PaintFormValues();
-    Say(ProgressText(p, count));
-    unshown = 0;
-  };
   RecordReadRun reads;
   for (int p = 1; p <= count; ++p) {
     // A position whose record the file does not hold has no values of its own.
     if (!ReadPickedFieldsAt(table, static_cast<std::uint16_t>(p), chainStart)) continue;
     const std::uint16_t r = CurrentTable.CurrentRecordNumber;
     const std::int32_t first = TextToLong(FieldValues[static_cast<std::size_t>(field)]);
-    if (ProgressWorthShowing(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(count))) show(p);
-    else unshown = p;
+    watcher.OrderReached(p, count);
     if (first == 0) continue;
     if (first < 0 || first >= records || copied[static_cast<std::size_t>(first)]) {
       // The chain start lies outside the file (or in a chain copied already):
@@ -253,87 +246,114 @@ std::optional<ShortString> Redefine(const ShortString& table, const Names& names
     }
     ShortString text = LongToText(out.NextNumber(), width);
     if (static_cast<int>(text.size()) > width) {
-      if (unshown == p) show(p);
-      return "Pole ZALUZIA je prilis kratke pre cislo "_cp + LongToText(out.NextNumber(), 0) +
-             ", redefinicia sa nekonala."_cp;
+      watcher.PassStopped();
+      return Refused("Pole ZALUZIA je prilis kratke pre cislo "_cp + LongToText(out.NextNumber(), 0) +
+                     ", redefinicia sa nekonala."_cp);
     }
     patches.push_back({r, text.str()});
     ChainCopy copy = CopyChain(old, copied, first, out);
     if (copy.writeFailed) {
-      if (unshown == p) show(p);
-      return diskFull;
+      watcher.PassStopped();
+      return Failed(blindsAsideName, diskFull);
     }
     if (copy.damaged) ++damagedChains;
     Step();
   }
-  if (unshown != 0) show(unshown);
-  if (!out.Flush() || !blindsAside.Close()) {
-    return diskFull;
-  }
+  watcher.PassStopped();
+  if (!out.Flush() || !blindsAside.Close()) return Failed(blindsAsideName, diskFull);
   Step();
 
   // The orders table with the new chain starts, written aside whole.
   AsideFile ordersAside;
   if (!ordersAside.Create(names.ordersAside, ModeOf(names.orders)) ||
       !CopyWithPatches(names.orders, ordersAside, patches, field) || !ordersAside.Close()) {
-    return diskFull;
+    return Failed(ordersAsideName, diskFull);
   }
   Step();
-  if (!CommitFileSwap(swaps)) {
-    return diskFull;
-  }
+  if (!CommitFileSwap(swaps)) return Failed("zaluzie.dat"_cp, diskFull);
   Step();
   return std::nullopt;
 }
 
+// The screen of the work: the frame, the form with the order being copied,
+// and the progress line, drawn when the screen is about to be shown (the
+// last order whatever the time).
+class RedefinitionScreen final : public RedefinitionWatcher {
+ public:
+  void Starting() override { DrawFrame(1, 1, 80, 24, " Redefinicia databazi "_cp, " ESC-Zrus "_cp, Settings.POZALU); }
+  void TableOpened(const ShortString& table) override {
+    table_ = table;
+    LoadFormTemplate(table);
+    // A tick for every order would keep the user waiting for minutes; the
+    // run ticks once, at its end.
+    MessageBeepOn = false;
+  }
+  void OrderReached(int position, int count) override {
+    count_ = count;
+    if (ProgressWorthShowing(static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(count))) Show(position);
+    else unshown_ = position;
+  }
+  void PassStopped() override {
+    if (unshown_ != 0) Show(unshown_);
+  }
+
+ private:
+  // An order shown is read whole.
+  void Show(int position) {
+    ReadRecordAt(table_, static_cast<std::uint16_t>(position));
+    PaintFormValues();
+    Say(ProgressText(position, count_));
+    unshown_ = 0;
+  }
+  ShortString table_;
+  int count_ = 0, unshown_ = 0;
+};
+
 }  // namespace
 
-void RedefineDatabase() {
-  const ShortString table = Settings.ZALU_FOR;
+RedefinitionOutcome RedefineBlinds(const ShortString& table, RedefinitionWatcher& watcher) {
   // A journal left alone blocks every swap: said before anything is deleted.
-  if (CompletePendingFileSwap() == PendingSwap::kUntrusted) {
-    Say(kUntrustedJournalText);
-    return;
-  }
+  if (CompletePendingFileSwap() == PendingSwap::kUntrusted) return Refused(kUntrustedJournalText);
   // 1. The record order is built afresh in record-number order.
-  RunShellCommand("del "_cp + table + ".ind"_cp);
-  if (FileExists(table + ".ind"_cp, 0)) {
-    Say("Subor "_cp + table + ".ind sa neda zmazat, redefinicia sa nekonala."_cp);
-    return;
-  }
+  const ShortString order = table + ".ind"_cp;
+  RunShellCommand("del "_cp + order);
+  if (FileExists(order, 0)) return Failed(order, "Subor "_cp + order + " sa neda zmazat, redefinicia sa nekonala."_cp);
   // The filter's undo copy was an order of the old table: it goes with it.
   if (FileExists(table + "1.ind"_cp, 0)) RunShellCommand("del "_cp + table + "1.ind"_cp);
   auto names = ResolveNames(table);
-  if (!names) {
-    Say("Nemozny pristup na disk."_cp);
-    return;
-  }
+  if (!names) return Refused("Nemozny pristup na disk."_cp);
   // 2. The old blinds are read whole; the new ones are written aside.
   auto old = ReadWholeFile(names->blinds);
   if (!old) {
     if (errno != ENOENT && errno != EISDIR) RuntimeError(DosErrorFromErrno(errno));
-    Say("Subor zaluzie.dat nejestvuje, redefinicia sa nekonala."_cp);
-    return;
+    return Refused("Subor zaluzie.dat nejestvuje, redefinicia sa nekonala."_cp);
   }
   std::vector<FileSwap> swaps = {{names->blindsAside, names->blinds}, {names->ordersAside, names->orders}};
-  if (!PrepareFileSwap(swaps)) {
-    Say("Subor zaluzie.$$$ sa neda vytvorit, redefinicia sa nekonala."_cp);
-    return;
-  }
+  if (!PrepareFileSwap(swaps))
+    return Failed("zaluzie.$$$"_cp, "Subor zaluzie.$$$ sa neda vytvorit, redefinicia sa nekonala."_cp);
   Step();
   int damagedChains = 0;
-  const bool ticking = MessageBeepOn;
-  std::optional<ShortString> failure = Redefine(table, *names, *old, swaps, damagedChains);
-  MessageBeepOn = ticking;
-  if (failure) {
-    AbandonFileSwap(swaps);
-    OpenTable(table);
-    Say(*failure);
-    return;
-  }
-  // The table is open again on its new file.
+  std::optional<RedefinitionOutcome> failure = Redefine(table, *names, *old, swaps, watcher, damagedChains);
+  if (failure) AbandonFileSwap(swaps);
+  // The table is open again, on its new file when the work went through.
   OpenTable(table);
+  if (failure) return *failure;
+  if (damagedChains > 0) return {Kind::kChainsCut, damagedChains, {}, {}};
+  return {};
+}
+
+RedefinitionOutcome RedefineBlinds(const ShortString& table) {
+  RedefinitionWatcher unseen;
+  return RedefineBlinds(table, unseen);
+}
+
+void RedefineDatabase() {
+  const bool ticking = MessageBeepOn;
+  RedefinitionScreen screen;
+  const RedefinitionOutcome outcome = RedefineBlinds(Settings.ZALU_FOR, screen);
+  MessageBeepOn = ticking;
+  if (!outcome.Succeeded()) return Say(outcome.reason);
   ShowMessage(ShortString(), message_mode::kStand);
-  if (damagedChains > 0)
-    Say("Poskodene retazce zaluzii: "_cp + LongToText(damagedChains, 0) + ", skratene pri redefinicii."_cp);
+  if (outcome.kind == Kind::kChainsCut)
+    Say("Poskodene retazce zaluzii: "_cp + LongToText(outcome.chainsCut, 0) + ", skratene pri redefinicii."_cp);
 }

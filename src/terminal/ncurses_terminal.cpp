@@ -13,15 +13,18 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "terminal/fatal.h"
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
+#include "terminal/palette.h"
 #include "terminal/terminal_guard.h"
 #include "text/cp852.h"
 
@@ -157,6 +160,40 @@ void ChooseCharacterLocale() {
 // PC colour numbers have red and blue the other way round from ANSI's.
 short AnsiColour(int pc) { return static_cast<short>((pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1)); }
 
+// The sequences that give the terminal the VGA palette and its own colours
+// back: terminfo's initc and oc where it says the colours can be set (xterm-
+// 256color's OSC 4 and OSC 104, the Linux console's own), else OSC 4 for a
+// terminal of xterm's kind (TERM=xterm's entry does not say it, though
+// xterm, VTE, konsole, kitty and foot all take it); none elsewhere.
+struct PaletteSequences {
+  std::string set, reset;
+};
+
+PaletteSequences VgaPaletteSequences() {
+  PaletteSequences palette;
+  const char* initc = TerminfoString("initc");
+  const char* originalColours = TerminfoString("oc");
+  const char* term = std::getenv("TERM");
+  const std::string_view type = term ? term : "";
+  const bool xtermKind = type.starts_with("xterm") || type.starts_with("foot");
+  if (!(initc && originalColours && tigetflag(const_cast<char*>("ccc")) > 0) && !xtermKind) return palette;
+  // terminfo counts each part of a colour from 0 to 1000; rounded up, it comes back as the same byte.
+  auto thousandths = [](std::uint8_t part) { return (part * 1000 + 254) / 255; };
+  for (int ansi = 0; ansi < 16; ++ansi) {
+    const Rgb vga = kVgaPalette[static_cast<std::size_t>(AnsiColour(ansi))];
+    const int r = thousandths(vga.red), g = thousandths(vga.green), b = thousandths(vga.blue);
+    if (initc && originalColours) {
+      if (const char* filled = tiparm(initc, ansi, r, g, b)) palette.set += WithoutPadding(filled);
+    } else {
+      char osc[32];
+      std::snprintf(osc, sizeof osc, "\x1b]4;%d;rgb:%02X/%02X/%02X\x1b\\", ansi, vga.red, vga.green, vga.blue);
+      palette.set += osc;
+    }
+  }
+  palette.reset = initc && originalColours ? WithoutPadding(originalColours) : "\x1b]104\x07";
+  return palette;
+}
+
 void WriteToTerminal(std::string_view text) {
   std::fflush(stdout);
   guard::WriteAll(STDOUT_FILENO, text.data(), text.size());
@@ -194,6 +231,7 @@ NcursesTerminal::NcursesTerminal() {
   updateSequences();
   guard::KeepStderr();
   guard::MarkTaken();
+  WriteToTerminal(setPalette_);
 
   askToGrow();
   wclear(stdscr);
@@ -212,6 +250,9 @@ void NcursesTerminal::setUpColours() {
     colourMode_ = 0;
     return;
   }
+  PaletteSequences palette = VgaPaletteSequences();
+  setPalette_ = std::move(palette.set);
+  resetPalette_ = std::move(palette.reset);
   for (int background = 0; background < 8; ++background)
     for (int foreground = 0; foreground < colourMode_; ++foreground) {
       int pair = background * colourMode_ + foreground;
@@ -239,6 +280,8 @@ void NcursesTerminal::updateSequences() {
     enterSequence_ = wholeScreen + keyReportingOn();
     leave += Capability("cup", std::max(rows_ - 1, 0), 0) + "\r\n";
   }
+  enterSequence_ += setPalette_;
+  leave += resetPalette_;
   guard::SetLeaveSequence(leave, alternate);
 }
 

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "config/settings_record.h"
 #include "disk/disk_fixture.h"
 #include "disk/redefine.h"
 #include "support/reset_state.h"
 #include "support/scenario.h"
+#include "support/scratch_folder.h"
+#include "terminal/console.h"
+#include "terminal/reporter.h"
 #include "text/cp852.h"
 
 namespace {
@@ -90,7 +96,9 @@ TEST(Redefinition, DamagedChainsEndWhereTheyBreakAndTheRunStaysConsistent) {
   ScenarioRun run = scenario.Run("F7 F4");
   EXPECT_EQ(run.exitCode, 125) << run.output;
   ASSERT_TRUE(run.end);
-  EXPECT_NE((*run.end)[24].find("Poskodene retazce zaluzii: 5"), std::string::npos) << (*run.end)[24];
+  // The message alone on its line: nothing of the progress text before it.
+  const std::string told = " Poskodene retazce zaluzii: 5, skratene pri redefinicii.";
+  EXPECT_EQ((*run.end)[24], told + std::string(80 - told.size(), ' '));
   // Each chain keeps what it had up to the break and ends there.
   EXPECT_EQ(CheckChains(dir, {3, 1, 0, 2, 1}), "");
   EXPECT_EQ(ReadBlinds(dir / "zaluzie.dat").size(), 1u + 3 + 1 + 2 + 1);
@@ -135,6 +143,57 @@ TEST(Redefinition, WhatCannotBeDoneChangesNothing) {
     EXPECT_EQ(fs::exists(dir / "zaluzie.dat"), c.blindsFile);
     for (const char* name : {"zakazky.$$1", "vymena.$$1", "vymena.$$2"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
   }
+}
+
+// The work alone, as lamelio-check's repair runs it: no terminal, no
+// reporter, and what happened in the outcome (the screen's texts aside).
+TEST(Redefinition, TheWorkNeedsNoTerminalAndReturnsWhatHappened) {
+  using Kind = RedefinitionOutcome::Kind;
+  const struct {
+    const char* what;
+    std::vector<int> starts;
+    int width;
+    bool blindsFile, workFileBlocked;
+    Kind kind;
+    int chainsCut;
+    const char* file;
+  } cases[] = {
+      {"sound", {9, 1}, 5, true, false, Kind::kDone, 0, ""},
+      {"two chains cut", {9, 1, 500, 10}, 5, true, false, Kind::kChainsCut, 2, ""},
+      {"ZALUZIA too narrow", {9, 1}, 1, true, false, Kind::kRefused, 0, ""},
+      {"no zaluzie.dat", {9, 1}, 5, false, false, Kind::kRefused, 0, ""},
+      {"zaluzie.$$$ cannot be made", {9, 1}, 5, true, true, Kind::kFailed, 0, "zaluzie.$$$"},
+  };
+  const char* comspec = std::getenv("COMSPEC");
+  const std::string saved = comspec ? comspec : "";
+  setenv("COMSPEC", LAMELIO_TOOLS_DIR "/lamelio-cmd", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    ResetAllState();
+    InstallTerminal(nullptr);
+    InstallReporter(nullptr);
+    InstallLineWriter(nullptr);
+    BlindsFile old(19);
+    old.Chain(1, {9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+    old.Chain(2, {1, 2});
+    if (c.blindsFile) old.Write(scratch.work() / "zaluzie.dat");
+    if (c.workFileBlocked) fs::create_directory(scratch.work() / "zaluzie.$$$");
+    MakeOrders(scratch.work(), c.starts, c.width);
+
+    const RedefinitionOutcome outcome = RedefineBlinds("zakazky"_cp);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.chainsCut, c.chainsCut);
+    EXPECT_EQ(outcome.file.str(), c.file);
+    EXPECT_EQ(outcome.Succeeded(), outcome.reason.empty()) << cp852::ToUtf8(outcome.reason);
+    if (outcome.Succeeded()) {
+      const std::vector<int> blinds = c.kind == Kind::kDone ? std::vector<int>{10, 2} : std::vector<int>{10, 2, 0, 0};
+      EXPECT_EQ(CheckChains(scratch.work(), blinds), "");
+    }
+  }
+  if (comspec) setenv("COMSPEC", saved.c_str(), 1);
+  else unsetenv("COMSPEC");
+  ResetAllState();
 }
 
 // A journal the program did not write blocks the swap; the redefinition

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,23 @@ TEST(RoomRule, TheHarnessIncludesOnlyRoomsAndNoRoomIncludesIt) {
   WriteFile(src / "shell/a.cpp", "#include \"harness/key_script.h\"\n");
   EXPECT_EQ(RoomRuleViolations(src),
             (std::vector<std::string>{"shell/a.cpp:1: room shell includes harness/, a room above it"}));
+}
+
+// The harness is linked by the headless driver and the tests; the program
+// and its installation check hold none of it.
+TEST(RoomRule, TheProgramsHoldNoHarnessCode) {
+  for (const std::string& program : {std::string(LAMELIO_PROGRAM), std::string(LAMELIO_TOOLS_DIR) + "/lamelio-check"}) {
+    SCOPED_TRACE(program);
+    std::FILE* pipe = popen(("nm -C '" + program + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string symbols;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) symbols.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0) << symbols.substr(0, 200);
+    EXPECT_NE(symbols.find("OpenTable"), std::string::npos) << "nm read no symbols";
+    for (const char* harness : {"ScriptedTerminal", "ParseKeyScript"})
+      EXPECT_EQ(symbols.find(harness), std::string::npos) << harness;
+  }
 }
 
 TEST(RoomRule, AnUpwardIncludeOrAnUnknownRoomIsNamedWithItsFileAndLine) {

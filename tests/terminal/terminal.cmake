@@ -13,3 +13,7 @@ foreach(scenario probe-stderr probe-kitty probe-modify-other-keys probe-crash pr
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tmux_test.sh $<TARGET_FILE:lamelio-terminal-probe> ${scenario})
   set_tests_properties(terminal.${scenario} PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77)
 endforeach()
+
+# The palette test runs the probe on a pty of its own.
+target_compile_definitions(lamelio_tests PRIVATE LAMELIO_TERMINAL_PROBE="$<TARGET_FILE:lamelio-terminal-probe>")
+add_dependencies(lamelio_tests lamelio-terminal-probe)
