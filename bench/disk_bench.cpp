@@ -36,17 +36,19 @@ constexpr int kOrders = 20000;
 constexpr int kBlindsPerOrder = 3;
 constexpr int kSpareRecords = 5000;
 
-// zakazky.dbf: CISLO N(5), ZALUZIA N(5) and a text field to 350 bytes.
+// zakazky.dbf: the fields an orders table must have and a text field to 350 bytes.
 std::string MakeOrders(const std::vector<int>& starts) {
   const int length = 350;
-  const std::vector<BenchField> fields = {{"CISLO", 'N', 5}, {"ZALUZIA", 'N', 5}, {"POZNAMKA", 'C', length - 11}};
+  const std::vector<BenchField> fields = {{"POR_CIS", 'N', 5}, {"ZMAZ", 'C', 1},    {"S", 'C', 1},
+                                          {"SYMC", 'C', 5},    {"ZALUZIA", 'N', 6}, {"FAX", 'N', 5},
+                                          {"POZNAMKA", 'C', length - 24}};
   std::string out = DbfHeader(fields, starts.size());
   for (std::size_t r = 0; r < starts.size(); ++r) {
     char fieldsText[32];
-    std::snprintf(fieldsText, sizeof fieldsText, "%5zu%5d", r + 1, starts[r]);
+    std::snprintf(fieldsText, sizeof fieldsText, "%5zu  S1   %6d    0", r + 1, starts[r]);
     out += ' ';
     out += fieldsText;
-    out += std::string(length - 11, 'x');
+    out += std::string(length - 24, 'x');
   }
   out += '\x1A';
   return out;
@@ -81,7 +83,7 @@ struct Installation {
   Installation() {
     fs::create_directory("disketa");
     std::ofstream("lamelio.map") << "A: = disketa\n";
-    std::ofstream("zakazky.frm") << " Zakazka $(:CISLO)  zaluzie $(:ZALUZIA)\r\n";
+    std::ofstream("zakazky.frm") << " Zakazka $(:POR_CIS)  zaluzie $(:ZALUZIA)\r\n";
     std::vector<int> starts;
     blinds = MakeBlinds(starts);
     orders = MakeOrders(starts);
@@ -117,8 +119,11 @@ void BM_ArchiveThenRestore(benchmark::State& state) {
     terminal.addSteps(ParseKeyScript("\"a\" \"a\" idle").steps);
     ArchiveOrRestore(2);
   }
+  // A restore that was refused would be measured as quick.
+  const bool restored = ConsoleScreen().at(2, 25).ch == 'A' && ConsoleScreen().at(9, 25).ch == 'z';
   InstallTerminal(nullptr);
   if (!fs::exists("disketa/archiv/archiv.exe")) state.SkipWithError("no archive was made");
+  if (!restored) state.SkipWithError("the restore was refused");
 }
 BENCHMARK(BM_ArchiveThenRestore)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <csignal>
 #include <optional>
 
 #include "terminal/key_codes.h"
@@ -136,6 +137,11 @@ class Parser {
     if (name == "snap" || name == "idle") {
       if (*count != 1) return Fail(token, std::string(name) + " takes no repeat count");
       result_.steps.push_back(ScriptStep{name == "snap" ? ScriptStep::Kind::Snap : ScriptStep::Kind::Idle, {}});
+      return;
+    }
+    if (name == "hangup" || name == "terminate") {
+      if (*count != 1) return Fail(token, std::string(name) + " takes no repeat count");
+      result_.steps.push_back(ScriptStep{ScriptStep::Kind::EndRequest, {}, name == "hangup" ? SIGHUP : SIGTERM});
       return;
     }
     std::optional<Key> key = KeyByName(name);

@@ -15,6 +15,10 @@
 //   idle     no key counts as waiting until the program next waits for one,
 //            so that work which polls the keyboard (a report, a count, a
 //            copy) runs to its end before the keys after it are typed
+//   hangup, terminate
+//            the window is closed (SIGHUP) or the program is killed
+//            politely (SIGTERM) when it next looks at the keyboard: from
+//            then on every key it reads is Esc, as on the real terminal
 
 #include <cstddef>
 #include <string>
@@ -24,8 +28,9 @@
 #include "terminal/terminal.h"
 
 struct ScriptStep {
-  enum class Kind { Key, Snap, Idle } kind = Kind::Key;
+  enum class Kind { Key, Snap, Idle, EndRequest } kind = Kind::Key;
   Key key{};
+  int signal = 0;  // of an end request
   friend bool operator==(const ScriptStep&, const ScriptStep&) = default;
 };
 

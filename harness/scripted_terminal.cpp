@@ -56,11 +56,18 @@ std::size_t ScriptedTerminal::keysLeft() const {
 
 void ScriptedTerminal::present(const Screen& screen) { lastScreen_ = &screen; }
 
+// An end request is noted at the same look, as a signal is when it comes.
 void ScriptedTerminal::takeSnaps(const Screen& screen) {
   lastScreen_ = &screen;
-  while (!steps_.empty() && steps_.front().kind == ScriptStep::Kind::Snap) {
+  for (;;) {
+    if (!steps_.empty() && steps_.front().kind == ScriptStep::Kind::Snap) {
+      writeSnapshot(screen, "--- snap " + std::to_string(++snapCount_));
+    } else if (!steps_.empty() && steps_.front().kind == ScriptStep::Kind::EndRequest) {
+      if (endRequested_ == 0) endRequested_ = steps_.front().signal;
+    } else {
+      return;
+    }
     steps_.pop_front();
-    writeSnapshot(screen, "--- snap " + std::to_string(++snapCount_));
   }
 }
 
@@ -69,11 +76,11 @@ bool ScriptedTerminal::idleAhead() const { return !steps_.empty() && steps_.fron
 // Waiting for a key ends every idle step before it.
 void ScriptedTerminal::waitForKey(const Screen& screen) {
   takeSnaps(screen);
-  while (idleAhead()) {
+  while (idleAhead() && endRequested_ == 0) {
     steps_.pop_front();
     takeSnaps(screen);
   }
-  if (steps_.empty()) onKeysRanOut_();
+  if (steps_.empty() && endRequested_ == 0) onKeysRanOut_();
 }
 
 namespace {
@@ -89,7 +96,8 @@ std::string MessageLineText(const Screen& screen) {
 Key ScriptedTerminal::waitKey(const Screen& screen) {
   if (recording_) screensAtKeys_.push_back(screen);
   waitForKey(screen);
-  if (steps_.empty()) return Key{kKeyEsc, 0, false};  // a handler that did not end the run
+  // After an end request every key is Esc; without keys, a handler did not end the run.
+  if (endRequested_ != 0 || steps_.empty()) return Key{kKeyEsc, 0, false};
   Key key = steps_.front().key;
   steps_.pop_front();
   return key;
@@ -102,7 +110,7 @@ void ScriptedTerminal::awaitKey(const Screen& screen) {
 
 bool ScriptedTerminal::keyWaiting() {
   takeSnaps(*lastScreen_);
-  return !steps_.empty() && !idleAhead();
+  return endRequested_ != 0 || (!steps_.empty() && !idleAhead());
 }
 
 // A snap is taken at the next look.

@@ -73,6 +73,7 @@ class ScriptedTerminal final : public Terminal {
   void tone(int hertz, int milliseconds) override;
   SystemDate today() override { return date_; }
   void noteChildProcess(std::string_view commandLine) override;
+  int endRequested() override { return endRequested_; }
   void restore() override;
   void finish(const Screen& screen, int exitCode) override;
 
@@ -91,6 +92,7 @@ class ScriptedTerminal final : public Terminal {
   SystemDate date_;
   long long clockMs_ = 0;
   int snapCount_ = 0;
+  int endRequested_ = 0;  // the signal of a `hangup` or `terminate` taken
   bool endWritten_ = false;
   std::ostream* screenOut_ = nullptr;
   std::ostream* logOut_ = nullptr;

@@ -133,8 +133,15 @@ std::optional<CommandLine> Parse(std::string_view line, std::string& error) {
   return parsed;
 }
 
-// The path of a DOS name; wildcards, switches and unmapped drives are errors.
+bool IsNul(const std::string& name) { return DosDeviceNamed(name) == DosDevice::kNul; }
+
+// The path of a DOS name; wildcards, switches, device names and unmapped
+// drives are errors. (The commands that give nul a meaning look for it first.)
 std::optional<fs::path> Resolve(const std::string& name, std::string& error) {
+  if (DosDeviceNamed(name) != DosDevice::kNone) {
+    error = "a device, not a file: " + name;
+    return std::nullopt;
+  }
   if (name.find_first_of("*?") != std::string::npos) {
     error = "wildcards are not supported: " + name;
     return std::nullopt;
@@ -186,6 +193,7 @@ bool Pump(int from, int to, int& err) {
 
 int Type(const std::vector<std::string>& args, bool toNul) {
   if (args.size() != 1) return Fail("type wants one file name");
+  if (IsNul(args[0])) return 0;  // nul reads as empty
   std::string error;
   auto path = Resolve(args[0], error);
   if (!path) return Fail(error);
@@ -222,11 +230,16 @@ int MakeFolder(const std::vector<std::string>& args) {
 }
 
 // The file that `copy` replaces: a folder target takes the first source's
-// name, and a link is followed so that the link itself stays.
-fs::path CopyTarget(const std::string& targetName, const fs::path& firstSource) {
+// name, and a link is followed so that the link itself stays. Nothing for
+// nul: the first source nul, into a folder, names the device too.
+std::optional<fs::path> CopyTarget(const std::string& targetName, const std::optional<fs::path>& firstSource) {
+  if (IsNul(targetName)) return std::nullopt;
   fs::path target = *ResolveDosName(targetName);
   std::error_code ec;
-  if (fs::is_directory(target, ec)) target = *ResolveDosName(targetName + "\\" + firstSource.filename().string());
+  if (fs::is_directory(target, ec)) {
+    if (!firstSource) return std::nullopt;
+    target = *ResolveDosName(targetName + "\\" + firstSource->filename().string());
+  }
   if (fs::is_symlink(target, ec)) {
     fs::path real = fs::canonical(target, ec);
     if (!ec) target = real;
@@ -299,32 +312,42 @@ int Copy(const std::vector<std::string>& args) {
   if (i + 1 != args.size() || args[i] == "+") return Fail("copy wants: copy SOURCE [+ SOURCE ...] TARGET");
   const std::string& targetName = args[i];
 
-  std::vector<fs::path> sources;
+  // A nul source adds nothing; a nul target takes the sources and keeps nothing.
+  std::vector<std::optional<fs::path>> sources;
   std::string error;
   for (const auto& name : sourceNames) {
+    if (IsNul(name)) {
+      sources.emplace_back();
+      continue;
+    }
     auto path = Resolve(name, error);
     if (!path) return Fail(error);
-    sources.push_back(*path);
+    sources.emplace_back(*path);
   }
-  if (!Resolve(targetName, error)) return Fail(error);
-  fs::path target = CopyTarget(targetName, sources.front());
+  if (!IsNul(targetName) && !Resolve(targetName, error)) return Fail(error);
+  const std::optional<fs::path> target = CopyTarget(targetName, sources.front());
 
-  ReplaceFile temporary(target, CopyTemporary());
-  if (!temporary.Create()) return FailErrno("copy", targetName, errno);
+  std::optional<ReplaceFile> temporary;
+  if (target) {
+    temporary.emplace(*target, CopyTemporary());
+    if (!temporary->Create()) return FailErrno("copy", targetName, errno);
+  }
   auto abandon = [&](const std::string& name, int err) {
-    temporary.Abandon();
+    if (temporary) temporary->Abandon();
     return FailErrno("copy", name, err);
   };
 
   for (std::size_t s = 0; s < sources.size(); ++s) {
+    if (!sources[s]) continue;
     int err = 0;
-    int in = OpenSource(sources[s], err);
+    int in = OpenSource(*sources[s], err);
     if (in < 0) return abandon(sourceNames[s], err);
-    bool ok = Pump(in, temporary.fd(), err);
+    bool ok = Pump(in, temporary ? temporary->fd() : -1, err);
     close(in);
     if (!ok) return abandon(sourceNames[s], err);
   }
-  if (fchmod(temporary.fd(), NewFileMode(target)) != 0 || !temporary.Commit()) return abandon(targetName, errno);
+  if (!temporary) return 0;
+  if (fchmod(temporary->fd(), NewFileMode(*target)) != 0 || !temporary->Commit()) return abandon(targetName, errno);
   return 0;
 }
 

@@ -1,12 +1,11 @@
 #include "disk/file_swap.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +14,7 @@
 #include "files/fault_point.h"
 #include "files/file_changes.h"
 #include "files/replace_file.h"
+#include "files/whole_file.h"
 #include "terminal/fatal.h"
 #include "text/cp852.h"
 #include "ui/window.h"
@@ -29,9 +29,10 @@ constexpr std::string_view kCommitted = "committed\n";
 constexpr std::string_view kTrailer = "end\n";
 
 // A component of a name that stays where it is: no "..", no root, no
-// separator of either kind, no control byte.
+// separator of either kind, no control byte, and short enough for the
+// system to name a file by it.
 bool IsPlainComponent(const std::string& part) {
-  if (part.empty() || part == "." || part == "..") return false;
+  if (part.empty() || part == "." || part == ".." || part.size() > NAME_MAX) return false;
   for (unsigned char c : part)
     if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return false;
   return true;
@@ -48,7 +49,7 @@ bool IsWorkName(const std::string& name) {
 // A name relative to the working folder, made of plain components, whose
 // folder (when it has one) really lies inside the working folder.
 bool IsInsideWorkingFolder(const fs::path& name) {
-  if (name.empty() || !name.is_relative()) return false;
+  if (name.empty() || !name.is_relative() || name.native().size() >= PATH_MAX) return false;
   for (const fs::path& part : name)
     if (!IsPlainComponent(part.string())) return false;
   if (name.parent_path().empty()) return true;
@@ -178,12 +179,11 @@ PendingSwap CompletePendingFileSwap() {
   SweepTemporaries(".", kFileSwapJournal);
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(kFileSwapJournal, ec))) return PendingSwap::kNone;
-  // The journal is replaced whole: one that cannot be read, or that names
-  // anything but the program's own files, was not written by the program.
-  std::ifstream in(kFileSwapJournal, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Journal journal = in.bad() || !fs::is_regular_file(kFileSwapJournal, ec) ? Journal{} : ReadJournal(text);
-  in.close();
+  // The journal is replaced whole: one that cannot be read (a folder under
+  // its name among them), or that names anything but the program's own
+  // files, was not written by the program.
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(kFileSwapJournal);
+  Journal journal = bytes ? ReadJournal(std::string(bytes->begin(), bytes->end())) : Journal{};
   auto trusted = [](const FileSwap& s) { return TrustedSwap(s) && FilesFitTheSwap(s); };
   if (!journal.sound || !std::all_of(journal.swaps.begin(), journal.swaps.end(), trusted))
     return PendingSwap::kUntrusted;

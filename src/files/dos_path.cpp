@@ -75,3 +75,14 @@ bool NameLeavesItsFolder(std::string_view dosName) {
                 DriveFolder(dosName[0]).has_value();
   return mapped && !ResolveDosName(dosName);
 }
+
+DosDevice DosDeviceNamed(std::string_view dosName) {
+  std::string_view last = dosName.substr(dosName.find_last_of("\\/:") + 1);
+  last = last.substr(0, last.find('.'));
+  static constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "CLOCK$", "COM1", "COM2",
+                                                  "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
+  if (SameIgnoringCase(last, "NUL")) return DosDevice::kNul;
+  for (std::string_view device : kDevices)
+    if (SameIgnoringCase(last, device)) return DosDevice::kOther;
+  return DosDevice::kNone;
+}

@@ -22,3 +22,9 @@ inline std::optional<std::filesystem::path> ResolveDosName(const ShortString& do
 // True when the name's drive is mapped (or it has none) but the name leads
 // out of its folder, so that ResolveDosName gives nothing for it.
 bool NameLeavesItsFolder(std::string_view dosName);
+
+// The DOS devices: a name whose last component, up to its first dot, is a
+// device name (in any letter case, in any folder: "nul", "A:\LPT1.TXT")
+// stands for that device, never for a file.
+enum class DosDevice { kNone, kNul, kOther };
+DosDevice DosDeviceNamed(std::string_view dosName);

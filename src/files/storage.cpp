@@ -167,6 +167,15 @@ void ResetStorageState() {
 int Open(const fs::path& path, int flags, mode_t mode) {
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   const bool temporary = (flags & O_TMPFILE) == O_TMPFILE;
+  // A file without a write bit is write-protected, also for root, whom the
+  // system lets write anything: it is not opened for writing in place either.
+  if (writing && !temporary && geteuid() == 0) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+      Fail("open", path.string(), EACCES);
+      return -1;
+    }
+  }
   std::string key;
   if (writing && !temporary) {
     key = KeyOf(path);

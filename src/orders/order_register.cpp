@@ -42,6 +42,7 @@ struct RegisterState {
   bool conditionEntry = false;   // the form holds filter conditions, not an order
   SkipDirection skip = SkipDirection::Down;
   double totalArea = 0, blindCount = 0;  // the blinds of the shown order
+  bool leftAtOnce = false;               // a new order was refused: left without writing again
 };
 
 void NormalColours() { SetColors(Settings.PNZALU, Settings.FNZALU); }
@@ -89,9 +90,13 @@ void ReadOrderAt(const RegisterState& s, int position) {
 }
 
 // The order as it stands, and with it its blinds, reach the disk whenever
-// it is left.
-void SaveOrder(const RegisterState& s) {
-  if (!s.conditionEntry && WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position))) MakeWritesDurable();
+// it is left. False when the order could not be written (the message has
+// said so).
+bool SaveOrder(const RegisterState& s) {
+  if (s.conditionEntry) return true;
+  if (!WriteRecordAt(s.table, static_cast<std::uint16_t>(s.position))) return false;
+  MakeWritesDurable();
+  return true;
 }
 
 // The field of the deletion mark on the form (0 when the form lacks it).
@@ -162,10 +167,10 @@ void PreviousOrder(RegisterState& s) {
 }
 
 // A new order at the end of the table; its order number is its record number.
-// A table that can take no more records keeps showing the order it showed.
-void NewOrder(RegisterState& s) {
-  SaveOrder(s);
-  if (!TableCanTakeAnotherRecord()) return;
+// False when it was refused (the order shown not saved, a full table, a full
+// disk): the message has said why.
+bool NewOrder(RegisterState& s) {
+  if (!SaveOrder(s) || !TableCanTakeAnotherRecord()) return false;
   const int number = CurrentTable.LastRecordNumber + 1;
   // The new order's position is its number, unless a record order longer
   // than the table already shows an order there: it never replaces one. Nor
@@ -176,19 +181,22 @@ void NewOrder(RegisterState& s) {
   int position = number;
   if (number > CurrentTable.RecordCount + 1 || RecordNumberAt(s.table, static_cast<std::uint16_t>(number)) != 0)
     position = CurrentTable.RecordCount + 1;
-  if (position > kMaxPosition) return;
+  if (position > kMaxPosition) return false;
   for (int k = 1; k <= TableFieldCount(); ++k) FieldValueOf(k) = Blanks(k);
   if (int field = FieldNumberByName("POR_CIS"_cp); field != 0)
     FieldValueOf(field) = FittedToField(LongToText(number, TableFieldLength(field)), field);
-  WriteRecordAt(s.table, static_cast<std::uint16_t>(position));
-  if (CurrentTable.LastRecordNumber != number) {
-    ReadOrderAt(s, s.position);  // the append did not happen
-  } else {
-    s.position = position;
-    s.item = 1;
-  }
+  if (!WriteRecordAt(s.table, static_cast<std::uint16_t>(position)) || CurrentTable.LastRecordNumber != number)
+    return false;
+  s.position = position;
+  s.item = 1;
   PaintOrder(s);
+  return true;
 }
+
+// The user goes on typing the new customer after the message: on the order
+// shown before, those keys would overwrite it. So a refused new order leaves
+// the register, where they do nothing, and the message stays on its line.
+void LeaveAtOnce(RegisterState& s) { s.leftAtOnce = true; }
 
 // ---------------------------------------------------------------- editing
 
@@ -303,7 +311,7 @@ void HandleExtendedKey(RegisterState& s, std::uint8_t scan) {
       if (!s.conditionEntry) PreviousOrder(s);
       break;
     case kScanF4:
-      if (!s.conditionEntry && !FilterInForce()) NewOrder(s);
+      if (!s.conditionEntry && !FilterInForce() && !NewOrder(s)) LeaveAtOnce(s);
       break;
     case kScanF7:
     case ScanShiftF(7):
@@ -317,7 +325,7 @@ void HandleExtendedKey(RegisterState& s, std::uint8_t scan) {
       break;
     default: EditWithExtendedKey(s, scan); break;
   }
-  s.key = kInertKey;
+  s.key = s.leftAtOnce ? kKeyEsc : kInertKey;
 }
 
 // Ctrl with a label's capital letter selects that item; any other key with
@@ -427,5 +435,5 @@ void OrderRegister() {
     ShowMessage("Filter zapnuty !!!  Pocet="_cp + LongToText(CurrentTable.RecordCount, 3), message_mode::kStand);
   do RunPass(s);
   while (s.key != kKeyEsc);
-  SaveOrder(s);
+  if (!s.leftAtOnce) SaveOrder(s);
 }

@@ -28,6 +28,7 @@
 #include "table/file_io.h"
 #include "table/record_access.h"
 #include "table/table.h"
+#include "terminal/console.h"
 #include "text/cp852.h"
 #include "text/shared_texts.h"
 #include "ui/line_editor.h"
@@ -37,6 +38,7 @@ namespace {
 
 constexpr std::int16_t kMostPiecesOnALine = 999;
 const ShortString kCounterFile = "fax.dat"_cp;
+constexpr int kUnreadableCounterShown = 150;  // a second and a half
 
 void ShowDiskError() { ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey); }
 
@@ -402,9 +404,11 @@ std::optional<std::int16_t> FaxNumberToUse(std::int32_t number, std::optional<Ta
     return std::nullopt;
   }
   if (newFax) {
+    // An unreadable counter is told for a moment of its own: the sheet's
+    // message that follows covers the whole line.
     ShowMessage("Priradzujem nové číslo FAXu = "_cp + LongToText(faxNumber, 5) +
                     (counted.unreadable ? "  Súbor fax.dat je nečitateľný."_cp : "           "_cp),
-                message_mode::kStand);
+                counted.unreadable ? kUnreadableCounterShown : message_mode::kStand);
     taken = NumberUnorderedOrders(faxNumber);
     if (!taken) return std::nullopt;
   }
@@ -507,6 +511,11 @@ void JoinFaxItems(std::vector<FaxItem>& items) {
 
 std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxType) {
   const ShortString baseName = "f"_cp + TodayText(2);
+  // Asked to end (the window closed, at the number's question too): the run
+  // is abandoned before it numbers any order, and before its sheet replaces
+  // the one there. Orders numbered already wait for the next new FAX, whose
+  // number fax.dat still gives.
+  if (EndRequested()) return std::nullopt;
   std::optional<TakenPositions> taken;
   std::optional<std::int16_t> faxNumber = FaxNumberToUse(number, taken);
   if (!faxNumber) return std::nullopt;
@@ -515,6 +524,10 @@ std::optional<ShortString> MakeFaxSheet(std::int32_t number, std::uint8_t faxTyp
   if (count == 0) return std::nullopt;
   std::optional<std::vector<FaxItem>> sheetItems = PrepareSheetItems(baseName, count);
   if (!sheetItems) return std::nullopt;
+  if (EndRequested()) {
+    DeleteWorkFile(baseName + ".$$2"_cp);
+    return std::nullopt;
+  }
 
   ShowMessage("Vytváram textovú zostavu."_cp, 40);
   const ShortString sheetName = "faxy\\"_cp + baseName + ".txt"_cp;

@@ -247,7 +247,11 @@ class ReportRun {
     MessageBeepOn = false;
     StartReportPage(page_, lineCount_, report_, title_);
 
-    if (!WriteRecords(whole, totals)) return false;
+    // Cut off (a full disk, a closed window): the report of before stays.
+    if (!WriteRecords(whole, totals)) {
+      RunShellCommand("del "_cp + WorkFileName(templateName_));
+      return false;
+    }
 
     WriteCumulationBlock(report_, templateName_, totals);
     RunShellCommand("del "_cp + WorkFileName(templateName_));
@@ -257,7 +261,8 @@ class ReportRun {
   }
 
  private:
-  // Every position of the record order, until an Esc; false when a write failed.
+  // Every position of the record order, until an Esc; false when a write
+  // failed or the program was asked to end meanwhile (the window closed).
   bool WriteRecords(bool whole, Totals& totals) {
     const std::uint32_t count = CurrentTable.RecordCount;
     RecordReadRun reads;
@@ -268,6 +273,7 @@ class ReportRun {
       FillRecordImage(image_, placed_);
       if (whole && !WriteRecordImage()) return false;
       if (EscPressed()) {
+        if (EndRequested()) return false;
         ShowMessage(ShortString(), message_mode::kClear);
         ShowMessage("Prerušené užívateľom !!!"_cp, message_mode::kStand);
         break;

@@ -154,8 +154,9 @@ bool EscPressed() {
 }
 
 // Adds every order of the orders table, in its current record order, to the
-// records of its persons.
-void CountOrders(const Role& role, std::vector<WageRecord>& records) {
+// records of its persons. False when the program was asked to end meanwhile
+// (the window closed): a count cut off by that is no statement to write.
+bool CountOrders(const Role& role, std::vector<WageRecord>& records) {
   ShowMessage(""_cp, message_mode::kClear);
   ShowMessage("Prepočítavám mzdy ..."_cp, message_mode::kStand);
   MessageBeepOn = false;
@@ -194,6 +195,7 @@ void CountOrders(const Role& role, std::vector<WageRecord>& records) {
       record.orders += 1;
     }
     if (EscPressed()) {
+      if (EndRequested()) return false;
       ShowMessage(""_cp, message_mode::kClear);
       ShowMessage("Prerušené užívateľom !!!"_cp, message_mode::kStand);
       break;
@@ -201,6 +203,7 @@ void CountOrders(const Role& role, std::vector<WageRecord>& records) {
   }
   LeaveLastRecordRead(table, lastRead);
   if (lastTried != lastRead) blankCodes();
+  return true;
 }
 
 std::vector<std::uint8_t> WorkFileBytes(const std::vector<WageRecord>& records) {
@@ -303,7 +306,10 @@ WageOutcome MakeWageStatement(const ShortString& roleText, std::uint8_t mode) {
     return WageOutcome::NoCodeList;
   }
   std::vector<WageRecord> records = FillWageRecords(role, *entries, mode);
-  CountOrders(role, records);
+  if (!CountOrders(role, records)) {
+    RunShellCommand(deleteWorkFile);
+    return WageOutcome::Failed;
+  }
 
   // The work file is written once, after the count, as it stands at its end.
   bool written = WriteWholeFile(workFile, WorkFileBytes(records));

@@ -10,16 +10,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "terminal/fatal.h"
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
+#include "terminal/palette.h"
 #include "terminal/terminal_guard.h"
 #include "text/cp852.h"
 
@@ -118,16 +123,76 @@ void TakeProgramModes() {
   guard::SetProgramModes(modes);
 }
 
-// The terminal's character set from the environment, UTF-8 where it names
-// none. Only the character type: numbers keep the C decimal point.
+// The locale the environment asks for the character type, as setlocale reads it.
+std::string RequestedLocale() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') return value;
+  return "C";
+}
+
+// Whether a locale's name gives a character set other than UTF-8
+// ("sk_SK.ISO-8859-2"; "sk_SK.utf8" and "C" do not).
+bool NamesAnotherCharacterSet(std::string_view name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string set;
+  for (char c : name.substr(dot + 1, name.find('@') - dot - 1))
+    if (c != '-') set += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return set != "utf8";
+}
+
+// The terminal's character set from the environment, only the character
+// type (numbers keep the C decimal point). A locale that names no character
+// set (C, POSIX, or one not installed) is taken as UTF-8, which every
+// terminal of today speaks. A locale of another character set is refused
+// before the terminal is touched: none of them holds both the frames' lines
+// and the Slovak letters, so the screen could not show what is stored.
 void ChooseCharacterLocale() {
-  std::setlocale(LC_CTYPE, "");
-  std::string_view codeset = nl_langinfo(CODESET);
-  if (codeset != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+  const bool installed = std::setlocale(LC_CTYPE, "") != nullptr;
+  if (std::string_view(nl_langinfo(CODESET)) == "UTF-8") return;
+  const std::string requested = RequestedLocale();
+  const bool plain = std::string_view(nl_langinfo(CODESET)) == "ANSI_X3.4-1968";
+  if ((installed && !plain) || NamesAnotherCharacterSet(requested))
+    EndWithMessage("lamelio: the locale \"" + requested + "\" is not UTF-8; start with LC_ALL=C.UTF-8", 1);
+  std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 // PC colour numbers have red and blue the other way round from ANSI's.
 short AnsiColour(int pc) { return static_cast<short>((pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1)); }
+
+// The sequences that give the terminal the VGA palette and its own colours
+// back: terminfo's initc and oc where it says the colours can be set (xterm-
+// 256color's OSC 4 and OSC 104, the Linux console's own), else OSC 4 for a
+// terminal of xterm's kind (TERM=xterm's entry does not say it, though
+// xterm, VTE, konsole, kitty and foot all take it); none elsewhere.
+struct PaletteSequences {
+  std::string set, reset;
+};
+
+PaletteSequences VgaPaletteSequences() {
+  PaletteSequences palette;
+  const char* initc = TerminfoString("initc");
+  const char* originalColours = TerminfoString("oc");
+  const char* term = std::getenv("TERM");
+  const std::string_view type = term ? term : "";
+  const bool xtermKind = type.starts_with("xterm") || type.starts_with("foot");
+  if (!(initc && originalColours && tigetflag(const_cast<char*>("ccc")) > 0) && !xtermKind) return palette;
+  // terminfo counts each part of a colour from 0 to 1000; rounded up, it comes back as the same byte.
+  auto thousandths = [](std::uint8_t part) { return (part * 1000 + 254) / 255; };
+  for (int ansi = 0; ansi < 16; ++ansi) {
+    const Rgb vga = kVgaPalette[static_cast<std::size_t>(AnsiColour(ansi))];
+    const int r = thousandths(vga.red), g = thousandths(vga.green), b = thousandths(vga.blue);
+    if (initc && originalColours) {
+      if (const char* filled = tiparm(initc, ansi, r, g, b)) palette.set += WithoutPadding(filled);
+    } else {
+      char osc[32];
+      std::snprintf(osc, sizeof osc, "\x1b]4;%d;rgb:%02X/%02X/%02X\x1b\\", ansi, vga.red, vga.green, vga.blue);
+      palette.set += osc;
+    }
+  }
+  palette.reset = initc && originalColours ? WithoutPadding(originalColours) : "\x1b]104\x07";
+  return palette;
+}
 
 void WriteToTerminal(std::string_view text) {
   std::fflush(stdout);
@@ -166,6 +231,7 @@ NcursesTerminal::NcursesTerminal() {
   updateSequences();
   guard::KeepStderr();
   guard::MarkTaken();
+  WriteToTerminal(setPalette_);
 
   askToGrow();
   wclear(stdscr);
@@ -184,6 +250,9 @@ void NcursesTerminal::setUpColours() {
     colourMode_ = 0;
     return;
   }
+  PaletteSequences palette = VgaPaletteSequences();
+  setPalette_ = std::move(palette.set);
+  resetPalette_ = std::move(palette.reset);
   for (int background = 0; background < 8; ++background)
     for (int foreground = 0; foreground < colourMode_; ++foreground) {
       int pair = background * colourMode_ + foreground;
@@ -211,6 +280,8 @@ void NcursesTerminal::updateSequences() {
     enterSequence_ = wholeScreen + keyReportingOn();
     leave += Capability("cup", std::max(rows_ - 1, 0), 0) + "\r\n";
   }
+  enterSequence_ += setPalette_;
+  leave += resetPalette_;
   guard::SetLeaveSequence(leave, alternate);
 }
 

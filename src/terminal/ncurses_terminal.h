@@ -89,6 +89,9 @@ class NcursesTerminal final : public Terminal {
   int askedAtColumns_ = 0;
 
   std::string enterSequence_;  // takes the terminal again after a suspend
+  // The VGA palette, and the terminal's own colours back; empty where the
+  // terminal's colours cannot be set.
+  std::string setPalette_, resetPalette_;
   enum class KeyReporting { kPlain, kKitty, kModifyOtherKeys };
   KeyReporting keyReporting_ = KeyReporting::kPlain;
   int modifyOtherKeysBefore_ = 0;  // given back at the end

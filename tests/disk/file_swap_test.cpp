@@ -56,6 +56,8 @@ TEST(FileSwapJournal, OneNamingAnythingButOwnWorkFilesIsLeftAloneAndTouchesNothi
       {"no trailer", Journal("committed", {{".zaluzie.dat.$$$", "zaluzie.dat"}}) + "more"},
       {"an unknown state", Journal("finished", {{".zaluzie.dat.$$$", "zaluzie.dat"}})},
       {"empty", ""},
+      {"a temporary whose name no file can have",
+       Journal("committed", {{"." + std::string(4996, 'a') + ".$$$", "zaluzie.dat"}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,6 +85,15 @@ TEST(FileSwapJournal, OneNamingAnythingButOwnWorkFilesIsLeftAloneAndTouchesNothi
     EXPECT_FALSE(PrepareFileSwap({{".y.$$$", "y"}}));
     EXPECT_EQ(Files(scratch), before);
   }
+}
+
+TEST(FileSwapJournal, AFolderUnderItsNameIsLeftAlone) {
+  ScratchFolder scratch;
+  WriteFile("zaluzie.dat", "blinds");
+  fs::create_directory(kFileSwapJournal);
+  EXPECT_EQ(CompletePendingFileSwap(), PendingSwap::kUntrusted);
+  EXPECT_TRUE(fs::is_directory(kFileSwapJournal));
+  EXPECT_EQ(ReadFile("zaluzie.dat"), "blinds");
 }
 
 TEST(FileSwapJournal, ASoundOneIsCompletedOrRolledBack) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,15 @@ TEST(KeyScript, IdleIsAStepBetweenKeys) {
   EXPECT_EQ(parsed.steps[2].kind, ScriptStep::Kind::Snap);
 }
 
+TEST(KeyScript, HangupAndTerminateAreEndRequestsWithTheirSignals) {
+  ParsedKeyScript parsed = ParseKeyScript("F5 hangup terminate");
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  ASSERT_EQ(parsed.steps.size(), 3u);
+  EXPECT_EQ(parsed.steps[1].kind, ScriptStep::Kind::EndRequest);
+  EXPECT_EQ(parsed.steps[1].signal, SIGHUP);
+  EXPECT_EQ(parsed.steps[2].signal, SIGTERM);
+}
+
 TEST(KeyScript, BadTokensAreNamedWithTheirLine) {
   struct BadCase {
     const char* script;
@@ -94,6 +104,7 @@ TEST(KeyScript, BadTokensAreNamedWithTheirLine) {
       {"Down*100001", "repeat count"},
       {"snap*2", "snap takes no repeat"},
       {"idle*2", "idle takes no repeat"},
+      {"hangup*2", "hangup takes no repeat"},
       {"\"abc", "no closing quote"},
       {"\"ab\nc\"", "line 1: the quoted text has no closing quote"},
       {"\"ab\"Enter", "expected a blank or *N"},

@@ -111,9 +111,7 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
     EXPECT_EQ(FilesIn(scenario.dir()), files);
     return;
   }
-  // Every order is still there with its blinds. (When a new order cannot
-  // be appended the register stays on the last one, and the keys meant for
-  // the new order edit that one: only its presence counts there.)
+  // Every order is still there with its blinds.
   const Snapshot now = Take(scenario.dir());
   for (const auto& [number, blinds] : before.blinds) {
     EXPECT_EQ(now.orders.count(number), 1u) << "order " << number;
@@ -124,10 +122,11 @@ TEST_P(FirmDayOnABadDisk, TheStepEndsWithItsMessageAndLosesNothing) {
   }
 }
 
-// A write-protected fax.dat or blinds file is reported like a write-protected
-// folder and stays as it is: its bytes and its protection (the tests run as
-// root, whom the system lets write anything, so the program must look at
-// the file's permissions itself).
+// A write-protected fax.dat, blinds file or orders table is reported like a
+// write-protected folder and stays as it is, also where it is written in
+// place: its bytes and its protection (the tests run as root, whom the
+// system lets write anything, so the program must look at the file's
+// permissions itself).
 TEST(FirmDayWriteProtected, AWriteProtectedFileIsReportedAndLeftAsItIs) {
   const struct {
     const char* file;
@@ -136,6 +135,11 @@ TEST(FirmDayWriteProtected, AWriteProtectedFileIsReportedAndLeftAsItIs) {
       {"fax.dat", "a new FAX"},
       {"zaluzie.dat", "the blinds file redefined"},
       {"zaluzie.dat", "restore from drive A:"},
+      // Written in place: the same rule, the same message.
+      {"zakazky.dbf", "two new orders"},
+      {"zaluzie.dat", "two new orders"},
+      {"zakazky.dbf", "an older order corrected"},
+      {"zakazky.dbf", "a new FAX"},
   };
   const std::vector<Step> day = TheDay();
   for (const auto& c : cases) {

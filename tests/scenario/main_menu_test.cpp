@@ -9,6 +9,7 @@
 
 #include "files/folder_lock.h"
 #include "support/scenario.h"
+#include "support/scratch_folder.h"
 #include "text/cp852.h"
 #include "ui/window.h"
 
@@ -91,6 +92,28 @@ TEST(MainMenu, TheLogHasTheStartUpCommandsAndNoDelay) {
   EXPECT_NE(run.log[0].find(" /C type zaluzie.dat > nul"), std::string::npos) << run.log[0];
   // Only child processes, all before the first key: the menu itself never waits on the clock.
   for (const auto& line : run.log) EXPECT_EQ(line.rfind("@0 child ", 0), 0u) << line;
+}
+
+// A journal of the file swap that cannot be read is named once on the
+// message line, left as it is, and the program starts.
+TEST(MainMenu, AJournalThatCannotBeReadIsNamedAndTheStartGoesOn) {
+  const std::string longName = "." + std::string(4996, 'a') + ".$$$";
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "a folder" : "a committed journal naming a work file of 5,000 characters");
+    Scenario scenario;
+    const std::filesystem::path journal = scenario.dir() / "vymena.$$2";
+    const std::string text = "lamelio file swap\ncommitted\n" + longName + '\0' + "zaluzie.dat" + '\0' + "end\n";
+    if (folder) std::filesystem::create_directory(journal);
+    else scenario.WriteFile("vymena.$$2", text);
+    ScenarioRun run = scenario.Run("snap Enter snap Esc");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.snaps.size(), 2u);
+    EXPECT_EQ(run.snaps[0][24], " Subor vymena.$$2 je neplatny, subory ostali bez zmeny." + std::string(25, ' '));
+    EXPECT_EQ(run.snaps[1], MainScreen());
+    EXPECT_EQ(run.end, Banner());
+    if (folder) EXPECT_TRUE(std::filesystem::is_directory(journal));
+    else EXPECT_EQ(ReadFile(journal), text);
+  }
 }
 
 }  // namespace

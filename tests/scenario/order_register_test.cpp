@@ -9,6 +9,7 @@
 #include "lists/place_picker.h"
 #include "support/orders_fixture.h"
 #include "support/scenario.h"
+#include "support/small_disk.h"
 #include "support/table_fixture.h"
 
 namespace {
@@ -91,7 +92,9 @@ TEST_F(OrderRegisterScenario, F4AppendsAnOrderNumberedByItsRecord) {
   EXPECT_EQ(saved[11]["MENO"], "Zakaznik 12 ");
 }
 
-TEST_F(OrderRegisterScenario, F4OnAFullTableStaysOnTheShownOrder) {
+// A refused new order leaves the register: what the user types next for
+// the new customer never reaches the order shown before.
+TEST_F(OrderRegisterScenario, F4OnAFullTableLeavesTheRegister) {
   std::vector<std::string> records;
   for (int n = 1; n <= 65535; ++n) {
     std::string number = std::to_string(n);
@@ -100,15 +103,12 @@ TEST_F(OrderRegisterScenario, F4OnAFullTableStaysOnTheShownOrder) {
   std::string table = MakeDbf({{"POR_CIS", 'N', 6}, {"ZMAZ", 'C', 1}, {"MENO", 'C', 12}}, records);
   scenario.WriteFile("zakazky.dbf", table);
   scenario.WriteFile("zakazky.frm", " Poradie $(:POR_CIS) Zmaz $(:ZMAZ)\r\n Odberatel $(:MENO)\r\n");
-  ScenarioRun run = Run("F2 F4 snap \"X\" Enter Esc Esc");
-  ASSERT_EQ(run.snaps.size(), 1u);
+  ScenarioRun run = Run("F2 F4 snap \"X\" Enter snap Esc");
+  ASSERT_EQ(run.snaps.size(), 2u);
   EXPECT_EQ(run.snaps[0][24].rfind(" Tabulka uz ma 65535 viet", 0), 0u) << run.snaps[0][24];
   EXPECT_TRUE(Shows(run.snaps[0], "Poradie  65535")) << run.snaps[0][1];
-  std::string after = ReadFile((scenario.dir() / "zakazky.dbf").string());
-  ASSERT_EQ(after.size(), table.size()) << "no record appended";
-  EXPECT_EQ(after.substr(4, 2), table.substr(4, 2));
-  std::size_t last = after.size() - 1 - 20;  // the last record (20 bytes), before the end mark
-  EXPECT_EQ(after.substr(last, 20), " " + std::string(" 65535") + " " + "X           ");
+  EXPECT_TRUE(Shows(run.snaps[1], " F1-Help F2-Zakázka ")) << run.snaps[1][0];
+  EXPECT_EQ(ReadFile((scenario.dir() / "zakazky.dbf").string()), table);
 }
 
 TEST_F(OrderRegisterScenario, TypingReplacesABlankEditsAndEnterKeeps) {
@@ -327,6 +327,41 @@ TEST(DemoOrderRegister, TheCustomersTownIsTyped) {
   ASSERT_EQ(saved.size(), 41u);
   EXPECT_EQ(saved[40]["OBEC"], "Nitra" + std::string(15, ' '));
   EXPECT_EQ(saved[40]["TELEFON"], std::string(15, ' '));
+}
+
+// A new order refused on a full disk leaves the register after the disk
+// message, so that the keys typed next for the new customer change no
+// stored order (they once went into order 40); with room enough the new
+// order is made and gets them. dbfread reads the orders back.
+TEST(DemoOrderRegister, ANewOrderOnAFullDiskNeverTurnsTypingIntoAnEdit) {
+  for (const std::size_t room : {0, 1024, 4096, 64 * 1024}) {
+    SCOPED_TRACE(std::to_string(room) + " bytes free");
+    Scenario scenario;
+    SmallDisk disk(1024 * 1024, scenario.dir());
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(MakeDemo(scenario.dir()));
+    InstallSettingsTable(scenario.dir());  // Esc in the main menu ends the program
+    const std::vector<Record> before = orders_test::ReadTable(scenario.dir(), "zakazky");
+    ASSERT_EQ(before.size(), 40u);
+    disk.Fill(room);
+
+    ScenarioRun run = scenario.Run(
+        "F2 F4 snap C-o \"Novak Jan\" Enter C-u \"Hlavna 1\" Enter C-c \"1000\" Enter Tab snap Esc Esc Esc");
+    disk.Free();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::vector<Record> after = orders_test::ReadTable(scenario.dir(), "zakazky");
+    ASSERT_GE(after.size(), 40u);
+    EXPECT_EQ(std::vector<Record>(after.begin(), after.begin() + 40), before);
+    ASSERT_EQ(run.snaps.size(), 2u);
+    if (after.size() == 40) {
+      EXPECT_NE(run.snaps[0][24].find("Chyba zápisu na disk"), std::string::npos) << run.snaps[0][24];
+      EXPECT_NE(run.snaps[0][1].find("Poradové číslo    40"), std::string::npos) << run.snaps[0][1];
+      EXPECT_NE(run.snaps[1][0].find(" F1-Help F2-Zakázka "), std::string::npos) << run.snaps[1][0];
+    } else {
+      ASSERT_EQ(after.size(), 41u);
+      EXPECT_EQ(after[40]["MENO"].substr(0, 9), "Novak Jan");
+    }
+  }
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(SettingsScreenTest, FormShowsTheValuesAndABlankTypesIntoTheValue) {
   // in before the 0, which the field's width pushed out.
   auto stored = Stored();
   EXPECT_EQ(stored["PTLAC"], " 3");
-  EXPECT_EQ(stored["POMEST"], " 7");
+  EXPECT_EQ(stored["POMEST"], " 1");  // the demo's, as it was
 }
 
 TEST_F(SettingsScreenTest, KoniecNSwitchesTheExitQuestionOffAtOnce) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,12 +56,15 @@ SmallDisk::~SmallDisk() {
   if (ownsDir_) fs::remove(dir_, ec);
 }
 
-void SmallDisk::Fill() {
+void SmallDisk::Fill(std::size_t leaveFree) {
   int fd = open((dir_ / ".filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
   std::vector<char> block(4096, 'f');
   while (write(fd, block.data(), block.size()) > 0) {}
   while (write(fd, block.data(), 1) > 0) {}
+  struct stat st {};
+  if (leaveFree > 0 && fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) >= leaveFree)
+    (void)ftruncate(fd, st.st_size - static_cast<off_t>(leaveFree));
   close(fd);
 }
 

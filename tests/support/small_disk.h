@@ -21,8 +21,9 @@ class SmallDisk {
   const std::string& why() const { return why_; }
   const std::filesystem::path& dir() const { return dir_; }
 
-  // Takes every free byte with a filler file, or gives them back.
-  void Fill();
+  // Takes every free byte with a filler file (but for about leaveFree of
+  // them, in whole pages), or gives them back.
+  void Fill(std::size_t leaveFree = 0);
   void Free();
   // The whole file system becomes read-only (as a write-protected disk) or
   // writable again.

@@ -2,7 +2,7 @@
 add_executable(lamelio-terminal-probe ${CMAKE_CURRENT_LIST_DIR}/terminal_probe.cpp)
 target_link_libraries(lamelio-terminal-probe PRIVATE lamelio)
 
-foreach(scenario main-screen small-terminal small-terminal-ctrl-c suspend-resume suspend-keeps-shell-lines vt100 esc-then-a refuse-dumb refuse-unknown terminate hangup-in-register terminate-in-settings terminate-while-typing-in-settings register-shift-keys register-filter register-accented template-report)
+foreach(scenario main-screen small-terminal small-terminal-ctrl-c suspend-resume suspend-keeps-shell-lines vt100 esc-then-a refuse-dumb refuse-unknown refuse-latin2 c-locale terminate hangup-in-register terminate-in-settings terminate-while-typing-in-settings register-shift-keys register-filter register-accented template-report)
   add_test(NAME terminal.${scenario}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tmux_test.sh $<TARGET_FILE:lamelio-app> ${scenario})
   set_tests_properties(terminal.${scenario} PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77)
@@ -13,3 +13,7 @@ foreach(scenario probe-stderr probe-kitty probe-modify-other-keys probe-crash pr
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tmux_test.sh $<TARGET_FILE:lamelio-terminal-probe> ${scenario})
   set_tests_properties(terminal.${scenario} PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77)
 endforeach()
+
+# The palette test runs the probe on a pty of its own.
+target_compile_definitions(lamelio_tests PRIVATE LAMELIO_TERMINAL_PROBE="$<TARGET_FILE:lamelio-terminal-probe>")
+add_dependencies(lamelio_tests lamelio-terminal-probe)

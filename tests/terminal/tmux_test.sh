@@ -288,6 +288,29 @@ case $scenario in
     [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
     banner_left_behind
     ;;
+  refuse-latin2)
+    # A locale of another character set is refused with a line naming it,
+    # before anything is drawn.
+    mkdir -p "$work/locale"
+    localedef -i sk_SK -f ISO-8859-2 "$work/locale/sk_SK.ISO-8859-2" >/dev/null 2>&1
+    [ -d "$work/locale/sk_SK.ISO-8859-2" ] || { echo "localedef cannot build sk_SK.ISO-8859-2"; exit 77; }
+    before="export LOCPATH='$work/locale'; export LC_ALL=sk_SK.ISO-8859-2"
+    start tmux-256color 25
+    wait_for "the end" ended
+    [ "$(exit_code)" = 1 ] || fail "exit code $(exit_code)"
+    wait_for "the refusal" pane_shows 'lamelio: the locale "sk_SK.ISO-8859-2" is not UTF-8; start with LC_ALL=C.UTF-8'
+    pane_lacks "F1-Help" || fail "the main screen was drawn"
+    modes_restored
+    ;;
+  c-locale)
+    # The C locale names no character set: the letters are shown in UTF-8.
+    before="export LC_ALL=C"
+    start tmux-256color 25
+    wait_for "the main screen" main_screen_is_up
+    tm send-keys -t test Escape a
+    wait_for "the end" ended
+    [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code)"
+    ;;
   refuse-dumb | refuse-unknown)
     # A terminal without cursor addressing is refused like an unknown one.
     term=${scenario#refuse-}

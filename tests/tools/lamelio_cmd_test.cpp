@@ -188,6 +188,61 @@ TEST_F(InterpreterTest, NamesStayInsideTheirFolder) {
   EXPECT_EQ(ReadFile(drive / "fax.dat"), "12");
 }
 
+// DOS device names stand for their devices in any letter case, with any
+// extension, in any folder: nul takes what is written and reads as empty;
+// every other device is refused in one line with exit code 1. None is ever
+// made a file.
+TEST_F(InterpreterTest, DeviceNamesAreDevicesNeverFiles) {
+  WriteFile("fax.dat", "12");
+  fs::create_directory("sub");
+  const struct {
+    const char* line;
+    int exitCode;
+  } cases[] = {
+      {"copy fax.dat nul", 0},
+      {"copy fax.dat NUL.TXT >nul", 0},
+      {"copy fax.dat sub\\Nul", 0},
+      {"copy fax.dat nul.", 0},
+      {"copy nul sub", 0},
+      {"type nul", 0},
+      {"copy fax.dat con", 1},
+      {"copy fax.dat PRN", 1},
+      {"copy fax.dat aux.dat", 1},
+      {"copy fax.dat lpt1", 1},
+      {"copy fax.dat sub\\Lpt3.txt", 1},
+      {"copy fax.dat com1", 1},
+      {"copy fax.dat clock$", 1},
+      {"copy con fax.dat", 1},
+      {"type CON", 1},
+      {"del nul", 1},
+      {"del prn", 1},
+      {"md lpt2", 1},
+      {"md nul", 1},
+      {"pkzip archiv aux", 1},
+      {"pkzip nul fax.dat", 1},
+      {"zip2exe con", 1},
+      {"copy missing.txt nul", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Outcome o = Run(c.line);
+    EXPECT_EQ(o.exitCode, c.exitCode);
+    if (c.exitCode == 0) EXPECT_EQ(o.output, "");
+    else EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), 1) << o.output;
+  }
+  // nul adds nothing to a copy, and a copy of it alone is empty.
+  EXPECT_EQ(Run("copy nul + fax.dat + NUL joined.txt").exitCode, 0);
+  EXPECT_EQ(ReadFile("joined.txt"), "12");
+  EXPECT_EQ(Run("copy nul empty.txt").exitCode, 0);
+  EXPECT_EQ(ReadFile("empty.txt"), "");
+
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(".")) names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"./empty.txt", "./fax.dat", "./joined.txt", "./sub"}));
+  EXPECT_EQ(ReadFile("fax.dat"), "12");
+}
+
 // Whatever a name looks like, the interpreter never runs it.
 TEST_F(InterpreterTest, NamesNeverRunAnything) {
   WriteFile("a.txt", "a");
