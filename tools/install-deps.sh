@@ -42,6 +42,7 @@ package=(
 tests_bare=(
   cups-daemon cups-core-drivers          # a private CUPS scheduler and its pass-through filter
   cups-filters                           # CUPS's real text filter (texttopdf) for the page-count test
+  xvfb xterm imagemagick                 # the program in a real xterm, its screen taken as a picture
   libreoffice-calc-nogui libreoffice-base-drivers  # Calc and its dBASE driver read and write the orders table
 )
 bench=(
