@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -194,7 +195,7 @@ void RemoveOldDatedCopies(const ShortString& folder, const ShortString& kept) {
   }
   std::sort(dated.begin(), dated.end(), [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return std::tolower(x) < std::tolower(y); });
+                                        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
   });
   while (dated.size() + 1 > kDatedCopiesKept) {
     RemoveIfThere(folder + "\\"_cp + ShortString::FromBytes(dated.front()));
