@@ -183,6 +183,25 @@ bool Extract(zip_t* archive, const Restored& file, const fs::path& temporary, st
   return ok;
 }
 
+// The first entry whose data cannot be read to its end or fail their
+// checksum (libzip checks it at the end of each entry), with why.
+std::optional<std::string> DamagedEntry(zip_t* archive) {
+  std::vector<char> buffer(1 << 20);
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    if (!entry) return std::string(zip_strerror(archive));
+    zip_int64_t n = 0;
+    while ((n = zip_fread(entry, buffer.data(), buffer.size())) > 0) {
+    }
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    std::string why = n < 0 ? std::string(name ? name : "an entry") + ": " + zip_file_strerror(entry) : std::string();
+    zip_fclose(entry);
+    if (!why.empty()) return why;
+  }
+  return std::nullopt;
+}
+
 // A file unpacked aside, mapped for reading whole (a blinds file may be far
 // larger than memory allows to read in).
 class MappedFile {
@@ -415,9 +434,13 @@ int MakeArchiveExe(const std::vector<std::string>& args) {
   std::string error;
   auto zipPath = CmdResolve(zipName, error);
   if (!zipPath) return CmdFail(error);
-  // Only a sound archive is passed on.
+  // Only a sound archive is passed on: whole, and every entry's data as its
+  // checksum says (unzip -t's test); the copies of archiv.exe are then
+  // compared with it byte for byte.
   int failure = 0;
-  if (!OpenArchive(*zipPath, ZIP_RDONLY | ZIP_CHECKCONS, zipName, failure)) return failure;
+  Zip archive = OpenArchive(*zipPath, ZIP_RDONLY | ZIP_CHECKCONS, zipName, failure);
+  if (!archive) return failure;
+  if (auto damaged = DamagedEntry(archive.get())) return CmdFail(zipName + ": " + *damaged);
   return CmdCopy({zipName, exeName});
 }
 

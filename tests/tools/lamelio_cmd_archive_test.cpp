@@ -197,10 +197,19 @@ TEST_F(ArchiveCommandTest, Zip2exeMakesAPlainZipUnderTheExeName) {
                     "import zipfile; print(zipfile.ZipFile('archiv.exe').read('zaluzie.dat').decode(), end='')"});
   EXPECT_EQ(py.output, "blinds");
 
-  // Without a sound archiv.zip nothing is made and an old archiv.exe stays.
+  // Without a sound archiv.zip nothing is made and an old archiv.exe stays:
+  // also when only an entry's data disagree with its checksum.
   WriteFile("other.zip", "PK\x03\x04 damaged");
   ExpectFails("zip2exe other");
   EXPECT_FALSE(fs::exists("other.exe"));
+  WriteFile("zaluzie.dat", std::string(3000, 'b'));
+  ASSERT_EQ(Run({"/usr/bin/zip", "-q", "-0", "stored.zip", "zaluzie.dat"}).exitCode, 0);
+  std::string stored = ReadFile("stored.zip");
+  stored[stored.find("bbbb") + 1000] = 'c';
+  WriteFile("stored.zip", stored);
+  WriteFile("stored.exe", "yesterday's");
+  ExpectFails("zip2exe stored");
+  EXPECT_EQ(ReadFile("stored.exe"), "yesterday's");
   ExpectFails("zip2exe nothing");
   ExpectFails("zip2exe");
 }
@@ -411,8 +420,8 @@ TEST_P(RestoredPair, OnlyBlindsThatHoldEveryChainAreRestored) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, RestoredPair, ::testing::ValuesIn(PairCases()), [](const auto& info) {
-  std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Pairs, RestoredPair, ::testing::ValuesIn(PairCases()), [](const auto& test) {
+  std::string name = test.param.name;
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
@@ -511,6 +520,6 @@ TEST_P(OtherZipTools, RestoreWhatTheyPack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, OtherZipTools, ::testing::ValuesIn(kTools),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
