@@ -1,7 +1,7 @@
 # The man pages through groff with every warning on, for its default
-# device and for a UTF-8 terminal; the desktop entry's
-# launcher with stand-in terminals, and with a real xterm under Xvfb; the Debian package built, checked and
-# installed into a scratch root.
+# device and for a UTF-8 terminal; the desktop entry's launcher with
+# stand-in terminals, and with a real xterm under Xvfb; the Debian package
+# built, checked and installed into a scratch root.
 file(GLOB LAMELIO_MAN_PAGES ${PROJECT_SOURCE_DIR}/packaging/man/*.[1-9])
 foreach(page ${LAMELIO_MAN_PAGES})
   get_filename_component(name ${page} NAME)
