@@ -35,9 +35,9 @@ constexpr int kOrders = 20000;
 constexpr int kBlindsPerOrder = 3;
 constexpr int kSpareRecords = 5000;
 
-// zakazky.dbf: CISLO N(5), ZALUZIA N(5) and a text field to 350 bytes.
+// zakazky.dbf: the fields an orders table must have and a text field to 350 bytes.
 std::string MakeOrders(const std::vector<int>& starts) {
-  const int fields = 3, length = 350;
+  const int fields = 7, length = 350;
   std::string header(32 * (fields + 1) + 1, '\0');
   header[0] = 0x03;
   auto word = [&](std::size_t at, unsigned v) {
@@ -47,9 +47,9 @@ std::string MakeOrders(const std::vector<int>& starts) {
   word(4, static_cast<unsigned>(starts.size()));
   word(8, static_cast<unsigned>(header.size()));
   word(10, length);
-  const char* names[] = {"CISLO", "ZALUZIA", "POZNAMKA"};
-  const char types[] = {'N', 'N', 'C'};
-  const int widths[] = {5, 5, length - 11};
+  const char* names[] = {"POR_CIS", "ZMAZ", "S", "SYMC", "ZALUZIA", "FAX", "POZNAMKA"};
+  const char types[] = {'N', 'C', 'C', 'C', 'N', 'N', 'C'};
+  const int widths[] = {5, 1, 1, 5, 6, 5, length - 24};
   for (int f = 0; f < fields; ++f) {
     std::size_t at = 32u * static_cast<std::size_t>(f + 1);
     std::copy_n(names[f], std::strlen(names[f]), header.begin() + static_cast<std::ptrdiff_t>(at));
@@ -60,10 +60,10 @@ std::string MakeOrders(const std::vector<int>& starts) {
   std::string out = header;
   for (std::size_t r = 0; r < starts.size(); ++r) {
     char fieldsText[32];
-    std::snprintf(fieldsText, sizeof fieldsText, "%5zu%5d", r + 1, starts[r]);
+    std::snprintf(fieldsText, sizeof fieldsText, "%5zu  S1   %6d    0", r + 1, starts[r]);
     out += ' ';
     out += fieldsText;
-    out += std::string(length - 11, 'x');
+    out += std::string(length - 24, 'x');
   }
   out += '\x1A';
   return out;
@@ -101,7 +101,7 @@ struct Installation {
     fs::current_path(dir);
     fs::create_directory("disketa");
     std::ofstream("lamelio.map") << "A: = disketa\n";
-    std::ofstream("zakazky.frm") << " Zakazka $(:CISLO)  zaluzie $(:ZALUZIA)\r\n";
+    std::ofstream("zakazky.frm") << " Zakazka $(:POR_CIS)  zaluzie $(:ZALUZIA)\r\n";
     std::vector<int> starts;
     blinds = MakeBlinds(starts);
     orders = MakeOrders(starts);
@@ -142,8 +142,11 @@ void BM_ArchiveThenRestore(benchmark::State& state) {
     terminal.addSteps(ParseKeyScript("\"a\" \"a\" idle").steps);
     ArchiveOrRestore(2);
   }
+  // A restore that was refused would be measured as quick.
+  const bool restored = ConsoleScreen().at(2, 25).ch == 'A' && ConsoleScreen().at(9, 25).ch == 'z';
   InstallTerminal(nullptr);
   if (!fs::exists("disketa/archiv/archiv.exe")) state.SkipWithError("no archive was made");
+  if (!restored) state.SkipWithError("the restore was refused");
 }
 BENCHMARK(BM_ArchiveThenRestore)->Unit(benchmark::kMillisecond);
 

@@ -49,9 +49,12 @@ RUNS = [
     ("installers' wages (F4)", 'F4 F4 "A" idle Esc Esc Esc "a"', 'F4 Esc Esc "a"', "wages"),
     ("combined wages (F8)", 'F4 F8 "A" idle "A" idle "A" idle Esc Esc Esc "a"', 'F4 Esc Esc "a"', None),
     ("archive to drive A:", 'F7 F2 "a" "a" idle Esc Esc "a"', 'F7 Esc Esc "a"', "archive"),
+    ("restore from drive A:", 'F7 F3 "a" "a" idle Esc Esc "a"', 'F7 Esc Esc "a"', "restore"),
     ("redefinition", 'F7 F4 idle Esc Esc "a"', 'F7 Esc Esc "a"', None),
 ]
-CHANGING = {"new FAX", "archive to drive A:", "redefinition"}
+CHANGING = {"new FAX", "archive to drive A:", "restore from drive A:", "redefinition"}
+# Runs that need an earlier run's output, made before each of their pairs.
+PREPARED = {"restore from drive A:": 'F7 F2 "a" "a" idle Esc Esc "a"'}
 # Runs whose output the viewer shows: their production alone is shown too,
 # up to the last child process before the viewer (the work file's deletion).
 VIEWED = {"financial report to the viewer": "/C del kumul.$$$",
@@ -204,6 +207,8 @@ def peer_commands(peers, layout):
         "wages": [("sqlite3 GROUP BY", wages_sql), ("awk", wages_awk)],
         "archive": [("zip -6 + copy + sync", "rm -f %s/a.zip && zip -6 -q %s/a.zip zaluzie.dat zakazky.dbf && "
                      "mkdir -p disketa/peer && cp %s/a.zip disketa/peer/ && sync" % (peers, peers, peers))],
+        "restore": [("cp + unzip -o + sync", "cp disketa/archiv/archiv.exe %s/r.zip && unzip -o -q %s/r.zip && sync"
+                     % (peers, peers))],
     }
 
 
@@ -255,6 +260,8 @@ def measure_run(build, work, pristine, name, keys, navigation, pairs):
     for _ in range(pairs):
         if name in CHANGING:
             restore(pristine, work)
+        if name in PREPARED:
+            subprocess.run(headless(build, work, PREPARED[name]), cwd=work, stdout=subprocess.DEVNULL, check=False)
         ms_nav, bytes_nav = timed(headless(build, work, navigation), work)
         ms_work, bytes_work = timed(headless(build, work, keys), work)
         differences.append(ms_work - ms_nav)
@@ -339,6 +346,8 @@ def main():
             for peer_name, command in commands.get(peer, []):
                 if peer == "archive":
                     restore(pristine, work)
+                if peer == "restore" and not os.path.exists(os.path.join(work, "disketa", "archiv", "archiv.exe")):
+                    subprocess.run(headless(build, work, PREPARED[name]), cwd=work, stdout=subprocess.DEVNULL)
                 peer_ms = statistics.median(timed(command, work)[0] for _ in range(args.pairs))
                 rows.append((peer_name, peer_ms))
             rows = rows or [("—", None)]

@@ -6,12 +6,22 @@
 function(lamelio_version out source_dir fallback)
   set(version ${fallback})
   find_package(Git QUIET)
+  set(failed TRUE)
   if(GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} describe --tags --match "v[0-9]*" --long --always
-                    WORKING_DIRECTORY ${source_dir} OUTPUT_VARIABLE described
-                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+    # Only the source's own checkout counts, not one it was unpacked in.
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --show-toplevel WORKING_DIRECTORY ${source_dir}
+                    OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    file(REAL_PATH "${source_dir}" source_real)
+    if(top)
+      file(REAL_PATH "${top}" top)
+    endif()
+    if(top STREQUAL source_real)
+      execute_process(COMMAND ${GIT_EXECUTABLE} describe --tags --match "v[0-9]*" --long --always
+                      WORKING_DIRECTORY ${source_dir} OUTPUT_VARIABLE described
+                      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+    endif()
   endif()
-  if(GIT_FOUND AND NOT failed)
+  if(NOT failed)
     if(described MATCHES "^v([0-9][^-]*)-([0-9]+)-g([0-9a-f]+)$")
       set(version "${CMAKE_MATCH_1}+${CMAKE_MATCH_2}.g${CMAKE_MATCH_3}")
     else()

@@ -25,6 +25,7 @@ tests=(
   procps                                 # pgrep, which finds the program in its tmux pane
   locales                                # localedef, for the refused ISO-8859-2 locale
   unzip zip                              # independent zip tools for tests
+  p7zip-full libarchive-tools            # 7z and bsdtar: archives of other zip tools that a restore takes
   fp-compiler                            # Free Pascal: an independent reader of the 6-byte real
   e2fsprogs                              # mkfs.ext4 for the power-cut test's disk image
   mount                                  # mount and umount of the test disks (a loop-mounted ext4 image)
@@ -36,10 +37,13 @@ package=(
   lintian desktop-file-utils             # the package's and the desktop entry's checkers
 )
 # Installed without their recommendations, which would bring a system
-# scheduler, avahi and a newer init: the tests start a scheduler of their own.
+# scheduler, avahi and a newer init (the tests start a scheduler of their
+# own), and for LibreOffice Java and a desktop's worth of fonts.
 tests_bare=(
   cups-daemon cups-core-drivers          # a private CUPS scheduler and its pass-through filter
   cups-filters                           # CUPS's real text filter (texttopdf) for the page-count test
+  xvfb xterm imagemagick                 # the program in a real xterm, its screen taken as a picture
+  libreoffice-calc-nogui libreoffice-base-drivers  # Calc and its dBASE driver read and write the orders table
 )
 bench=(
   libbenchmark-dev                       # Google Benchmark

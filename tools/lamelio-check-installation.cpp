@@ -17,6 +17,8 @@
 #include "formats/convert.h"
 #include "formats/dbf_layout.h"
 #include "formats/little_endian.h"
+#include "forms/form_template.h"
+#include "orders/order_table_fields.h"
 #include "table/table.h"
 #include "text/cp852.h"
 
@@ -103,6 +105,7 @@ struct Table {
   dbf::RecordLayout layout;
   std::size_t records = 0;
   std::vector<Field> fields;
+  dbf::Header header;
 
   const Field* FieldNamed(std::string_view field) const {
     for (const Field& f : fields)
@@ -134,6 +137,7 @@ std::optional<Table> CheckTable(Folder& folder, const std::string& name) {
   Table t;
   t.name = name;
   t.layout = header.Layout;
+  t.header = header;
   const std::size_t claimed = header.RecordCount;
   std::set<std::string> names;
   for (int i = 1; i <= header.FieldCount; ++i) {
@@ -204,6 +208,26 @@ void CheckOrderFile(Folder& folder, const Table& t) {
   if (lines > kMostLinesPerFile)
     folder.Find(Finding::Kind::kOrderFile, file, "",
                 "a ďalších " + std::to_string(lines - kMostLinesPerFile) + " pozícií mimo tabuľky");
+}
+
+// The fields the program works with and those its form shows: a table
+// without them (another table under the orders' name) is no orders table.
+void CheckOrderFields(Folder& folder, const Table& orders) {
+  const std::vector<ShortString> formFields = FormFieldNames(Settings.ZALU_FOR);
+  const std::string file = orders.name + ".dbf";
+  std::string notOnTable;  // the form's fields, on one line
+  for (const UnfitOrderField& unfit : UnfitOrderFields(orders.header, formFields)) {
+    const std::string name = cp852::ToUtf8(unfit.wanted.name);
+    if (unfit.wanted.type == 0) notOnTable += (notOnTable.empty() ? "" : ", ") + name;
+    else if (unfit.foundType == 0)
+      folder.Find(Finding::Kind::kTable, file, "", "chýba pole zákaziek " + name + " (typ " + char(unfit.wanted.type) + ")");
+    else
+      folder.Find(Finding::Kind::kTable, file, "",
+                  "pole " + name + " má typ " + char(unfit.foundType) + ", program potrebuje " + char(unfit.wanted.type));
+  }
+  if (!notOnTable.empty())
+    folder.Find(Finding::Kind::kTable, file, "",
+                "formulár " + folder.DiskName((Settings.ZALU_FOR + ".frm"_cp).str()) + " ukazuje polia, ktoré tabuľka nemá: " + notOnTable);
 }
 
 // ---------------------------------------------------------------- blinds
@@ -425,6 +449,7 @@ CheckResult CheckInstallation() {
   };
   if (CheckSettings(folder, table("option"))) CheckTemplates(folder);
   if (auto orders = table(std::string(Settings.ZALU_FOR.view()))) {
+    CheckOrderFields(folder, *orders);
     CheckBlinds(folder, *orders);
     CheckFaxCounter(folder, *orders, result.highestFaxNumber);
   }

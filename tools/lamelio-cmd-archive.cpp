@@ -1,6 +1,7 @@
 #include "lamelio-cmd-archive.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <span>
 #include <system_error>
 
 #include "disk/file_swap.h"
@@ -179,6 +181,72 @@ bool Extract(zip_t* archive, const Restored& file, const fs::path& temporary, st
     }
   }
   return ok;
+}
+
+// The first entry whose data cannot be read to its end or fail their
+// checksum (libzip checks it at the end of each entry), with why.
+std::optional<std::string> DamagedEntry(zip_t* archive) {
+  std::vector<char> buffer(1 << 20);
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    if (!entry) return std::string(zip_strerror(archive));
+    zip_int64_t n = 0;
+    while ((n = zip_fread(entry, buffer.data(), buffer.size())) > 0) {
+    }
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    std::string why = n < 0 ? std::string(name ? name : "an entry") + ": " + zip_file_strerror(entry) : std::string();
+    zip_fclose(entry);
+    if (!why.empty()) return why;
+  }
+  return std::nullopt;
+}
+
+// A file unpacked aside, mapped for reading whole (a blinds file may be far
+// larger than memory allows to read in).
+class MappedFile {
+ public:
+  explicit MappedFile(const fs::path& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+      if (fd >= 0) close(fd);
+      return;
+    }
+    size_ = static_cast<std::size_t>(st.st_size);
+    void* data = size_ == 0 ? nullptr : mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    ok_ = size_ == 0 || data != MAP_FAILED;
+    if (ok_ && data) data_ = static_cast<const std::uint8_t*>(data);
+  }
+  ~MappedFile() {
+    if (data_) munmap(const_cast<std::uint8_t*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  bool ok() const { return ok_; }
+  std::span<const std::uint8_t> bytes() const { return {data_, ok_ ? size_ : 0}; }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool ok_ = false;
+};
+
+bool IsBlindsFile(const Restored& file) { return Upper(FileNamePart(file.name)) == "ZALUZIE.DAT"; }
+
+// The blinds file comes only with the orders table whose chains lie in it:
+// why the files to restore, unpacked aside, do not fit together, or nothing.
+std::optional<std::string> PairRefusal(const std::vector<Restored>& files, const std::vector<FileSwap>& swaps) {
+  auto blinds = std::find_if(files.begin(), files.end(), IsBlindsFile);
+  if (blinds == files.end()) return std::nullopt;
+  if (files.size() != 2) return "zaluzie.dat is restored only with the orders table, and nothing else";
+  const std::size_t b = static_cast<std::size_t>(blinds - files.begin());
+  MappedFile blindsFile(swaps[b].temporary), tableFile(swaps[1 - b].temporary);
+  if (!blindsFile.ok() || !tableFile.ok()) return std::string(std::strerror(errno));
+  if (auto problem = RestoredPairProblem(tableFile.bytes(), blindsFile.bytes()))
+    return files[1 - b].name + " and zaluzie.dat do not fit together: " + *problem;
+  return std::nullopt;
 }
 
 // A file deflated before the archive is written: libzip copies a source
@@ -366,9 +434,13 @@ int MakeArchiveExe(const std::vector<std::string>& args) {
   std::string error;
   auto zipPath = CmdResolve(zipName, error);
   if (!zipPath) return CmdFail(error);
-  // Only a sound archive is passed on.
+  // Only a sound archive is passed on: whole, and every entry's data as its
+  // checksum says (unzip -t's test); the copies of archiv.exe are then
+  // compared with it byte for byte.
   int failure = 0;
-  if (!OpenArchive(*zipPath, ZIP_RDONLY | ZIP_CHECKCONS, zipName, failure)) return failure;
+  Zip archive = OpenArchive(*zipPath, ZIP_RDONLY | ZIP_CHECKCONS, zipName, failure);
+  if (!archive) return failure;
+  if (auto damaged = DamagedEntry(archive.get())) return CmdFail(zipName + ": " + *damaged);
   return CmdCopy({zipName, exeName});
 }
 
@@ -377,8 +449,12 @@ int UnpackArchiveExe(const std::string& name, const std::vector<std::string>& ar
   std::string error;
   auto path = CmdResolve(name, error);
   if (!path) return CmdFail(error);
+  // The archive is read by its central directory, as unzip reads it; the
+  // whole-archive consistency check would refuse what bsdtar writes (its
+  // local headers leave the sizes to the data descriptors). Each entry is
+  // checked on its own, and its data against its checksum as it is read.
   int failure = 0;
-  Zip archive = OpenArchive(*path, ZIP_RDONLY | ZIP_CHECKCONS, name, failure);
+  Zip archive = OpenArchive(*path, ZIP_RDONLY, name, failure);
   if (!archive) return failure;
   auto entries = EntriesByName(archive.get(), error);
   if (!entries) return CmdFail(name + ": refused: " + error);
@@ -418,6 +494,10 @@ int UnpackArchiveExe(const std::string& name, const std::vector<std::string>& ar
       AbandonFileSwap(swaps);
       return CmdFail(name + ": " + files[i].name + ": " + error);
     }
+  }
+  if (auto why = PairRefusal(files, swaps)) {
+    AbandonFileSwap(swaps);
+    return CmdFail(name + ": refused: " + *why);
   }
   if (!CommitFileSwap(swaps)) return CmdFail(name + ": " + std::strerror(errno));
   return 0;

@@ -8,7 +8,9 @@
 // A restore takes only the files it is given, each from the entry of its
 // name (letter case aside), and only the blinds file zaluzie.dat and tables
 // (NAME.dbf), each checked whole before all of them replace the working
-// files together; other entries are left in the archive.
+// files together; other entries are left in the archive. The blinds file
+// comes only with one table, the orders table, and only when every order's
+// chain lies in it.
 //
 // ARCHIVE.exe is a plain zip archive under another name: this system has no
 // self-extracting format, so the interpreter unpacks it when it is named as

@@ -7,15 +7,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "config/settings_record.h"
 #include "disk/file_swap.h"
 #include "files/dos_path.h"
+#include "files/fault_point.h"
+#include "files/program_log.h"
 #include "files/replace_file.h"
 #include "formats/convert.h"
+#include "formats/dbf_layout.h"
+#include "formats/little_endian.h"
 #include "process/memory.h"
 #include "process/shell_command.h"
 #include "terminal/console.h"
@@ -105,6 +112,96 @@ void RemoveIfThere(const ShortString& name) {
   if (FileExists(name, 0)) RunShellCommand("del "_cp + name);
 }
 
+// The orders an orders table's header counts; 0 when it cannot be read.
+std::uint32_t OrderCount(const ShortString& table) {
+  auto path = ResolveDosName(table);
+  std::uint8_t head[dbf::header_at::kRecordCount + 2] = {};
+  FILE* file = path ? std::fopen(path->c_str(), "rb") : nullptr;
+  if (!file) return 0;
+  const bool read = std::fread(head, sizeof head, 1, file) == 1;
+  std::fclose(file);
+  return read ? DecodeUint16(head + dbf::header_at::kRecordCount) : 0;
+}
+
+ShortString Count(std::uint32_t n) { return LongToText(static_cast<std::int32_t>(n), 0); }
+
+// Whether the file on the drive holds what was written to it: read back past
+// the cache (what a stick really returns), byte for byte against the source.
+bool ReadsBackAs(const fs::path& copy, const fs::path& source) {
+  int back = open(copy.c_str(), O_RDONLY | O_CLOEXEC), in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  bool same = back >= 0 && in >= 0;
+  if (same) posix_fadvise(back, 0, 0, POSIX_FADV_DONTNEED);
+  std::vector<std::uint8_t> a(kLargestChunk + 1), b(kLargestChunk + 1);
+  while (same) {
+    std::size_t gotA = 0, gotB = 0;
+    same = ReadFully(back, a.data(), a.size(), gotA) && ReadFully(in, b.data(), b.size(), gotB) && gotA == gotB &&
+           std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(gotA), b.begin());
+    if (gotA < a.size()) break;
+  }
+  if (back >= 0) close(back);
+  if (in >= 0) close(in);
+  return same;
+}
+
+enum class Placed { kDone, kNotCopied, kDamaged };
+
+// Puts the working archiv.exe into the drive's folder under `name`: copied
+// as archiv.$$$, read back from the drive, and only when it reads back whole
+// renamed to `name`, so that a stick that fails leaves the file of that name
+// as it was. kNotCopied leaves the copy's message standing.
+Placed PlaceOnDrive(const ShortString& folder, const ShortString& name) {
+  const ShortString temporary = folder + "\\archiv.$$$"_cp;
+  if (!CopyFileWithProgress("archiv.exe"_cp, "archiv.$$$"_cp, folder)) return Placed::kNotCopied;
+  FaultPoint("archive copied to the drive");
+  const auto copy = ResolveDosName(temporary), target = ResolveDosName(folder + "\\"_cp + name),
+             source = ResolveDosName("archiv.exe"_cp);
+  const bool whole = copy && target && source && ReadsBackAs(*copy, *source);
+  if (whole && std::rename(copy->c_str(), target->c_str()) == 0 && SyncFolder(FolderOf(*target))) return Placed::kDone;
+  RemoveIfThere(temporary);
+  if (whole) Say("Nemozny pristup na disk."_cp);
+  return whole ? Placed::kNotCopied : Placed::kDamaged;
+}
+
+// The dated copies archiv-YYYY-MM-DD.zip beside archiv.exe: the last days'.
+constexpr std::size_t kDatedCopiesKept = 10;
+
+ShortString DatedCopyName() {
+  const SystemDate today = SystemToday();
+  char name[32];
+  std::snprintf(name, sizeof name, "archiv-%04d-%02d-%02d.zip", today.year, today.month, today.day);
+  return ShortString::FromBytes(name);
+}
+
+bool IsDatedCopyName(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const char* pattern = "archiv-dddd-dd-dd.zip";
+  if (name.size() != std::strlen(pattern)) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != pattern[i]) return false;
+  return true;
+}
+
+// Removes the oldest dated copies beyond the last ten days; the one just
+// written stays whatever the dates say.
+void RemoveOldDatedCopies(const ShortString& folder, const ShortString& kept) {
+  auto path = ResolveDosName(folder);
+  if (!path) return;
+  std::vector<std::string> dated;
+  std::error_code ec;
+  for (fs::directory_iterator it(*path, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (IsDatedCopyName(name) && name != kept.view()) dated.push_back(name);
+  }
+  std::sort(dated.begin(), dated.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return std::tolower(x) < std::tolower(y); });
+  });
+  while (dated.size() + 1 > kDatedCopiesKept) {
+    RemoveIfThere(folder + "\\"_cp + ShortString::FromBytes(dated.front()));
+    dated.erase(dated.begin());
+  }
+}
+
 void Archive() {
   auto drive = AskDrive("Archiv na disk A B C D"_cp);
   if (!drive) return;
@@ -131,15 +228,40 @@ void Archive() {
     Say(kDiskMessage);
     return;
   }
-  RunShellCommand("md "_cp + x + ":\\archiv"_cp);
+  const ShortString folder = x + ":\\archiv"_cp;
+  RunShellCommand("md "_cp + folder);
   if (LastOsError != 0) {
     Say(kDiskMessage);
     return;
   }
-  bool copied = CopyFileWithProgress("archiv.exe"_cp, "archiv.exe"_cp, x + ":\\archiv"_cp);
+  const Placed placed = PlaceOnDrive(folder, "archiv.exe"_cp);
+  // A failed copy leaves its message for the user to read.
+  if (placed == Placed::kDamaged)
+    Say("Kopia na disku "_cp + x + ": je vadna, predosly archiv ostal bez zmeny."_cp);
+  bool dated = false;
+  if (placed == Placed::kDone) {
+    const ShortString datedName = DatedCopyName();
+    dated = PlaceOnDrive(folder, datedName) == Placed::kDone;
+    if (dated) RemoveOldDatedCopies(folder, datedName);
+  }
   RunShellCommand("del archiv.exe"_cp);
-  // A copy that failed leaves its message for the user to read.
-  if (copied) ClearMessage();
+  if (placed != Placed::kDone) return;
+  const ShortString done = "Archiv na disku "_cp + x + ": hotovy, zakaziek: "_cp + Count(OrderCount(orders));
+  Say(done + (dated ? "."_cp : ", datovana kopia sa neulozila."_cp));
+}
+
+// What the interpreter wrote to its log since `from` bytes: why it refused.
+std::string ShellLogSince(std::uintmax_t from) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(kShellLogFile, ec);
+  if (ec || size <= from) return {};
+  FILE* log = std::fopen(kShellLogFile, "rb");
+  if (!log) return {};
+  std::string text(static_cast<std::size_t>(std::min<std::uintmax_t>(size - from, 4096)), '\0');
+  const bool read = std::fseek(log, static_cast<long>(from), SEEK_SET) == 0 &&
+                    std::fread(text.data(), 1, text.size(), log) == text.size();
+  std::fclose(log);
+  return read ? text : std::string();
 }
 
 void Restore() {
@@ -153,12 +275,18 @@ void Restore() {
   bool copied = CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
   const ShortString orders = Settings.ZALU_FOR + ".dbf"_cp;
   const auto blindsBefore = VersionOf("zaluzie.dat"_cp), ordersBefore = VersionOf(orders);
+  std::error_code ec;
+  std::uintmax_t logBefore = fs::file_size(kShellLogFile, ec);
+  if (ec) logBefore = 0;
   // The archive gives exactly the two files, both sound, or nothing.
   RunShellCommand("archiv.exe -o zaluzie.dat "_cp + orders + " >nul"_cp);
   // An unpacking cut off between its files is completed before anything reads them.
   CompletePendingFileSwapOrReport();
   if (copied && (VersionOf("zaluzie.dat"_cp) == blindsBefore || VersionOf(orders) == ordersBefore)) {
     Say("Archiv sa neda rozbalit, subory ostali bez zmeny."_cp);
+    const std::string why = ShellLogSince(logBefore);
+    AppendToProgramLog("Obnova archivu z disku " + x.str() + ": subory ostali bez zmeny",
+                       why.empty() ? "the unpacking changed neither file" : why);
     copied = false;
   }
   // The record orders of the old table would not fit the restored one, nor
@@ -169,7 +297,7 @@ void Restore() {
     RemoveIfThere("filter.ind"_cp);
   }
   RunShellCommand("del archiv.exe"_cp);
-  if (copied) ClearMessage();
+  if (copied) Say("Archiv z disku "_cp + x + ": obnoveny, zakaziek: "_cp + Count(OrderCount(orders)) + "."_cp);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@ class RestoredFileCheck {
   static std::optional<RestoredFileCheck> For(std::string_view fileName);
 
   // Takes the next bytes of the file; false once the file is larger than
-  // the largest file of its kind (65,535 records).
+  // the largest file of its kind: a table of 65,535 records, blinds as many
+  // as their links can name.
   bool Take(const std::uint8_t* data, std::size_t size);
 
   // What makes the whole file unfit to be restored, or nothing.
@@ -33,3 +35,13 @@ class RestoredFileCheck {
   std::uint64_t size_ = 0;
   std::vector<std::uint8_t> head_;  // the table's first bytes, as the opening checks them
 };
+
+// Whether an orders table and a blinds file restored together fit one
+// another, as the program will use them: the table has the fields of an
+// orders table, and every order's chain of blinds, from its ZALUZIA along
+// the links, stays inside the blinds file and never comes back to a record
+// of its own (a chain that runs into another order's is the redefinition's
+// to cut). Both files have passed their RestoredFileCheck. Nothing when
+// they fit; otherwise what does not.
+std::optional<std::string> RestoredPairProblem(std::span<const std::uint8_t> table,
+                                               std::span<const std::uint8_t> blinds);

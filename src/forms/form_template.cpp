@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "config/settings_record.h"
 #include "formats/dos_text_lines.h"
@@ -81,16 +82,23 @@ void ApplyFieldOrder() {
   }
 }
 
-// Paints the rows of an open template; lines after the 22nd row are not read.
-void PaintTemplate(TextLineReader& lines) {
-  GotoXY(1, 1);
-  int row = 1, item = 0;
+// Hands each row of an open template to f with its number (lines starting
+// with "@" are no rows; lines after the 22nd row are not read); the count of rows.
+template <typename F>
+int ForEachFormRow(TextLineReader& lines, F f) {
+  int row = 1;
   ShortString line;
   while (row <= kFormRows && lines.Next(line)) {
     if (!line.empty() && line[0] == '@') continue;
-    ScanRow(line, row++, item);
+    f(line, row++);
   }
-  loadedRows = row - 1;
+  return row - 1;
+}
+
+void PaintTemplate(TextLineReader& lines) {
+  GotoXY(1, 1);
+  int item = 0;
+  loadedRows = ForEachFormRow(lines, [&](const ShortString& line, int row) { ScanRow(line, row, item); });
 }
 
 }  // namespace
@@ -107,6 +115,22 @@ bool LoadFormTemplate(const ShortString& name) {
   }
   ApplyFieldOrder();
   return true;
+}
+
+std::vector<ShortString> FormFieldNames(const ShortString& name) {
+  std::vector<ShortString> names;
+  TextLineReader lines;
+  if (!lines.Open(name + ".frm"_cp)) return names;
+  ForEachFormRow(lines, [&](const ShortString& line, int) {
+    const std::string_view text = line.view();
+    for (std::size_t at = text.find("$(:"); at != std::string_view::npos; at = text.find("$(:", at)) {
+      const std::size_t end = text.find(')', at + 3);
+      if (end == std::string_view::npos) break;  // an open placeholder gets no field
+      if (names.size() < kFormItemSlots) names.push_back(ShortString::FromBytes(text.substr(at + 3, end - at - 3)));
+      at = end + 1;
+    }
+  });
+  return names;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "text/short_string.h"
 
@@ -23,6 +24,11 @@ extern std::array<FormItem, kFormItemSlots + 1> FormItems;
 
 // Paints name.frm and rebuilds the items; false only when it cannot be opened.
 bool LoadFormTemplate(const ShortString& name);
+// The field names of name.frm's placeholders, as LoadFormTemplate reads
+// them (at most 80), without painting; a form places each on the first
+// field of the open table whose name begins with it. None when the file
+// cannot be opened.
+std::vector<ShortString> FormFieldNames(const ShortString& name);
 // The rows the last LoadFormTemplate painted (0..22), empty ones included.
 int LoadedFormRows();
 int FieldNumberOnForm(const ShortString& name);

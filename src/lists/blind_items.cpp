@@ -103,7 +103,7 @@ class BlindFile {
   }
 
  private:
-  FixedRecordFile file_{kBlindItemSize, INT32_MAX - 1};
+  FixedRecordFile file_{kBlindItemSize, kMostBlindRecords};
 };
 
 // Damaged links end the chain where they stand; the user hears of it once per call.

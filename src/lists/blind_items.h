@@ -6,6 +6,7 @@
 // item.
 
 #include <array>
+#include <climits>
 #include <cstdint>
 
 #include "text/short_string.h"
@@ -20,6 +21,8 @@ struct BlindItem {
 };
 
 inline constexpr std::size_t kBlindItemSize = 27;
+// Records 0 to kMostBlindRecords - 1: the links are 32-bit record numbers.
+inline constexpr std::int32_t kMostBlindRecords = INT32_MAX - 1;
 using BlindItemBytes = std::array<std::uint8_t, kBlindItemSize>;
 
 BlindItemBytes EncodeBlindItem(const BlindItem& item);

@@ -1,14 +1,21 @@
 #include "orders/order_table_fields.h"
 
-std::vector<UnfitOrderField> UnfitOrderFields(const dbf::Header& header) {
+std::vector<UnfitOrderField> UnfitOrderFields(const dbf::Header& header, std::span<const ShortString> formFields) {
+  std::vector<ShortString> fields;  // the table's field names, in order
+  for (int i = 1; i <= header.FieldCount; ++i) fields.push_back(header.Fields[static_cast<std::size_t>(i)].Name());
   std::vector<UnfitOrderField> unfit;
   for (const OrderTableField& wanted : kRequiredOrderFields) {
     std::uint8_t found = 0;
-    for (int i = 1; i <= header.FieldCount && found == 0; ++i) {
-      const FieldDescriptor& field = header.Fields[static_cast<std::size_t>(i)];
-      if (field.Name().view() == wanted.name) found = field.Type();
-    }
+    for (std::size_t i = 0; i < fields.size() && found == 0; ++i)
+      if (fields[i].view() == wanted.name) found = header.Fields[i + 1].Type();
     if (found != wanted.type) unfit.push_back({wanted, found});
+  }
+  // A form places its placeholder on the first field whose name begins with it.
+  for (const ShortString& placeholder : formFields) {
+    const std::string_view name = placeholder.view();
+    bool placed = false;
+    for (const ShortString& field : fields) placed = placed || field.view().starts_with(name);
+    if (!placed) unfit.push_back({{name, 0}, 0});
   }
   return unfit;
 }

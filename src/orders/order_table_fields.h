@@ -3,7 +3,8 @@
 // number, the chain start of its blinds, the FAX number, the deletion mark
 // and the series and symbol the FAX sheet prints, each of its type. A table
 // without them (another table under the orders' name) is no orders table:
-// a restore refuses it and the installation check names what it lacks.
+// a restore refuses it and the installation check names what it lacks,
+// with the fields its form shows.
 
 #include <cstdint>
 #include <span>
@@ -11,10 +12,11 @@
 #include <vector>
 
 #include "formats/dbf_layout.h"
+#include "text/short_string.h"
 
 struct OrderTableField {
   std::string_view name;
-  std::uint8_t type;  // 'N' or 'C'
+  std::uint8_t type;  // 'N' or 'C'; 0 for a form's field, of any type
 };
 
 inline constexpr OrderTableField kRequiredOrderFields[] = {{"POR_CIS", 'N'}, {"ZALUZIA", 'N'}, {"FAX", 'N'},
@@ -27,5 +29,9 @@ struct UnfitOrderField {
 };
 
 // The required fields the table's header does not give as they must be, in
-// the order of kRequiredOrderFields; empty for a table the program can use.
-std::vector<UnfitOrderField> UnfitOrderFields(const dbf::Header& header);
+// the order of kRequiredOrderFields, then the names of formFields (the
+// placeholders of the table's form, FormFieldNames) that no field of the
+// table begins with, each of any type (type 0); empty for a table the
+// program can use. The names of the latter point into formFields.
+std::vector<UnfitOrderField> UnfitOrderFields(const dbf::Header& header,
+                                              std::span<const ShortString> formFields = {});

@@ -38,6 +38,7 @@ namespace {
 
 constexpr std::int16_t kMostPiecesOnALine = 999;
 const ShortString kCounterFile = "fax.dat"_cp;
+constexpr int kUnreadableCounterShown = 150;  // a second and a half
 
 void ShowDiskError() { ShowMessage(shared_text::DiskWriteError(), message_mode::kWaitKey); }
 
@@ -403,9 +404,11 @@ std::optional<std::int16_t> FaxNumberToUse(std::int32_t number, std::optional<Ta
     return std::nullopt;
   }
   if (newFax) {
+    // An unreadable counter is told for a moment of its own: the sheet's
+    // message that follows covers the whole line.
     ShowMessage("Priradzujem nové číslo FAXu = "_cp + LongToText(faxNumber, 5) +
                     (counted.unreadable ? "  Súbor fax.dat je nečitateľný."_cp : "           "_cp),
-                message_mode::kStand);
+                counted.unreadable ? kUnreadableCounterShown : message_mode::kStand);
     taken = NumberUnorderedOrders(faxNumber);
     if (!taken) return std::nullopt;
   }

@@ -201,11 +201,13 @@ void ShowMessage(const ShortString& fullText, int mode) {
   SetActiveWindow(1, 1, 80, 25);
   SetColors(colour::kDarkGrey, colour::kUnchanged);
   std::array<Cell, kLineWidth> saved{};
-  for (std::size_t i = 0; i < text.size(); ++i) saved[i] = screen().at(static_cast<int>(i) + 2, 25);
+  for (std::size_t i = 0; i < kLineWidth; ++i) saved[i] = screen().at(static_cast<int>(i) + 2, 25);
 
+  // Every text on a line of its own: nothing of a longer text before it
+  // stays beside it. An empty text is only the tick.
   GotoXY(2, 25);
   if (mode == message_mode::kClear) WriteText(ShortString::Repeat(kLineWidth, ' '));
-  else WriteText(text);
+  else if (!text.empty()) WriteText(text + ShortString::Repeat(kLineWidth - text.size(), ' '));
   if (MessageBeepOn) SoundTone(500, 3);
 
   if (mode == message_mode::kStand) {
@@ -215,7 +217,10 @@ void ShowMessage(const ShortString& fullText, int mode) {
   }
   if (mode == message_mode::kWaitKey) WaitUntilKeyWaiting();
   else DelayMs(std::abs(mode) * message_mode::kMsPerUnit);
-  for (std::size_t i = 0; i < text.size(); ++i) screen().at(static_cast<int>(i) + 2, 25) = saved[i];
+  // A shown text gives the whole line back as it was; a clearing only the
+  // cells of the text it was given.
+  const std::size_t restored = mode == message_mode::kClear ? text.size() : kLineWidth;
+  for (std::size_t i = 0; i < restored; ++i) screen().at(static_cast<int>(i) + 2, 25) = saved[i];
   SetActiveWindow(remembered.x1, remembered.y1, remembered.x2, remembered.y2);
 }
 

@@ -275,6 +275,12 @@ TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
   const std::string blinds = ReadFile(theirs / "zaluzie.dat"), table = ReadFile(theirs / "zakazky.dbf");
   std::string claimsMore = table;
   claimsMore[4] = static_cast<char>(claimsMore[4] + 1);  // one record more than the file holds
+  // A sound table of one field A C(5) and one record: no orders table.
+  std::string foreign(32, '\0');
+  foreign[0] = 3, foreign[4] = 1, foreign[8] = 65, foreign[10] = 6;
+  std::string field(32, '\0');
+  field[0] = 'A', field[11] = 'C', field[16] = 5;
+  foreign += field + "\r" + " abcde" + "\x1A";
 
   enum Outcome { kRestored, kRefused };
   struct Case {
@@ -312,8 +318,12 @@ TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
       {"a table cut short", {{"zaluzie.dat", blinds}, {"zakazky.dbf", table.substr(0, table.size() - 3)}}, kRefused},
       {"blinds of part of a record", {{"zaluzie.dat", blinds + "x"}, {"zakazky.dbf", table}}, kRefused},
       {"blinds beyond 65535 records",
-       {{"zaluzie.dat", std::string(65537 * kRecord, '\0')}, {"zakazky.dbf", table}},
-       kRefused},
+       {{"zaluzie.dat", blinds + std::string(65534 * kRecord, '\0')}, {"zakazky.dbf", table}},
+       kRestored},
+      {"blinds of 0 bytes", {{"zaluzie.dat", ""}, {"zakazky.dbf", table}}, kRefused},
+      {"blinds of record 0 alone", {{"zaluzie.dat", blinds.substr(0, kRecord)}, {"zakazky.dbf", table}}, kRefused},
+      {"blinds cut before a chain", {{"zaluzie.dat", blinds.substr(0, 2 * kRecord)}, {"zakazky.dbf", table}}, kRefused},
+      {"a sound table that is no orders table", {{"zaluzie.dat", blinds}, {"zakazky.dbf", foreign}}, kRefused},
       {"the blinds as a link", {{"zaluzie.dat|link", "/etc/passwd"}, {"zakazky.dbf", table}}, kRefused},
   };
   const fs::path archive = floppy / "archiv" / "archiv.exe";
@@ -333,14 +343,22 @@ TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
     ASSERT_TRUE(run.end);
     std::map<std::string, std::string> after = FilesUnder(scenario.dir());
     if (c.outcome == kRestored) {
-      EXPECT_EQ((*run.end)[24].find_first_not_of(' '), std::string::npos) << (*run.end)[24];
+      const std::string told = " Archiv z disku A: obnoveny, zakaziek: 3.";
+      EXPECT_EQ((*run.end)[24], told + std::string(80 - told.size(), ' '));
       // The restored pair, and no record order or undo copy of the old table.
-      before["zaluzie.dat"] = blinds;
+      for (const auto& [name, bytes] : c.entries)
+        if (name == "zaluzie.dat" || name == "ZALUZIE.DAT") before["zaluzie.dat"] = bytes;
       before["zakazky.dbf"] = table;
       before.erase("zakazky1.ind");
     } else {
-      EXPECT_NE((*run.end)[24].find("Archiv sa neda rozbalit, subory ostali bez zmeny."), std::string::npos)
-          << (*run.end)[24];
+      // The message alone on its line, nothing of the copy's bar beside it;
+      // the reason in the program's log.
+      const std::string told = " Archiv sa neda rozbalit, subory ostali bez zmeny.";
+      EXPECT_EQ((*run.end)[24], told + std::string(80 - told.size(), ' '));
+      EXPECT_NE(after["lamelio.log"].find("Obnova archivu z disku A: subory ostali bez zmeny\n"), std::string::npos);
+      EXPECT_NE(after["lamelio.log"].find("\nlamelio-cmd: archiv.exe: "), std::string::npos) << after["lamelio.log"];
+      fs::remove(scenario.dir() / "lamelio.log");
+      after.erase("lamelio.log");
     }
     // Nothing else appeared, changed or went, in the working folder or beside it
     // (the interpreter's log and the settings' record order are the program's own).
@@ -348,6 +366,37 @@ TEST_F(ArchiveScenario, AHostileArchiveRestoresOnlyASoundPair) {
     EXPECT_EQ(Differing(before, after), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(scenario.dir().parent_path() / "escaped"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A full installation, 65,535 orders with a blinds file of 267,069 records
+// (7.2 MB): archived to drive A: and restored over changed working files,
+// byte for byte.
+TEST_F(ArchiveScenario, AFullInstallationComesBackByteForByte) {
+  MakeFullInstallation(scenario.dir(), 65535, 267069);
+  const std::string blinds = Work("zaluzie.dat"), orders = Work("zakazky.dbf");
+  ASSERT_EQ(blinds.size(), 267069u * kRecord);
+  const std::vector<int> starts = ChainStartsByDbfread(scenario.dir() / "zakazky.dbf");  // a table others read
+  ASSERT_EQ(starts.size(), 65535u);
+  EXPECT_EQ(starts.back(), 4 * 65535);
+  ScenarioRun run = scenario.Run("F7 F2 \"a\" \"a\" idle");
+  ASSERT_TRUE(run.end);
+  const std::string archived = " Archiv na disku A: hotovy, zakaziek: 65535.";
+  EXPECT_EQ((*run.end)[24], archived + std::string(80 - archived.size(), ' '));
+  EXPECT_TRUE(Unzipped(floppy / "archiv" / "archiv.exe", "zaluzie.dat") == blinds);
+
+  MakeOrders(scenario.dir(), {2, 0, 0});
+  scenario.WriteFile("zaluzie.dat", blinds.substr(0, 10 * kRecord));
+  run = scenario.Run("F7 F3 \"a\" \"a\" idle");
+  ASSERT_TRUE(run.end);
+  const std::string restored = " Archiv z disku A: obnoveny, zakaziek: 65535.";
+  EXPECT_EQ((*run.end)[24], restored + std::string(80 - restored.size(), ' '));
+  EXPECT_TRUE(Work("zaluzie.dat") == blinds);
+  EXPECT_TRUE(Work("zakazky.dbf") == orders);
+  EXPECT_EQ(Work("lamelio-cmd.log"), "");
 }
 
 }  // namespace

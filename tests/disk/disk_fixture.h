@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -138,6 +139,53 @@ inline std::string CheckChains(const fs::path& dir, const std::vector<int>& coun
     }
   }
   return "";
+}
+
+}  // namespace disk_test
+
+namespace disk_test {
+
+// zakazky.dbf and zaluzie.dat of a full installation, made here: `orders`
+// orders (the most a table holds is 65,535) with the fields an orders table
+// must have, each with a chain of four blinds spread through a blinds file
+// of `blindRecords` records (every chain reaches past record 65,536; the
+// rest are deleted blinds, as the blinds window leaves them); and the form.
+inline void MakeFullInstallation(const fs::path& dir, int orders, int blindRecords) {
+  BlindsFile blinds(static_cast<std::size_t>(blindRecords));
+  std::vector<int> starts;
+  for (int i = 1; i <= orders; ++i) {
+    const std::vector<int> at = {i + 3 * orders, i, i + 2 * orders, i + orders};
+    blinds.Chain(i, at);
+    starts.push_back(at[0]);
+  }
+  blinds.Write(dir / "zaluzie.dat");
+
+  const std::vector<std::pair<std::string, std::pair<char, int>>> fields = {
+      {"POR_CIS", {'N', 5}}, {"ZMAZ", {'C', 1}},  {"S", {'C', 1}},       {"SYMC", {'C', 5}},
+      {"CISLO", {'N', 5}},   {"MENO", {'C', 12}}, {"ZALUZIA", {'N', 6}}, {"FAX", {'N', 5}}};
+  std::size_t length = 1;
+  for (const auto& f : fields) length += static_cast<std::size_t>(f.second.second);
+  const std::size_t headerLength = 32 * (fields.size() + 1) + 1;
+  std::string table(headerLength, '\0');
+  table[0] = 3;
+  EncodeUint16(static_cast<std::uint16_t>(orders), reinterpret_cast<std::uint8_t*>(&table[4]));
+  EncodeUint16(static_cast<std::uint16_t>(headerLength), reinterpret_cast<std::uint8_t*>(&table[8]));
+  EncodeUint16(static_cast<std::uint16_t>(length), reinterpret_cast<std::uint8_t*>(&table[10]));
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    table.replace(32 * (f + 1), fields[f].first.size(), fields[f].first);
+    table[32 * (f + 1) + 11] = fields[f].second.first;
+    table[32 * (f + 1) + 16] = static_cast<char>(fields[f].second.second);
+  }
+  table[headerLength - 1] = '\r';
+  char row[64];
+  for (int i = 1; i <= orders; ++i) {
+    std::snprintf(row, sizeof row, " %5d %cS%-4d%5dZak. %-7d%6d%5d", i, 'A' + i % 3, i % 97, i, i,
+                  starts[static_cast<std::size_t>(i - 1)], i / 10);
+    table.append(row, length);
+  }
+  table += '\x1A';
+  std::ofstream(dir / "zakazky.dbf", std::ios::binary | std::ios::trunc) << table;
+  WriteFile(dir / "zakazky.frm", " Zakazka $(:CISLO)   $(:MENO)\r\n Zaluzie $(:ZALUZIA)\r\n");
 }
 
 }  // namespace disk_test

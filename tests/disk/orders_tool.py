@@ -2,7 +2,9 @@
 
   orders_tool.py make DIR WIDTH FILE   writes DIR/zakazky.dbf: one order per
                                        line of FILE, its chain start in
-                                       ZALUZIA N(WIDTH); CISLO numbers them
+                                       ZALUZIA N(WIDTH); CISLO and POR_CIS
+                                       number them; the other fields an
+                                       orders table must have are blank
   orders_tool.py dump FILE             prints each record's ZALUZIA value
 """
 import sys
@@ -13,11 +15,12 @@ def make(folder, width, values_file):
     with open(values_file) as f:
         values = [int(line) for line in f if line.strip()]
     table = dbf.Table(folder + '/zakazky.dbf',
-                      'CISLO N(5,0); MENO C(12); ZALUZIA N(%d,0)' % int(width),
+                      'POR_CIS N(5,0); ZMAZ C(1); S C(1); SYMC C(5); CISLO N(5,0); MENO C(12); '
+                      'ZALUZIA N(%d,0); FAX N(5,0)' % int(width),
                       dbf_type='db3', codepage='cp852')
     table.open(dbf.READ_WRITE)
     for number, first in enumerate(values, 1):
-        table.append((number, 'Zákazka %d' % number, first))
+        table.append((number, ' ', ' ', '     ', number, 'Zákazka %d' % number, first, 0))
     table.close()
 
 

@@ -96,7 +96,9 @@ TEST(Redefinition, DamagedChainsEndWhereTheyBreakAndTheRunStaysConsistent) {
   ScenarioRun run = scenario.Run("F7 F4");
   EXPECT_EQ(run.exitCode, 125) << run.output;
   ASSERT_TRUE(run.end);
-  EXPECT_NE((*run.end)[24].find("Poskodene retazce zaluzii: 5"), std::string::npos) << (*run.end)[24];
+  // The message alone on its line: nothing of the progress text before it.
+  const std::string told = " Poskodene retazce zaluzii: 5, skratene pri redefinicii.";
+  EXPECT_EQ((*run.end)[24], told + std::string(80 - told.size(), ' '));
   // Each chain keeps what it had up to the break and ends there.
   EXPECT_EQ(CheckChains(dir, {3, 1, 0, 2, 1}), "");
   EXPECT_EQ(ReadBlinds(dir / "zaluzie.dat").size(), 1u + 3 + 1 + 2 + 1);

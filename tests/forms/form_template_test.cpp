@@ -165,3 +165,20 @@ TEST_F(FormTemplateTest, LongFieldOrderFileUsesItsFirstLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names are read as the form is painted: no comment line, no row past
+// the 22nd, no placeholder left open at its line's end; nothing is painted.
+TEST_F(FormTemplateTest, FieldNamesAreThePlaceholdersThePaintingReads) {
+  std::string rows = "@ $(:COMMENT)\nA $(:MENO) B $(:NAK)\n\nOpen $(:DATUM\n";
+  for (int r = 4; r <= 22; ++r) rows += "\n";
+  WriteFile("test.frm", cp852::FromUtf8(rows + "Last $(:LATE)\n"));
+  std::vector<std::string> names;
+  for (const ShortString& name : FormFieldNames("test"_cp)) names.push_back(name.str());
+  EXPECT_EQ(names, (std::vector<std::string>{"MENO", "NAK"}));
+  EXPECT_EQ(WindowRow(1), "");
+  EXPECT_TRUE(FormFieldNames("nie"_cp).empty());
+}
+
+}  // namespace

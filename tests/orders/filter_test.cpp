@@ -471,7 +471,7 @@ TEST_F(FilterTest, AnInterpreterThatCannotStartLeavesTheFilesAsTheyWere) {
     if (run == 2) CancelFilter(table, area, count);
     for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFile(scratch.work() / name), bytes) << run << " " << name;
     ASSERT_FALSE(terminal().messagesAtWaits().empty());
-    EXPECT_EQ(terminal().messagesAtWaits().back().rfind("  Chyba 2 ", 0), 0u);
+    EXPECT_EQ(terminal().messagesAtWaits().back(), "  Chyba 2");
   }
   EXPECT_FALSE(Exists("temp.ind"));
   EXPECT_EQ(Message().rfind(" Filter sa nepodarilo zrusit ... Pocet=  2", 0), 0u) << Message();

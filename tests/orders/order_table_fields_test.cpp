@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/table_fixture.h"
+#include "text/cp852.h"
 
 namespace {
 
@@ -14,13 +15,13 @@ const std::vector<FieldSpec> kOrderFields = {{"POR_CIS", 'N', 5}, {"ZMAZ", 'C', 
                                              {"MENO", 'C', 30},  {"ZALUZIA", 'N', 6}, {"FAX", 'N', 5}};
 
 // What UnfitOrderFields says of a table of these fields, as "NAME:found" (found "-" for none).
-std::vector<std::string> Unfit(const std::vector<FieldSpec>& fields) {
+std::vector<std::string> Unfit(const std::vector<FieldSpec>& fields, const std::vector<ShortString>& form = {}) {
   std::string file = MakeDbf(fields, {});
   std::vector<std::uint8_t> bytes(file.begin(), file.end());
   dbf::Header header;
   EXPECT_FALSE(dbf::DecodeHeader(bytes, bytes.size(), header).has_value());
   std::vector<std::string> texts;
-  for (const UnfitOrderField& f : UnfitOrderFields(header))
+  for (const UnfitOrderField& f : UnfitOrderFields(header, form))
     texts.push_back(std::string(f.wanted.name) + ":" + (f.foundType ? std::string(1, char(f.foundType)) : "-"));
   return texts;
 }
@@ -51,6 +52,13 @@ TEST(OrderTableFields, NamesEveryFieldMissingOrOfAnotherType) {
             (std::vector<std::string>{"FAX:-", "SYMC:-"}));
   EXPECT_EQ(Unfit({{"A", 'C', 5}}),
             (std::vector<std::string>{"POR_CIS:-", "ZALUZIA:-", "FAX:-", "ZMAZ:-", "S:-", "SYMC:-"}));
+}
+
+// A form's placeholder stands on the first field whose name begins with it.
+TEST(OrderTableFields, NamesTheFormsFieldsNoFieldBeginsWith) {
+  const std::vector<ShortString> form = {"MENO"_cp, "MEN"_cp, "MENOX"_cp, "ZLAVA"_cp, "FAX"_cp};
+  EXPECT_EQ(Unfit(kOrderFields, form), (std::vector<std::string>{"MENOX:-", "ZLAVA:-"}));
+  EXPECT_EQ(Unfit(Without("FAX"), form), (std::vector<std::string>{"FAX:-", "MENOX:-", "ZLAVA:-", "FAX:-"}));
 }
 
 }  // namespace

@@ -51,14 +51,18 @@ expect() {  # expect WHAT FILE TEXT
 }
 
 demo="$scratch/home/.local/share/lamelio/demo"
-script='lamelio "$1" || { code=$?; printf "\nLamelio: exit code %s. Enter closes the window." "$code"; read -r _; }'
+script='{ [ -z "$2" ] || lamelio-demo "$1" >/dev/null; } && lamelio "$1" ||
+  { code=$?; printf "\nLamelio: exit code %s. Enter closes the window." "$code"; read -r _; }'
 
 # No setting: the demo is made, and x-terminal-emulator is GNOME Terminal.
 run gnome x-terminal-emulator=gnome-terminal.wrapper --
 expect "gnome" code 0
-expect "gnome" record/terminal "x-terminal-emulator --geometry=80x25 -- sh -c $script sh $demo"
+expect "gnome" record/terminal "x-terminal-emulator --geometry=80x25 -- sh -c $script sh $demo yes"
 expect "gnome" record/lamelio "$demo"
 [ -f "$demo/option.dbf" ] && [ -f "$demo/zakazky.dbf" ] || fail "the demo was not made in $demo"
+# The second start finds it.
+run again xterm --
+expect "the demo again" record/terminal "xterm -geometry 80x25 -e sh -c $script sh $demo "
 
 # The setting names the firm's folder.
 firm="$scratch/firma kancelaria"
@@ -73,22 +77,24 @@ for terminal in "konsole -p TerminalColumns=80 -p TerminalRows=25 -e" "xterm -ge
   run "$name" "$link" --
   expect "$name" code 0
   invoked="${link%%=*}"
-  expect "$name" record/terminal "$invoked ${terminal#* } sh -c $script sh $firm"
+  expect "$name" record/terminal "$invoked ${terminal#* } sh -c $script sh $firm "
   expect "$name" record/lamelio "$firm"
 done
 
 # LAMELIO_TERMINAL wins; an argument wins over the setting.
 LAMELIO_TERMINAL=xterm run chosen x-terminal-emulator=konsole xterm -- "$scratch"
-expect "LAMELIO_TERMINAL" record/terminal "xterm -geometry 80x25 -e sh -c $script sh $scratch"
+expect "LAMELIO_TERMINAL" record/terminal "xterm -geometry 80x25 -e sh -c $script sh $scratch "
 
 # Failures: exit code 1 and the cause.
 run none --
 expect "no terminal" code 1
 grep -q "no terminal found" "$CASE/out" || fail "no terminal: $(cat "$CASE/out")"
+# A missing folder is the program's to name, in the window; it ends with
+# an error, so the window waits for Enter (here the end of its input).
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" > "$RECORD/lamelio"\nexit 1\n' > "$scratch/lamelio"
 run missing xterm -- "$scratch/nowhere"
-expect "missing folder" code 1
-grep -q "nowhere: no such folder" "$CASE/out" || fail "missing folder: $(cat "$CASE/out")"
-[ ! -e "$CASE/record/terminal" ] || fail "a terminal was opened for a missing folder"
+expect "missing folder" record/lamelio "$scratch/nowhere"
+grep -q "Lamelio: exit code 1. Enter closes the window." "$CASE/out" || fail "missing folder: $(cat "$CASE/out")"
 run usage xterm -- --bogus
 expect "unknown option" code 2
 

@@ -35,9 +35,10 @@ grep -v '^usr/\(bin\|share/\(lamelio\|man\|applications\|icons\|doc/lamelio\)\)/
   | grep -v '/$' | sed 's/^/FAIL: a file out of place: /' | tee "$scratch/strays"
 [ -s "$scratch/strays" ] && failures=$((failures + 1))
 
-# The libraries as dpkg-shlibdeps found them, and what the demo builder runs.
+# The libraries as dpkg-shlibdeps found them, what the demo builder runs
+# and the PDF printer's font.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in libc6 libncursesw6 libzip4 libstdc++6 python3-dbf; do
+for package in libc6 libncursesw6 libzip4 libstdc++6 libpangocairo-1.0-0 python3-dbf fonts-dejavu-core; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 

@@ -21,3 +21,5 @@ if(NOT LAMELIO_SANITIZE)
                                           ${LAMELIO_VERSION})
   set_tests_properties(packaging.package PROPERTIES TIMEOUT 300)
 endif()
+
+add_test(NAME packaging.version COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/version_test.sh ${PROJECT_SOURCE_DIR})

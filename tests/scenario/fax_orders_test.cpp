@@ -166,16 +166,16 @@ TEST_F(FaxOrders, ANewNumberFollowsTheOrdersWhenTheCounterHoldsNone) {
     const std::string field = std::string(5 - n.size(), ' ') + n;
     EXPECT_EQ(Orders(), "A|00001|" + field + "\nA|00002|" + field + "\nA|00003|     \nA|00004|    4\n");
     EXPECT_EQ(Counter(), n + "\r\n");
-    // The numbering message stands until the sheet's message covers its
-    // start; what the user was told about fax.dat still shows beyond it.
-    bool toldAtTheSheet = false, waited = false;
+    // An unreadable counter is told beside the new number for a moment of
+    // its own, without waiting for a key.
+    bool toldForAMoment = false, waited = false;
     for (const std::string& line : run.log) {
-      const bool told = line.find("Súbor fax.dat je nečitateľný.") != std::string::npos ||
-                        line.find("x.dat je nečitateľný.") != std::string::npos;
-      toldAtTheSheet |= told && line.find(" delay 400 | ") != std::string::npos;
+      const bool told = line.find("Priradzujem nové číslo FAXu =     " + n + "  Súbor fax.dat je nečitateľný.") !=
+                        std::string::npos;
+      toldForAMoment |= told && line.find(" delay 1500 | ") != std::string::npos;
       waited |= told && line.find(" wait") != std::string::npos;
     }
-    EXPECT_EQ(toldAtTheSheet, c.unreadable) << ::testing::PrintToString(run.log);
+    EXPECT_EQ(toldForAMoment, c.unreadable) << ::testing::PrintToString(run.log);
     EXPECT_FALSE(waited);
   }
 }

@@ -6,6 +6,7 @@
 #include "shell/application.h"
 #include "support/reset_state.h"
 #include "terminal/console.h"
+#include "text/shared_texts.h"
 #include "ui/window.h"
 
 namespace {
@@ -51,6 +52,17 @@ TEST_F(MainMenuTest, TheExitQuestionTakesOnlyAForYes) {
   EXPECT_EQ(terminal().snapshots()[0][24], " Skonciť program A/.." + std::string(59, ' '));
   EXPECT_EQ(terminal().snapshots()[1][24], std::string(80, ' '));  // "x" stays and clears the line
   EXPECT_EQ(terminal().keysLeft(), 0u);                           // Enter stayed too; "A" ended
+}
+
+// The question stands alone on its line, also over a longer message left
+// standing there (a failed write of the combined wage statement).
+TEST_F(MainMenuTest, TheExitQuestionCoversALongerMessage) {
+  ConfirmExit = true;
+  ShowMessage(shared_text::kDiskWriteError, message_mode::kStand);
+  PushKeys("Esc snap \"a\"");
+  MainMenu();
+  ASSERT_EQ(terminal().snapshots().size(), 1u);
+  EXPECT_EQ(terminal().snapshots()[0][24], " Skonciť program A/.." + std::string(59, ' '));
 }
 
 TEST_F(MainMenuTest, AFunctionKeyAsTheAnswerStaysAndItsScanCodeIsIgnored) {

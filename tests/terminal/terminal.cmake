@@ -17,3 +17,8 @@ endforeach()
 # The palette test runs the probe on a pty of its own.
 target_compile_definitions(lamelio_tests PRIVATE LAMELIO_TERMINAL_PROBE="$<TARGET_FILE:lamelio-terminal-probe>")
 add_dependencies(lamelio_tests lamelio-terminal-probe)
+
+# The program in a real xterm under Xvfb, its screen read back as a picture.
+add_test(NAME terminal.xterm-palette
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/xterm_palette_test.sh $<TARGET_FILE:lamelio-app>)
+set_tests_properties(terminal.xterm-palette PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77)

@@ -208,6 +208,27 @@ const std::vector<Damage>& Damages() {
          Put(d / "option.dbf", t);
        },
        "option.dbf, veta 1: nastavenie KUMU_FOR menuje súbor ../kumul.frm mimo priečinka", 1, false},
+      {"a foreign table under the orders' name (made by python3-dbf)",
+       [](const fs::path& d) {
+         Outcome made = Program(
+             "/usr/bin/python3 -c \"import dbf, sys; t = dbf.Table(sys.argv[1], 'KOD N(5,0); NAZOV C(30); CENA N(10,2)',"
+             " codepage='cp852'); t.open(dbf.READ_WRITE); t.append((1, 'Kosice', 12.5)); t.close()\" " +
+             Quoted((d / "zakazky.dbf").string()));
+         ASSERT_EQ(made.exitCode, 0) << made.output;
+       },
+       "zakazky.dbf: chýba pole zákaziek POR_CIS (typ N)", 1, false},
+      {"an order field of another type",
+       [](const fs::path& d) {
+         std::string t = Bytes(d / "zakazky.dbf");
+         std::size_t at = t.find(std::string("ZALUZIA\0\0\0\0", 11));
+         ASSERT_NE(at, std::string::npos);
+         t[at + 11] = 'C';
+         Put(d / "zakazky.dbf", t);
+       },
+       "zakazky.dbf: pole ZALUZIA má typ C, program potrebuje N", 1, false},
+      {"the order form showing fields the table lacks",
+       [](const fs::path& d) { Put(d / "zakazky.frm", Bytes(d / "zakazky.frm") + " Zlava $(:ZLAVA) $(:MENOX)\r\n"); },
+       "zakazky.dbf: formulár zakazky.frm ukazuje polia, ktoré tabuľka nemá: ZLAVA, MENOX", 1, false},
       {"an output folder missing", [](const fs::path& d) { fs::remove(d / "faxy"); }, "faxy: výstupný priečinok chýba",
        1, false},
       {"the blinds file a folder",

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "disk/disk_fixture.h"
 #include "files/device_map.h"
+#include "formats/little_endian.h"
 #include "process/process.h"
 #include "support/scratch_folder.h"
 
@@ -60,15 +62,21 @@ class ArchiveCommandTest : public ::testing::Test {
   // "name|link" (a symbolic link) with its contents.
   void MakeZip(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
-    for (const auto& [name, data] : entries) {
+    const fs::path parts = scratch.outside() / "parts";
+    fs::create_directories(parts);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const auto& [name, data] = entries[k];
       bool link = name.size() > 5 && name.substr(name.size() - 5) == "|link";
       std::string n = link ? name.substr(0, name.size() - 5) : name;
+      const fs::path part = parts / std::to_string(k);
+      WriteFile(part, data);
       script += "i = zipfile.ZipInfo(" + Quote(n) + ")\n";
       if (link) script += "i.create_system = 3\ni.external_attr = 0o120777 << 16\n";
-      script += "z.writestr(i, b" + Quote(data) + ")\n";
+      script += "z.writestr(i, open(" + Quote(part.string()) + ", 'rb').read())\n";
     }
     script += "z.close()\n";
     Outcome o = Run({"/usr/bin/python3", "-c", script, archive});
+    fs::remove_all(parts);
     ASSERT_EQ(o.exitCode, 0) << o.output;
   }
   static std::string Quote(const std::string& s) {
@@ -189,27 +197,50 @@ TEST_F(ArchiveCommandTest, Zip2exeMakesAPlainZipUnderTheExeName) {
                     "import zipfile; print(zipfile.ZipFile('archiv.exe').read('zaluzie.dat').decode(), end='')"});
   EXPECT_EQ(py.output, "blinds");
 
-  // Without a sound archiv.zip nothing is made and an old archiv.exe stays.
+  // Without a sound archiv.zip nothing is made and an old archiv.exe stays:
+  // also when only an entry's data disagree with its checksum.
   WriteFile("other.zip", "PK\x03\x04 damaged");
   ExpectFails("zip2exe other");
   EXPECT_FALSE(fs::exists("other.exe"));
+  WriteFile("zaluzie.dat", std::string(3000, 'b'));
+  ASSERT_EQ(Run({"/usr/bin/zip", "-q", "-0", "stored.zip", "zaluzie.dat"}).exitCode, 0);
+  std::string stored = ReadFile("stored.zip");
+  stored[stored.find("bbbb") + 1000] = 'c';
+  WriteFile("stored.zip", stored);
+  WriteFile("stored.exe", "yesterday's");
+  ExpectFails("zip2exe stored");
+  EXPECT_EQ(ReadFile("stored.exe"), "yesterday's");
   ExpectFails("zip2exe nothing");
   ExpectFails("zip2exe");
 }
 
-// A table of the given records of one 5-byte field, and blinds of n records.
-std::string SmallTable(const std::vector<std::string>& records) {
-  std::string t(32, '\0');
+// An orders table of the given names (a 5-byte field beside the fields an
+// orders table must have), each order with the chain start of its index in
+// `starts` (none: 0), and blinds of n records.
+std::string SmallTable(const std::vector<std::string>& records, const std::vector<int>& starts = {}) {
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::string start = std::to_string(i < starts.size() ? starts[i] : 0);
+    std::string number = std::to_string(i + 1);
+    rows.push_back(std::string(5 - number.size(), ' ') + number + "  sym  " + std::string(6 - start.size(), ' ') + start +
+                   "    0" + (records[i] + "     ").substr(0, 5));
+  }
+  const std::vector<std::pair<std::string, std::pair<char, int>>> fields = {
+      {"POR_CIS", {'N', 5}}, {"ZMAZ", {'C', 1}},    {"S", {'C', 1}},   {"SYMC", {'C', 5}},
+      {"ZALUZIA", {'N', 6}}, {"FAX", {'N', 5}}, {"NAME", {'C', 5}}};
+  const std::size_t header = 32 * (fields.size() + 1) + 1, length = 1 + 5 + 1 + 1 + 5 + 6 + 5 + 5;
+  std::string t(header, '\0');
   t[0] = 3;
-  t[4] = static_cast<char>(records.size());
-  t[8] = 65;  // the header: 32 bytes, one field, the terminator
-  t[10] = 6;  // the deletion flag and the field
-  std::string field(32, '\0');
-  field.replace(0, 4, "NAME");
-  field[11] = 'C';
-  field[16] = 5;
-  t += field + "\r";
-  for (const std::string& r : records) t += " " + (r + "     ").substr(0, 5);
+  t[4] = static_cast<char>(rows.size() & 0xFF), t[5] = static_cast<char>(rows.size() >> 8);
+  t[8] = static_cast<char>(header & 0xFF), t[9] = static_cast<char>(header >> 8);
+  t[10] = static_cast<char>(length);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    t.replace(32 * (i + 1), fields[i].first.size(), fields[i].first);
+    t[32 * (i + 1) + 11] = fields[i].second.first;
+    t[32 * (i + 1) + 16] = static_cast<char>(fields[i].second.second);
+  }
+  t[header - 1] = '\r';
+  for (const std::string& row : rows) t += " " + row;
   return t + "\x1A";
 }
 std::string Blinds(std::size_t count, char fill) { return std::string(27 * count, fill); }
@@ -224,7 +255,8 @@ TEST_F(ArchiveCommandTest, ExeRestoresTheNamedFilesOverTheWorkingOnes) {
   fs::remove("ZAKAZKY.DBF");
   WriteFile("zakazky.dbf", tuesday);  // the same file in another letter case
 
-  EXPECT_EQ(Cmd("archiv.exe -o zaluzie.dat zakazky.dbf >nul").exitCode, 0);
+  Outcome restored = Cmd("archiv.exe -o zaluzie.dat zakazky.dbf >nul");
+  EXPECT_EQ(restored.exitCode, 0) << restored.output;
   EXPECT_EQ(ReadFile("zaluzie.dat"), Blinds(2, 'm'));
   EXPECT_EQ(ReadFile("zakazky.dbf"), monday);
   EXPECT_FALSE(fs::exists("ZAKAZKY.DBF") && !fs::equivalent("ZAKAZKY.DBF", "zakazky.dbf"));
@@ -315,5 +347,179 @@ TEST_F(ArchiveCommandTest, ADamagedArchiveChangesNothing) {
     EXPECT_EQ(Tree("."), before);
   }
 }
+
+}  // namespace
+
+namespace {
+
+using disk_test::BlindsFile;
+
+// The bytes of a blinds file.
+std::string BlindBytes(const BlindsFile& blinds) {
+  std::string bytes;
+  for (const auto& r : blinds.records) bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
+  return bytes;
+}
+
+// Six records: order 1's chain at 3 and 1, order 2's at 5.
+BlindsFile SixBlinds() {
+  BlindsFile blinds(6);
+  blinds.Chain(1, {3, 1});
+  blinds.Chain(2, {5});
+  return blinds;
+}
+
+struct PairCase {
+  const char* name;
+  std::vector<int> starts;  // each order's chain start
+  std::string blinds;
+  bool restored;
+};
+
+std::vector<PairCase> PairCases() {
+  const std::string six = BlindBytes(SixBlinds());
+  BlindsFile shared = SixBlinds();
+  BlindsFile looping = SixBlinds();
+  looping.Chain(2, {5, 4, 2});
+  EncodeInt32(4, looping.records[2].data() + 4);  // 5 -> 4 -> 2 -> 4
+  BlindsFile outward = SixBlinds();
+  EncodeInt32(99, outward.records[5].data() + 4);
+  BlindsFile large(70'000);  // past the 65,536 records a 16-bit number reaches
+  large.Chain(1, {69'999, 3});
+  large.Chain(2, {65'536});
+  return {
+      {"chains inside the blinds", {3, 5, 0}, six, true},
+      {"a chain that runs into another", {3, 1}, BlindBytes(shared), true},
+      {"chain starts past 65535", {69'999, 65'536}, BlindBytes(large), true},
+      {"blinds of 0 bytes", {3, 5}, "", false},
+      {"blinds of record 0 alone", {3, 5}, six.substr(0, 27), false},
+      {"blinds cut before a chain start", {3, 5}, six.substr(0, 27 * 4), false},
+      {"a link out of the blinds", {3, 5}, BlindBytes(outward), false},
+      {"a chain that loops", {3, 5}, BlindBytes(looping), false},
+  };
+}
+
+class RestoredPair : public ArchiveCommandTest, public ::testing::WithParamInterface<PairCase> {};
+
+// The blinds file is restored only when every order's chain lies in it.
+TEST_P(RestoredPair, OnlyBlindsThatHoldEveryChainAreRestored) {
+  const PairCase& c = GetParam();
+  const std::string table = SmallTable(std::vector<std::string>(c.starts.size(), "order"), c.starts);
+  WriteFile("zaluzie.dat", "mine");
+  WriteFile("zakazky.dbf", "mine too");
+  MakeZip("archiv.exe", {{"zaluzie.dat", c.blinds}, {"zakazky.dbf", table}});
+  const std::vector<std::string> before = Tree(".");
+  if (c.restored) {
+    Outcome o = Cmd("archiv.exe -o zaluzie.dat zakazky.dbf");
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    EXPECT_TRUE(ReadFile("zaluzie.dat") == c.blinds);
+    EXPECT_TRUE(ReadFile("zakazky.dbf") == table);
+  } else {
+    ExpectFails("archiv.exe -o zaluzie.dat zakazky.dbf");
+    EXPECT_TRUE(Tree(".") == before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, RestoredPair, ::testing::ValuesIn(PairCases()), [](const auto& test) {
+  std::string name = test.param.name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
+
+// A table without the fields of an orders table, the blinds without their
+// table or with two: nothing is restored, and the reason is given.
+TEST_F(ArchiveCommandTest, TheBlindsComeOnlyWithTheirOrdersTable) {
+  const std::string blinds = BlindBytes(SixBlinds()), orders = SmallTable({"a", "b"}, {3, 5});
+  std::string foreign = orders;
+  const std::size_t name = foreign.find("ZALUZIA");
+  foreign.replace(name, 7, "ZALUZIB");
+  MakeZip("archiv.exe", {{"zaluzie.dat", blinds}, {"zakazky.dbf", orders}, {"cudzia.dbf", foreign}, {"kumul.dbf", orders}});
+  WriteFile("zaluzie.dat", "mine");
+  const std::vector<std::string> before = Tree(".");
+  for (const char* line : {"archiv.exe -o zaluzie.dat cudzia.dbf", "archiv.exe -o zaluzie.dat",
+                           "archiv.exe -o zaluzie.dat zakazky.dbf kumul.dbf"}) {
+    SCOPED_TRACE(line);
+    ExpectFails(line);
+    EXPECT_EQ(Tree("."), before);
+  }
+  EXPECT_NE(Cmd("archiv.exe -o zaluzie.dat cudzia.dbf").output.find("no field ZALUZIA of type N"), std::string::npos);
+  // Tables alone are restored as before.
+  EXPECT_EQ(Cmd("archiv.exe -o kumul.dbf").exitCode, 0);
+  EXPECT_EQ(ReadFile("kumul.dbf"), orders);
+}
+
+}  // namespace
+
+namespace {
+
+struct ToolCase {
+  const char* name;
+  const char* command;  // run in a folder that holds the two files, making ../made.zip
+  bool upperCase;       // the files named ZALUZIE.DAT and ZAKAZKY.DBF
+};
+
+const ToolCase kTools[] = {
+    {"InfoZipDeflated", "zip -q ../made.zip *", false},
+    {"InfoZipStored", "zip -q -0 ../made.zip *", false},
+    {"InfoZipBzip2", "zip -q -Z bzip2 ../made.zip *", false},
+    {"InfoZipUpperCaseNames", "zip -q ../made.zip *", true},
+    {"SevenZip", "7z a -tzip -bso0 -bsp0 ../made.zip *", false},
+    {"PythonZipfile",
+     "/usr/bin/python3 -c \"import zipfile, os; z = zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED); "
+     "[z.write(n) for n in sorted(os.listdir('.'))]\"",
+     false},
+    {"PythonZipfileZip64",
+     "/usr/bin/python3 -c \"import zipfile, os\nz = zipfile.ZipFile('../made.zip', 'w', zipfile.ZIP_DEFLATED)\n"
+     "for n in sorted(os.listdir('.')):\n  with z.open(n, 'w', force_zip64=True) as f: f.write(open(n, 'rb').read())\"",
+     false},
+    {"Bsdtar", "bsdtar --format zip -cf ../made.zip *", false},
+};
+
+class OtherZipTools : public ArchiveCommandTest, public ::testing::WithParamInterface<ToolCase> {};
+
+// What the common zip tools make of the two files restores them, byte for byte.
+TEST_P(OtherZipTools, RestoreWhatTheyPack) {
+  const ToolCase& c = GetParam();
+  // 3002 orders, the blinds of several blocks of deflate.
+  BlindsFile blinds(6 + 3000);
+  blinds.Chain(1, {3, 1});
+  blinds.Chain(2, {5});
+  std::vector<int> starts = {3, 5};
+  for (int i = 0; i < 3000; ++i) {
+    blinds.Chain(3 + i, {6 + i});
+    starts.push_back(6 + i);
+  }
+  const std::string blindBytes = BlindBytes(blinds);
+  const std::string table = SmallTable(std::vector<std::string>(starts.size(), "o"), starts);
+  fs::create_directory("made");
+  WriteFile(c.upperCase ? "made/ZALUZIE.DAT" : "made/zaluzie.dat", blindBytes);
+  WriteFile(c.upperCase ? "made/ZAKAZKY.DBF" : "made/zakazky.dbf", table);
+  Outcome made = Run({"/bin/sh", "-c", std::string("cd made && ") + c.command});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  fs::rename("made.zip", "archiv.exe");
+  fs::remove_all("made");
+  ASSERT_EQ(Run({"/usr/bin/unzip", "-tq", "archiv.exe"}).exitCode, 0);
+
+  WriteFile("zaluzie.dat", "mine");
+  WriteFile("zakazky.dbf", "mine too");
+  Outcome restored = Cmd("archiv.exe -o zaluzie.dat zakazky.dbf >nul");
+  EXPECT_EQ(restored.exitCode, 0) << restored.output;
+  EXPECT_TRUE(ReadFile("zaluzie.dat") == blindBytes);
+  EXPECT_TRUE(ReadFile("zakazky.dbf") == table);
+
+  // The same archive with a byte of its data flipped restores nothing.
+  std::string damaged = ReadFile("archiv.exe");
+  const std::size_t name = damaged.find(c.upperCase ? "ZALUZIE.DAT" : "zaluzie.dat");
+  ASSERT_NE(name, std::string::npos);
+  damaged[name + 11 + 200] = static_cast<char>(damaged[name + 11 + 200] ^ 0x10);
+  WriteFile("archiv.exe", damaged);
+  WriteFile("zaluzie.dat", "mine");
+  ExpectFails("archiv.exe -o zaluzie.dat zakazky.dbf");
+  EXPECT_EQ(ReadFile("zaluzie.dat"), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, OtherZipTools, ::testing::ValuesIn(kTools),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -102,12 +102,15 @@ TEST_F(WindowTest, BackdropWrites79CopiesAndScrollsOnce) {
   EXPECT_EQ(TextAttribute(), 0x1E);
 }
 
-TEST_F(WindowTest, StandingMessageKeepsTheTailOfALongerOne) {
+// Each message stands alone on the line: nothing of a longer one before
+// it, as of the copy's bar after a refused restore, stays beside it.
+TEST_F(WindowTest, StandingMessageClearsTheTailOfALongerOne) {
   SetActiveWindow(10, 5, 30, 10);
   SetColors(1, 14);
-  ShowMessage("abcdef"_cp, message_mode::kStand);
+  ShowMessage("Copy ARCHIV.EXE ╝╝╝╝╝╝╝╝╝╝ 100 %"_cp, message_mode::kStand);
   ShowMessage("xy"_cp, message_mode::kStand);
-  EXPECT_EQ(Text(1, 25, 8), " xycdef ");
+  EXPECT_EQ(Row(25), " xy" + std::string(77, ' '));
+  for (int x = 2; x <= 79; ++x) ASSERT_EQ(At(x, 25).attr, 0x0E) << x;
   EXPECT_EQ(At(2, 25).attr, 0x0E);  // the caller's text colour on black
   ExpectWindow(10, 5, 30, 10);
   EXPECT_EQ(ConsoleScreen().cursorColumn, 10);
@@ -125,7 +128,7 @@ TEST_F(WindowTest, WaitingMessageRestoresItsCellsAndLeavesTheKey) {
   ShowMessage("Hello"_cp, message_mode::kWaitKey);
 
   ASSERT_EQ(terminal().snapshots().size(), 1u);
-  EXPECT_EQ(terminal().snapshots()[0][24].substr(0, 8), "1Hello78");
+  EXPECT_EQ(terminal().snapshots()[0][24], "1Hello" + std::string(73, ' ') + "0");
   for (int x = 1; x <= 80; ++x) EXPECT_EQ(At(x, 25), before.at(x, 25)) << x;
   EXPECT_EQ(terminal().keysLeft(), 1u);
   EXPECT_TRUE(KeyWaiting());
@@ -194,7 +197,7 @@ TEST_F(WindowTest, TimedMessageStandsForItsTimeThenTheRowComesBack) {
   FillRow(25, '-', 0x07);
   ShowMessage("Hi"_cp, 40);
   EXPECT_EQ(terminal().clockMs(), 400);
-  EXPECT_EQ(log.str(), "@0 delay 400 | -Hi" + std::string(77, '-') + "\n");
+  EXPECT_EQ(log.str(), "@0 delay 400 | -Hi" + std::string(76, ' ') + "-\n");
   EXPECT_EQ(Row(25), std::string(80, '-'));
   ShowMessage("Hi"_cp, -5);  // other negative modes wait too
   EXPECT_EQ(terminal().clockMs(), 450);
