@@ -274,6 +274,22 @@ TEST_F(OrderRegisterScenario, TheCostsCountNoBlindLeftOnTheEntryLine) {
   EXPECT_EQ(saved[0]["NAKLADY"], "   200.00");
 }
 
+// Del on the entry line only clears it: the blind sent down before it stays
+// the order's, on the form and in the costs.
+TEST_F(OrderRegisterScenario, DelOnTheEntryLineKeepsTheBlindBeforeIt) {
+  orders_test::SetSetting(scenario.dir(), "cen_mer", 100);
+  orders_test::SetSetting(scenario.dir(), "cen_mon", 20);
+  Install({"{'por_cis': 1, 'merac': 1, 'm1': 1}"});
+  ScenarioRun run =
+      Run("F2 Tab \"120\" Enter \"150\" Enter \"1\" Enter \"100\" Enter \"100\" Enter Del Tab snap Esc Esc");
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_TRUE(Shows(run.snaps[0], "Plocha =  1.800 poc=  1")) << run.snaps[0][22];
+  std::vector<Record> saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["NAKL_M"], " 180.00");
+  EXPECT_EQ(saved[0]["NAKL_M1"], "  20.00");
+}
+
 TEST_F(OrderRegisterScenario, CtrlWithoutAHotKeyOrWithAnExtendedKeyDoesNothing) {
   Install({"{'por_cis': 1, 'meno': 'Prvy'}", "{'por_cis': 2, 'meno': 'Druhy'}"});
   Run("F2 C-e C-PgUp C-PgDn C-Up \"Q\" Enter Esc Esc");
