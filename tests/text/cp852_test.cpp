@@ -47,18 +47,24 @@ TEST(CodePage852, ScreenGlyphsNeverRaw) {
   EXPECT_EQ(cp852::ScreenGlyph(0xC4), U'\u2500');
 }
 
+// One character for each byte b, from the Python expression of b, as
+// Python's own code page 852 and Unicode data give it.
+std::string PythonPerByte(const std::string& expression) {
+  std::string out;
+  FILE* p = popen(("/usr/bin/python3 -c \"import unicodedata; print(''.join(" + expression +
+                   " for b in range(256)), end='')\"").c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << expression;
+  return out;
+}
+
 // The letters against Python's own code page 852 and Unicode's letter categories.
 TEST(CodePage852, LettersAgreeWithPython) {
-  std::string expected;
   // Capitals and small letters; the caron (a modifier letter) is a sign here.
-  FILE* p = popen("/usr/bin/python3 -c \"import unicodedata; print(''.join("
-                  "'1' if unicodedata.category(bytes([b]).decode('cp852')) in ('Lu', 'Ll') else '0' "
-                  "for b in range(256)), end='')\"",
-                  "r");
-  ASSERT_NE(p, nullptr);
-  char buf[512];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) expected.append(buf, n);
-  ASSERT_EQ(pclose(p), 0);
+  const std::string expected = PythonPerByte(
+      "'1' if unicodedata.category(bytes([b]).decode('cp852')) in ('Lu', 'Ll') else '0'");
   ASSERT_EQ(expected.size(), 256u);
   for (int b = 0; b < 256; ++b)
     EXPECT_EQ(cp852::IsLetter(static_cast<std::uint8_t>(b)), expected[static_cast<std::size_t>(b)] == '1') << b;
@@ -74,16 +80,10 @@ TEST(CodePage852, LettersAgreeWithPython) {
 // its own place, and every accented letter stands after the letter it is
 // written on and before that letter's successor.
 TEST(CodePage852, AlphabetOrderAgreesWithUnicodeDecompositions) {
-  std::string bases;
-  FILE* p = popen("/usr/bin/python3 -c \"import unicodedata as u\n"
-                  "for b in range(256):\n"
-                  "  c = bytes([b]).decode('cp852'); d = u.normalize('NFD', c)[0]\n"
-                  "  print(d if u.category(c) in ('Lu', 'Ll') and d.isascii() else '-', end='')\"",
-                  "r");
-  ASSERT_NE(p, nullptr);
-  char buf[512];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) bases.append(buf, n);
-  ASSERT_EQ(pclose(p), 0);
+  // The letter of "A".."z" each byte's letter is written on, "-" for none.
+  const std::string bases = PythonPerByte(
+      "(lambda c, d: d if unicodedata.category(c) in ('Lu', 'Ll') and d.isascii() else '-')"
+      "(bytes([b]).decode('cp852'), unicodedata.normalize('NFD', bytes([b]).decode('cp852'))[0])");
   ASSERT_EQ(bases.size(), 256u);
   std::array<bool, 256> taken{};
   for (int b = 0; b < 256; ++b) {
