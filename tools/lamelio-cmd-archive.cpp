@@ -19,6 +19,7 @@
 #include "disk/file_swap.h"
 #include "disk/restore_check.h"
 #include "parallel_deflate.h"
+#include "files/storage.h"
 #include "files/whole_file.h"
 
 namespace fs = std::filesystem;
@@ -66,14 +67,6 @@ Zip OpenArchive(const fs::path& path, int flags, const std::string& name, int& f
   zip_t* archive = zip_open(path.c_str(), flags, &code);
   if (!archive) failure = CmdFail(name + ": " + ZipError(code));
   return Zip(archive);
-}
-
-mode_t NewFileMode(const fs::path& target) {
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0) return st.st_mode & 0777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 bool HasControlByte(std::string_view name) {
@@ -139,8 +132,8 @@ bool Extract(zip_t* archive, const Restored& file, const fs::path& temporary, st
     error = zip_strerror(archive);
     return false;
   }
-  int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  bool ok = out >= 0 && fchmod(out, NewFileMode(file.target)) == 0;
+  int out = storage::Open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  bool ok = out >= 0 && fchmod(out, storage::ModeFor(file.target)) == 0;
   if (!ok) error = std::strerror(errno);
   std::vector<char> buffer(64 * 1024);
   while (ok) {
@@ -154,23 +147,12 @@ bool Extract(zip_t* archive, const Restored& file, const fs::path& temporary, st
       error = *check->Problem();
       ok = false;
     } else {
-      const char* data = buffer.data();
-      auto left = static_cast<std::size_t>(n);
-      while (ok && left > 0) {
-        ssize_t w = write(out, data, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          error = std::strerror(w == 0 ? ENOSPC : errno);
-          ok = false;
-        } else {
-          data += w;
-          left -= static_cast<std::size_t>(w);
-        }
-      }
+      ok = storage::WriteAll(out, buffer.data(), static_cast<std::size_t>(n));
+      if (!ok) error = std::strerror(errno);
     }
   }
   zip_fclose(in);
-  if (out >= 0 && close(out) != 0 && ok) {
+  if (out >= 0 && !storage::Close(out) && ok) {
     error = std::strerror(errno);
     ok = false;
   }

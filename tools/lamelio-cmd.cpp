@@ -247,14 +247,6 @@ std::optional<fs::path> CopyTarget(const std::string& targetName, const std::opt
   return target;
 }
 
-mode_t NewFileMode(const fs::path& target) {
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 // ---- the copy's temporary ----
 //
 // A copy is written to a temporary beside its target (ReplaceFile, tagged
@@ -347,7 +339,7 @@ int Copy(const std::vector<std::string>& args) {
     if (!ok) return abandon(sourceNames[s], err);
   }
   if (!temporary) return 0;
-  if (fchmod(temporary->fd(), NewFileMode(*target)) != 0 || !temporary->Commit()) return abandon(targetName, errno);
+  if (!temporary->Commit()) return abandon(targetName, errno);  // with the target's mode
   return 0;
 }
 

@@ -43,20 +43,12 @@ void Step() { FaultPoint("redefinition step"); }
 
 void Say(const ShortString& text) { ShowMessage(text, message_mode::kStand); }
 
-// The mode of the file an aside file will replace; nothing for a new file,
-// which gets the file layer's mode less the umask.
-std::optional<mode_t> ModeOf(const fs::path& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  return st.st_mode & 07777;
-}
-
 // A file written aside, with the permissions of the file it will replace.
 class AsideFile {
  public:
-  bool Create(const fs::path& path, std::optional<mode_t> mode) {
-    fd_ = storage::Open(path, O_WRONLY | O_CREAT | O_TRUNC, mode ? 0600 : storage::kNewFileMode);
-    return fd_ >= 0 && (!mode || fchmod(fd_, *mode) == 0);
+  bool Create(const fs::path& path, mode_t mode) {
+    fd_ = storage::Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    return fd_ >= 0 && fchmod(fd_, mode) == 0;
   }
   // False on a full disk or another write failure.
   bool Write(const std::uint8_t* data, std::size_t size) { return storage::WriteAll(fd_, data, size); }
@@ -211,7 +203,7 @@ std::optional<RedefinitionOutcome> Redefine(const ShortString& table, const Name
                                             RedefinitionWatcher& watcher, int& damagedChains) {
   const ShortString blindsAsideName = "zaluzie.$$$"_cp, ordersAsideName = table + ".$$1"_cp;
   AsideFile blindsAside;
-  if (!blindsAside.Create(names.blindsAside, ModeOf(names.blinds)))
+  if (!blindsAside.Create(names.blindsAside, storage::ModeFor(names.blinds)))
     return Failed(blindsAsideName, "Subor zaluzie.$$$ sa neda vytvorit, redefinicia sa nekonala."_cp);
   watcher.Starting();
   OpenTable(table);
@@ -265,7 +257,7 @@ std::optional<RedefinitionOutcome> Redefine(const ShortString& table, const Name
 
   // The orders table with the new chain starts, written aside whole.
   AsideFile ordersAside;
-  if (!ordersAside.Create(names.ordersAside, ModeOf(names.orders)) ||
+  if (!ordersAside.Create(names.ordersAside, storage::ModeFor(names.orders)) ||
       !CopyWithPatches(names.orders, ordersAside, patches, field) || !ordersAside.Close()) {
     return Failed(ordersAsideName, diskFull);
   }

@@ -153,6 +153,14 @@ bool SyncDescriptor(int fd, bool dataOnly) {
 
 const Failure& LastStorageFailure() { return lastFailure; }
 
+mode_t ModeFor(const fs::path& target) {
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return kNewFileMode & ~mask;
+}
+
 void ResetStorageState() {
   lastFailure = Failure{};
   openFiles.clear();

@@ -23,6 +23,9 @@ namespace storage {
 
 // The mode a new file is made with, less the umask.
 inline constexpr mode_t kNewFileMode = 0666;
+// The mode of a file written to take target's place: target's own, or
+// kNewFileMode less the umask when there is none.
+mode_t ModeFor(const std::filesystem::path& target);
 
 struct Failure {
   const char* operation = "";  // "write", "sync", "rename", ...

@@ -236,10 +236,8 @@ TEST(FirmDayPowerCut, WhatEachStepMadeComesBackWhole) {
 }
 
 std::string Name(const ::testing::TestParamInfo<std::tuple<Fault, std::size_t>>& info) {
-  const std::vector<Step> day = TheDay();
-  std::string name = std::get<0>(info.param) == Fault::kFullDisk ? "FullDisk_" : "ReadOnly_";
-  for (char c : day[std::get<1>(info.param)].name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
+  return (std::get<0>(info.param) == Fault::kFullDisk ? "FullDisk_" : "ReadOnly_") +
+         StepTestName(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FirmDayOnABadDisk,

@@ -158,12 +158,7 @@ TEST_P(FirmDayKilled, RestartFindsTheFilesWholeAndTheStepRunsAgain) {
   }
 }
 
-std::string StepName(const ::testing::TestParamInfo<std::size_t>& info) {
-  const std::vector<Step> day = TheDay();
-  std::string name;
-  for (char c : day[info.param].name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
-}
+std::string StepName(const ::testing::TestParamInfo<std::size_t>& info) { return StepTestName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FirmDayKilled, ::testing::Range<std::size_t>(0, TheDay().size()), StepName);
 

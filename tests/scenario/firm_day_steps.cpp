@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,12 @@ std::string Amount(double value, int width) {
 }
 
 }  // namespace
+
+std::string StepTestName(std::size_t step) {
+  std::string name;
+  for (char c : TheDay()[step].name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
 
 std::vector<std::string> ExpectedWageLines(const fs::path& dir, const std::string& role, int onlyDealer) {
   std::vector<std::pair<std::string, std::string>> pairs;

@@ -24,6 +24,8 @@ struct Step {
   std::function<void(const std::vector<ScreenText>& snaps)> screens = nullptr;
 };
 std::vector<Step> TheDay();
+// Step `step`'s name as a test's name: letters and digits, the rest '_'.
+std::string StepTestName(std::size_t step);
 
 // The files as they stand before step `step` of TheDay() (0: the demo as
 // copied into a fresh working folder): made once for all the test
