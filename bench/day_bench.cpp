@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_fixture.h"
 #include "config/settings_record.h"
 #include "disk/archive.h"
 #include "disk/redefine.h"
@@ -45,11 +46,7 @@ constexpr int kOrders = 65535;
 constexpr int kBlindsPerOrder = 2;
 constexpr int kDealers = 12;
 
-struct Field {
-  const char* name;
-  char type;
-  int length, decimals;
-};
+using Field = BenchField;
 
 // The orders table as the demo has it, padded with the customer's note to
 // 350 bytes a record.
@@ -116,27 +113,8 @@ std::string Value(const Field& f, int r) {
 }
 
 std::string MakeOrders() {
-  const std::size_t fields = kFields.size();
-  std::string header(32 * (fields + 1) + 1, '\0');
-  int length = 1;
-  for (const Field& f : kFields) length += f.length;
-  header[0] = 0x03;
-  auto word = [&](std::size_t at, unsigned v) {
-    header[at] = static_cast<char>(v & 0xFF);
-    header[at + 1] = static_cast<char>(v >> 8);
-  };
-  word(4, kOrders);
-  word(8, static_cast<unsigned>(header.size()));
-  word(10, static_cast<unsigned>(length));
-  for (std::size_t i = 0; i < fields; ++i) {
-    std::size_t at = 32 * (i + 1);
-    std::memcpy(&header[at], kFields[i].name, std::strlen(kFields[i].name));
-    header[at + 11] = kFields[i].type;
-    header[at + 16] = static_cast<char>(kFields[i].length);
-    header[at + 17] = static_cast<char>(kFields[i].decimals);
-  }
-  header.back() = 0x0D;
-  std::string out = header;
+  const int length = RecordLength(kFields);
+  std::string out = DbfHeader(kFields, kOrders);
   out.reserve(out.size() + static_cast<std::size_t>(length) * kOrders + 1);
   for (int r = 1; r <= kOrders; ++r) {
     out += ' ';
@@ -186,13 +164,10 @@ std::string CodeList(int n) {
 // The installation in a folder of its own, with drive A: for the archive;
 // made once for the whole run, put back before each step that changes it.
 struct Installation {
-  fs::path previous = fs::current_path(), dir;
+  BenchFolder folder;
   std::string orders = MakeOrders(), blinds = MakeBlinds();
   ScriptedTerminal terminal;
   Installation() {
-    char pattern[] = "/tmp/lamelio-day-bench-XXXXXX";
-    dir = mkdtemp(pattern);
-    fs::current_path(dir);
     fs::create_directory("disketa");
     fs::create_directory("faxy");
     fs::create_directory("mzdy");
@@ -220,9 +195,6 @@ struct Installation {
   }
   ~Installation() {
     InstallTerminal(nullptr);
-    fs::current_path(previous);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "bench_fixture.h"
 #include "config/settings_record.h"
 #include "disk/archive.h"
 #include "disk/redefine.h"
@@ -37,27 +38,11 @@ constexpr int kSpareRecords = 5000;
 
 // zakazky.dbf: the fields an orders table must have and a text field to 350 bytes.
 std::string MakeOrders(const std::vector<int>& starts) {
-  const int fields = 7, length = 350;
-  std::string header(32 * (fields + 1) + 1, '\0');
-  header[0] = 0x03;
-  auto word = [&](std::size_t at, unsigned v) {
-    header[at] = static_cast<char>(v & 0xFF);
-    header[at + 1] = static_cast<char>(v >> 8);
-  };
-  word(4, static_cast<unsigned>(starts.size()));
-  word(8, static_cast<unsigned>(header.size()));
-  word(10, length);
-  const char* names[] = {"POR_CIS", "ZMAZ", "S", "SYMC", "ZALUZIA", "FAX", "POZNAMKA"};
-  const char types[] = {'N', 'C', 'C', 'C', 'N', 'N', 'C'};
-  const int widths[] = {5, 1, 1, 5, 6, 5, length - 24};
-  for (int f = 0; f < fields; ++f) {
-    std::size_t at = 32u * static_cast<std::size_t>(f + 1);
-    std::copy_n(names[f], std::strlen(names[f]), header.begin() + static_cast<std::ptrdiff_t>(at));
-    header[at + 11] = types[f];
-    header[at + 16] = static_cast<char>(widths[f]);
-  }
-  header.back() = 0x0D;
-  std::string out = header;
+  const int length = 350;
+  const std::vector<BenchField> fields = {{"POR_CIS", 'N', 5}, {"ZMAZ", 'C', 1},    {"S", 'C', 1},
+                                          {"SYMC", 'C', 5},    {"ZALUZIA", 'N', 6}, {"FAX", 'N', 5},
+                                          {"POZNAMKA", 'C', length - 24}};
+  std::string out = DbfHeader(fields, starts.size());
   for (std::size_t r = 0; r < starts.size(); ++r) {
     char fieldsText[32];
     std::snprintf(fieldsText, sizeof fieldsText, "%5zu  S1   %6d    0", r + 1, starts[r]);
@@ -93,12 +78,9 @@ std::string MakeBlinds(std::vector<int>& starts) {
 }
 
 struct Installation {
-  fs::path previous = fs::current_path(), dir;
+  BenchFolder folder;
   std::string blinds, orders;
   Installation() {
-    char pattern[] = "/tmp/lamelio-disk-bench-XXXXXX";
-    dir = mkdtemp(pattern);
-    fs::current_path(dir);
     fs::create_directory("disketa");
     std::ofstream("lamelio.map") << "A: = disketa\n";
     std::ofstream("zakazky.frm") << " Zakazka $(:POR_CIS)  zaluzie $(:ZALUZIA)\r\n";
@@ -112,11 +94,6 @@ struct Installation {
   void Reset() const {
     std::ofstream("zaluzie.dat", std::ios::binary | std::ios::trunc) << blinds;
     std::ofstream("zakazky.dbf", std::ios::binary | std::ios::trunc) << orders;
-  }
-  ~Installation() {
-    fs::current_path(previous);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

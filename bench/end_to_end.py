@@ -8,14 +8,19 @@ For each number of orders (65,535 when not given) the installation is built
 once from the demo (tools/make-demo.sh), its orders repeated until the table
 holds that many, their blinds with them. Each run goes through the headless
 driver, the whole process timed, minus the same navigation without the work;
-the median of P pairs (5) is shown. The headless driver keeps the delays and
-tones on its virtual clock, so they cost nothing here. The peers run on the
-same data in the same run: awk on a fixed-width export of the table, sqlite3
-with the table imported and indexed, python3-dbf, Info-ZIP zip. The floor is
-the bytes the run reads and writes (the kernel's count for the process and its
-children, work minus navigation) at the speed this machine copies a file.
+in every one of P rounds (5) the navigation, the work and each peer run one
+after the other, so that a change of the machine's load falls on all of
+them, and the median of the rounds is shown. The headless driver keeps the
+delays and tones on its virtual clock, so they cost nothing here. The peers
+run on the same data: mawk (by name, in the C locale: plain awk may be gawk,
+five times slower in a UTF-8 locale) on a fixed-width export of the table,
+sqlite3 with the table imported and indexed, python3-dbf, Info-ZIP zip. The
+floor is what the run cannot do without: the bytes it reads and writes (the
+kernel's count for the process and its children, work minus navigation) at
+the speed this machine copies a file, plus its syncs and its process starts
+(counted by strace, work minus navigation) at what one costs here.
 
-Needs python3-dbf, sqlite3, zip and unzip (tools/install-deps.sh --bench).
+Needs python3-dbf, sqlite3, mawk, zip, unzip and strace (tools/install-deps.sh --bench).
 """
 
 import argparse
@@ -53,8 +58,9 @@ RUNS = [
     ("redefinition", 'F7 F4 idle Esc Esc "a"', 'F7 Esc Esc "a"', None),
 ]
 CHANGING = {"new FAX", "archive to drive A:", "restore from drive A:", "redefinition"}
-# Runs that need an earlier run's output, made before each of their pairs.
+# Runs that need an earlier run's output, made before each of their rounds.
 PREPARED = {"restore from drive A:": 'F7 F2 "a" "a" idle Esc Esc "a"'}
+AWK = "LC_ALL=C mawk"
 # Runs whose output the viewer shows: their production alone is shown too,
 # up to the last child process before the viewer (the work file's deletion).
 VIEWED = {"financial report to the viewer": "/C del kumul.$$$",
@@ -182,29 +188,29 @@ def peer_commands(peers, layout):
     python_dbf = "/usr/bin/python3 -c 'import dbf,sys\n" \
                  "t=dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n" \
                  "print([i+1 for i,r in enumerate(t) if r.dealer==3], file=open(sys.argv[2],\"w\"))' %s %s"
-    fin = ("awk '{c+=%s; z+=%s; d+=%s; n+=%s; "
+    fin = (AWK + " '{c+=%s; z+=%s; d+=%s; n+=%s; "
            "printf \"%%s%%s   %%s cena%%s\\n           zaloha%%s   doplatok%%s  naklady%%s\\n\", "
            "%s,%s,%s,%s,%s,%s,%s} END {printf \"%%.2f %%.2f %%.2f %%.2f\\n\", c, z, d, n}' %s > %s" % (
                column("CENA"), column("ZALOHA"), column("DOPLATKY"), column("NAKLADY"),
                column("POR_CIS"), column("NAKUP"), column("MENO"), column("CENA"), column("ZALOHA"),
                column("DOPLATKY"), column("NAKLADY"), txt, out))
-    wages_awk = ("awk '{for (i = 1; i <= 3; i++) {k = substr($0, o[i], 3) + 0; "
+    wages_awk = (AWK + " '{for (i = 1; i <= 3; i++) {k = substr($0, o[i], 3) + 0; "
                  "if (k > 0) {s[k] += substr($0, c[i], 8); n[k]++}}} "
                  "END {for (k in s) printf \"%%d %%d %%.2f\\n\", k, n[k], s[k]}' "
                  "%s > %s" % (txt, out))
     # awk's arrays o and c hold the installers' code and cost columns
     begin = "BEGIN {%s}" % "; ".join(
         ["o[%d]=%d; c[%d]=%d" % (i, layout["M%d" % i][0] + 1, i, layout["NAKL_M%d" % i][0] + 1) for i in (1, 2, 3)])
-    wages_awk = wages_awk.replace("awk '{", "awk '%s {" % begin, 1)
+    wages_awk = wages_awk.replace(AWK + " '{", AWK + " '%s {" % begin, 1)
     wages_sql = ("sqlite3 %s \"select k, count(*), sum(c) from (select M1 k, NAKL_M1 c from orders union all "
                  "select M2, NAKL_M2 from orders union all select M3, NAKL_M3 from orders) "
                  "where k > 0 group by k\" > %s" % (db, out))
     return {
-        "filter": [("awk", "awk '%s == 3 {print NR}' %s > %s" % (column("DEALER"), txt, out)),
+        "filter": [("mawk", AWK + " '%s == 3 {print NR}' %s > %s" % (column("DEALER"), txt, out)),
                    ("sqlite3 (index)", "sqlite3 %s 'select rowid from orders where DEALER = 3' > %s" % (db, out)),
                    ("python3-dbf", python_dbf % ("zakazky.dbf", out))],
-        "financial": [("awk, sums and lines", fin)],
-        "wages": [("sqlite3 GROUP BY", wages_sql), ("awk", wages_awk)],
+        "financial": [("mawk, sums and lines", fin)],
+        "wages": [("sqlite3 GROUP BY", wages_sql), ("mawk", wages_awk)],
         "archive": [("zip -6 + copy + sync", "rm -f %s/a.zip && zip -6 -q %s/a.zip zaluzie.dat zakazky.dbf && "
                      "mkdir -p disketa/peer && cp %s/a.zip disketa/peer/ && sync" % (peers, peers, peers))],
         "restore": [("cp + unzip -o + sync", "cp disketa/archiv/archiv.exe %s/r.zip && unzip -o -q %s/r.zip && sync"
@@ -255,18 +261,71 @@ def headless(build, dir, keys):
     return [os.path.join(build, "tools", "lamelio-headless"), "--dir", dir, "--date", DATE, "--keys", keys]
 
 
-def measure_run(build, work, pristine, name, keys, navigation, pairs):
-    differences, moved = [], []
-    for _ in range(pairs):
+def counted_calls(command, cwd):
+    """The syncs and the process starts of a run and its children, from strace."""
+    out = os.path.join(cwd, "..", "strace.out")
+    subprocess.run(["strace", "-f", "-qq", "-c", "-U", "calls,name", "-o", out,
+                    "-e", "trace=fsync,fdatasync,syncfs,sync,execve"] + command,
+                   cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    syncs = starts = 0
+    with open(out) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 2 and fields[0].isdigit() and fields[1] != "total":
+                if fields[1] == "execve":
+                    starts += int(fields[0])
+                else:
+                    syncs += int(fields[0])
+    os.remove(out)
+    return syncs, starts
+
+
+def sync_cost(dir):
+    """Milliseconds of an fdatasync of a file a record was just written in."""
+    path = os.path.join(dir, "sync.tmp")
+    times = []
+    with open(path, "wb") as f:
+        for i in range(20):
+            f.write(b"x" * 512)
+            f.flush()
+            start = time.perf_counter()
+            os.fdatasync(f.fileno())
+            times.append((time.perf_counter() - start) * 1000)
+    os.remove(path)
+    return statistics.median(times)
+
+
+def start_cost(build, dir):
+    """Milliseconds of one start of the interpreter, as the program starts it."""
+    command = [os.path.join(build, "tools", "lamelio-cmd"), "/C", "rem"]
+    return statistics.median(timed(command, dir)[0] for _ in range(20))
+
+
+def measure_run(build, work, pristine, name, keys, navigation, peers, rounds):
+    """The run, its navigation and its peers, one after the other in every
+    round: the medians of the run minus the navigation, of its bytes, and of
+    each peer."""
+    differences, moved, peer_ms = [], [], {peer: [] for peer, _ in peers}
+    for _ in range(rounds):
         if name in CHANGING:
             restore(pristine, work)
         if name in PREPARED:
-            subprocess.run(headless(build, work, PREPARED[name]), cwd=work, stdout=subprocess.DEVNULL, check=False)
+            timed(headless(build, work, PREPARED[name]), work)
         ms_nav, bytes_nav = timed(headless(build, work, navigation), work)
         ms_work, bytes_work = timed(headless(build, work, keys), work)
         differences.append(ms_work - ms_nav)
         moved.append(bytes_work - bytes_nav)
-    return statistics.median(differences), statistics.median(moved)
+        for peer, command in peers:
+            peer_ms[peer].append(timed(command, work)[0])
+    if name in CHANGING:
+        restore(pristine, work)
+    if name in PREPARED:
+        timed(headless(build, work, PREPARED[name]), work)
+    syncs, starts = counted_calls(headless(build, work, keys), work)
+    nav_syncs, nav_starts = counted_calls(headless(build, work, navigation), work)
+    return (statistics.median(differences), statistics.median(moved),
+            {peer: statistics.median(times) for peer, times in peer_ms.items()},
+            max(syncs - nav_syncs, 0), max(starts - nav_starts, 0))
 
 
 def until_child(build, work, keys, navigation, child, pairs):
@@ -308,7 +367,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--orders", default="65535")
-    parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--pairs", type=int, default=5, help="rounds of the run, its navigation and its peers")
     parser.add_argument("--work", default="/tmp/lamelio-end-to-end")
     parser.add_argument("--only", default="", help="runs whose name contains this text")
     parser.add_argument("--rebuild", action="store_true", help="build the installation again, not the one of the last run")
@@ -331,37 +390,35 @@ def main():
             shutil.rmtree(work)
         shutil.copytree(pristine, work)
         speed = copy_speed(work)
+        one_sync, one_start = sync_cost(work), start_cost(build, work)
         table = os.path.getsize(os.path.join(work, "zakazky.dbf"))
         blinds = os.path.getsize(os.path.join(work, "zaluzie.dat"))
         print("\n%s orders (table %.1f MB, blinds %.1f MB); copy speed %.1f GB/s read + written, "
-              "median of %d pairs\n" % (format(count, ","), table / 1e6, blinds / 1e6, speed / 1e6, args.pairs))
-        print("| run | median | peer | peer ms | ratio | bytes read + written | floor |")
-        print("|---|---|---|---|---|---|---|")
+              "a sync %.2f ms, a process start %.2f ms; median of %d rounds\n" % (
+                  format(count, ","), table / 1e6, blinds / 1e6, speed / 1e6, one_sync, one_start, args.pairs))
+        print("| run | median | peer | peer ms | ratio | bytes read + written | syncs | starts | floor |")
+        print("|---|---|---|---|---|---|---|---|---|")
         commands = peer_commands(peers, layout)
         for name, keys, navigation, peer in RUNS:
             if args.only and args.only not in name:
                 continue
-            ms, moved = measure_run(build, work, pristine, name, keys, navigation, args.pairs)
-            rows = []
-            for peer_name, command in commands.get(peer, []):
-                if peer == "archive":
-                    restore(pristine, work)
-                if peer == "restore" and not os.path.exists(os.path.join(work, "disketa", "archiv", "archiv.exe")):
-                    subprocess.run(headless(build, work, PREPARED[name]), cwd=work, stdout=subprocess.DEVNULL)
-                peer_ms = statistics.median(timed(command, work)[0] for _ in range(args.pairs))
-                rows.append((peer_name, peer_ms))
-            rows = rows or [("—", None)]
-            for i, (peer_name, peer_ms) in enumerate(rows):
+            peers_here = commands.get(peer, [])
+            ms, moved, peer_ms, syncs, starts = measure_run(build, work, pristine, name, keys, navigation,
+                                                            peers_here, args.pairs)
+            floor = max(moved, 0) / speed + syncs * one_sync + starts * one_start
+            rows = [(peer_name, peer_ms[peer_name]) for peer_name, _ in peers_here] or [("—", None)]
+            for i, (peer_name, this_peer) in enumerate(rows):
                 first = i == 0
-                print("| %s | %s | %s | %s | %s | %s | %s |" % (
+                print("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
                     name if first else "", fmt(ms) if first else "", peer_name,
-                    fmt(peer_ms) if peer_ms is not None else "",
-                    "%.2f" % (ms / peer_ms) if peer_ms else "",
-                    "%.1f MB" % (moved / 1e6) if first else "", fmt(max(moved, 0) / speed) if first else ""))
+                    fmt(this_peer) if this_peer is not None else "",
+                    "%.2f" % (ms / this_peer) if this_peer else "",
+                    "%.1f MB" % (moved / 1e6) if first else "", syncs if first else "",
+                    starts if first else "", fmt(floor) if first else ""))
             if name in VIEWED:
                 production = until_child(build, work, keys, navigation, VIEWED[name], args.pairs)
                 if production is not None:
-                    print("| %s | %s | — |  |  |  |  |" % (name.replace("to the viewer", "up to the viewer"),
+                    print("| %s | %s | — |  |  |  |  |  |  |" % (name.replace("to the viewer", "up to the viewer"),
                                                           fmt(production)))
             sys.stdout.flush()
         restore(pristine, work)

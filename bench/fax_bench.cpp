@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_fixture.h"
 #include "config/settings_record.h"
 #include "formats/real6.h"
 #include "harness/scripted_terminal.h"
@@ -27,12 +28,8 @@ constexpr int kUnordered = 2000;  // every 32nd order
 constexpr int kBlindsEach = 5;
 constexpr int kEarlierFaxes = 500;
 
-struct Field {
-  char name[11];
-  char type;
-  int length;
-};
-constexpr Field kFields[] = {{"S", 'C', 1},    {"SYMC", 'C', 5},    {"FAX", 'N', 5},
+using Field = BenchField;
+const std::vector<Field> kFields = {{"S", 'C', 1},    {"SYMC", 'C', 5},    {"FAX", 'N', 5},
                              {"ZMAZ", 'C', 1}, {"ZALUZIA", 'N', 7}, {"POZNAMKA", 'C', 300}};
 
 std::string Padded(const std::string& text, int width, bool right) {
@@ -41,26 +38,7 @@ std::string Padded(const std::string& text, int width, bool right) {
 }
 
 std::string MakeOrdersTable() {
-  const int fields = static_cast<int>(std::size(kFields));
-  int length = 1;
-  for (const Field& f : kFields) length += f.length;
-  std::string header(32 * (fields + 1) + 1, '\0');
-  header[0] = 0x03;
-  auto word = [&](std::size_t at, unsigned v) {
-    header[at] = static_cast<char>(v & 0xFF);
-    header[at + 1] = static_cast<char>(v >> 8);
-  };
-  word(4, kOrders);
-  word(8, static_cast<unsigned>(header.size()));
-  word(10, static_cast<unsigned>(length));
-  for (int i = 0; i < fields; ++i) {
-    std::size_t at = 32u * static_cast<std::size_t>(i + 1);
-    std::copy_n(kFields[i].name, std::strlen(kFields[i].name), header.begin() + static_cast<std::ptrdiff_t>(at));
-    header[at + 11] = kFields[i].type;
-    header[at + 16] = static_cast<char>(kFields[i].length);
-  }
-  header.back() = 0x0D;
-  std::string out = header;
+  std::string out = DbfHeader(kFields, kOrders);
   int chain = 1;
   for (int r = 1; r <= kOrders; ++r) {
     bool unordered = r % 32 == 0 && r / 32 <= kUnordered;
@@ -107,13 +85,10 @@ std::string MakeBlinds() {
 
 // The working directory with the table, the blinds and the counter.
 struct Installation {
-  std::filesystem::path previous = std::filesystem::current_path(), dir;
+  BenchFolder folder;
   ScriptedTerminal terminal;
 
   Installation() {
-    char pattern[] = "/tmp/lamelio-fax-bench-XXXXXX";
-    dir = mkdtemp(pattern);
-    std::filesystem::current_path(dir);
     std::ofstream("pristine.dbf", std::ios::binary) << MakeOrdersTable();
     std::ofstream("zaluzie.dat", std::ios::binary) << MakeBlinds();
     std::filesystem::create_directory("faxy");
@@ -129,8 +104,6 @@ struct Installation {
   }
   ~Installation() {
     InstallTerminal(nullptr);
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
   // No order of the 2,000 ordered yet.
   void Reset() {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_fixture.h"
 #include "forms/field_values.h"
 #include "forms/form_template.h"
 #include "orders/filter.h"
@@ -53,12 +54,9 @@ std::string Python(const std::string& code) {
 
 // The orders table, its form and the project's interpreter, made once.
 struct Installation {
-  fs::path previous = fs::current_path(), dir;
+  BenchFolder folder;
   std::string fullOrder;
   Installation() {
-    char pattern[] = "/tmp/lamelio-filter-bench-XXXXXX";
-    dir = mkdtemp(pattern);
-    fs::current_path(dir);
     setenv("COMSPEC", (ProgramFolder() / ".." / "tools" / "lamelio-cmd").c_str(), 1);
     Python("t = dbf.Table('zakazky.dbf', '" + std::string(kFields) +
            "', dbf_type='db3', codepage='cp852')\n"
@@ -78,10 +76,6 @@ struct Installation {
     fullOrder = Bytes("zakazky.ind");
     SetActiveWindow(2, 2, 79, 23);
     LoadFormTemplate(table);
-  }
-  ~Installation() {
-    fs::current_path(previous);
-    fs::remove_all(dir);
   }
   static std::string Bytes(const char* name) {
     std::ifstream in(name, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_fixture.h"
 #include "config/settings_record.h"
 #include "harness/key_script.h"
 #include "harness/scripted_terminal.h"
@@ -24,11 +25,7 @@ namespace {
 constexpr int kRecords = 65535;
 constexpr int kMarkedFrom = kRecords - 10000;  // records kMarkedFrom..kRecords-1 are marked
 
-struct Field {
-  const char* name;
-  char type;
-  int length, decimals;
-};
+using Field = BenchField;
 
 // The demo's fields, in its widths.
 const std::vector<Field> kFields = {
@@ -42,26 +39,8 @@ const std::vector<Field> kFields = {
     {"POZNAMKA", 'C', 35, 0}};
 
 std::string MakeTable() {
-  int length = 1;
-  for (const Field& f : kFields) length += f.length;
-  std::string header(32 * (kFields.size() + 1) + 1, '\0');
-  auto word = [&](std::size_t at, unsigned v) {
-    header[at] = static_cast<char>(v & 0xFF);
-    header[at + 1] = static_cast<char>(v >> 8);
-  };
-  header[0] = 0x03;
-  word(4, kRecords);
-  word(8, static_cast<unsigned>(header.size()));
-  word(10, static_cast<unsigned>(length));
-  for (std::size_t i = 0; i < kFields.size(); ++i) {
-    std::size_t at = 32 * (i + 1);
-    header.replace(at, std::string(kFields[i].name).size(), kFields[i].name);
-    header[at + 11] = kFields[i].type;
-    header[at + 16] = static_cast<char>(kFields[i].length);
-    header[at + 17] = static_cast<char>(kFields[i].decimals);
-  }
-  header.back() = 0x0D;
-  std::string out = header;
+  const int length = RecordLength(kFields);
+  std::string out = DbfHeader(kFields, kRecords);
   out.reserve(out.size() + static_cast<std::size_t>(length) * kRecords + 1);
   std::string record(static_cast<std::size_t>(length), ' ');
   for (int r = 1; r <= kRecords; ++r) {
@@ -76,11 +55,8 @@ std::string MakeTable() {
 
 // A working directory holding the table and its form, removed at the end.
 struct Folder {
-  std::filesystem::path previous = std::filesystem::current_path(), dir;
+  BenchFolder folder;
   Folder() {
-    char pattern[] = "/tmp/lamelio-bench-XXXXXX";
-    dir = mkdtemp(pattern);
-    std::filesystem::current_path(dir);
     std::ofstream("zakazky.dbf", std::ios::binary) << MakeTable();
     // Two columns of items, so that all of them fit the 22 rows.
     std::string form, line;
@@ -94,10 +70,6 @@ struct Folder {
     Settings.ZALU_FOR = "zakazky"_cp;
     Settings.POC_FZAL = 9;
     Settings.DOBA_DOD = 20;
-  }
-  ~Folder() {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
 };
 

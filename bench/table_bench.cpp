@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_fixture.h"
 #include "files/file_changes.h"
 #include "table/record_access.h"
 #include "table/table.h"
@@ -23,25 +24,11 @@ constexpr int kRecords = 65535;
 int FieldWidth(int field) { return field < 6 ? 50 : 49; }
 
 std::string MakeTable(int records) {
-  const int fields = 7, length = 350;
-  std::string header(32 * (fields + 1) + 1, '\0');
-  header[0] = 0x03;
-  auto word = [&](std::size_t at, unsigned v) {
-    header[at] = static_cast<char>(v & 0xFF);
-    header[at + 1] = static_cast<char>(v >> 8);
-  };
-  word(4, static_cast<unsigned>(records));
-  word(8, static_cast<unsigned>(header.size()));
-  word(10, length);
-  for (int f = 0; f < fields; ++f) {
-    std::size_t at = 32u * static_cast<std::size_t>(f + 1);
-    header[at] = 'F', header[at + 1] = static_cast<char>('0' + f);
-    header[at + 11] = 'C';
-    header[at + 16] = static_cast<char>(FieldWidth(f));
-  }
-  header.back() = 0x0D;
-  std::string out = header;
-  out.reserve(out.size() + std::size_t{length} * static_cast<std::size_t>(records) + 1);
+  std::vector<BenchField> fields;
+  for (int f = 0; f < 7; ++f) fields.push_back({"F" + std::to_string(f), 'C', FieldWidth(f)});
+  const auto length = static_cast<std::size_t>(RecordLength(fields));  // 350
+  std::string out = DbfHeader(fields, static_cast<std::size_t>(records));
+  out.reserve(out.size() + length * static_cast<std::size_t>(records) + 1);
   std::string record(length, ' ');
   for (int r = 1; r <= records; ++r) {
     std::string number = std::to_string(r);
@@ -54,16 +41,9 @@ std::string MakeTable(int records) {
 
 // A working directory holding the generated table, removed at the end.
 struct Folder {
-  std::filesystem::path previous = std::filesystem::current_path(), dir;
+  BenchFolder folder;
   Folder() {
-    char pattern[] = "/tmp/lamelio-bench-XXXXXX";
-    dir = mkdtemp(pattern);
-    std::filesystem::current_path(dir);
     std::ofstream("big.dbf", std::ios::binary) << MakeTable(kRecords);
-  }
-  ~Folder() {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
 };
 
@@ -154,10 +134,7 @@ BENCHMARK(ReadDescending)->Unit(benchmark::kMillisecond);
 void Append10000(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::path previous = std::filesystem::current_path();
-    char pattern[] = "/tmp/lamelio-bench-XXXXXX";
-    std::filesystem::path dir = mkdtemp(pattern);
-    std::filesystem::current_path(dir);
+    auto folder = std::make_unique<BenchFolder>();
     std::ofstream("small.dbf", std::ios::binary) << MakeTable(50000);
     const ShortString name = "small"_cp;
     OpenTable(name);
@@ -167,8 +144,7 @@ void Append10000(benchmark::State& state) {
       WriteRecordAt(name, static_cast<std::uint16_t>(50000 + i));
     }
     state.PauseTiming();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
+    folder.reset();
     state.ResumeTiming();
   }
 }

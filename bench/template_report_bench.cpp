@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_fixture.h"
 #include "bench_terminal.h"
 #include "config/settings_record.h"
 #include "reports/template_report.h"
@@ -25,12 +26,7 @@ namespace {
 
 constexpr int kRecords = 65535;
 
-struct Field {
-  const char* name;
-  char type;
-  int length;
-  int decimals;
-};
+using Field = BenchField;
 
 const std::vector<Field> kFields = {
     {"POR_CIS", 'N', 5, 0},  {"MENO", 'C', 30, 0},     {"ULICA", 'C', 30, 0},    {"MESTO", 'C', 20, 0},
@@ -54,26 +50,7 @@ std::string FieldValue(const Field& f, int r) {
 }
 
 std::string MakeOrders() {
-  int length = 1;
-  for (const Field& f : kFields) length += f.length;
-  std::string header(32 * (kFields.size() + 1) + 1, '\0');
-  header[0] = 0x03;
-  auto word = [&](std::size_t at, unsigned v) {
-    header[at] = static_cast<char>(v & 0xFF);
-    header[at + 1] = static_cast<char>(v >> 8);
-  };
-  word(4, kRecords);
-  word(8, static_cast<unsigned>(header.size()));
-  word(10, static_cast<unsigned>(length));
-  for (std::size_t i = 0; i < kFields.size(); ++i) {
-    std::size_t at = 32 * (i + 1);
-    header.replace(at, std::string(kFields[i].name).size(), kFields[i].name);
-    header[at + 11] = kFields[i].type;
-    header[at + 16] = static_cast<char>(kFields[i].length);
-    header[at + 17] = static_cast<char>(kFields[i].decimals);
-  }
-  header.back() = 0x0D;
-  std::string out = header;
+  std::string out = DbfHeader(kFields, kRecords);
   for (int r = 1; r <= kRecords; ++r) {
     out += ' ';
     for (const Field& f : kFields) out += FieldValue(f, r);
@@ -83,11 +60,8 @@ std::string MakeOrders() {
 }
 
 struct Installation {
-  std::filesystem::path previous = std::filesystem::current_path(), dir;
+  BenchFolder folder;
   Installation() {
-    char pattern[] = "/tmp/lamelio-bench-XXXXXX";
-    dir = mkdtemp(pattern);
-    std::filesystem::current_path(dir);
     std::filesystem::create_directory("zostavy");
     std::ofstream("zakazky.dbf", std::ios::binary) << MakeOrders();
     std::ofstream("kumul.frm", std::ios::binary) << cp852::FromUtf8(
@@ -107,8 +81,6 @@ struct Installation {
   }
   ~Installation() {
     InstallTerminal(nullptr);
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
   BenchTerminal terminal;
 };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_fixture.h"
 #include "config/settings_record.h"
 #include "harness/key_script.h"
 #include "harness/scripted_terminal.h"
@@ -22,13 +23,9 @@ namespace {
 constexpr int kOrders = 65535;
 constexpr int kInstallers = 999;
 
-struct Field {
-  const char* name;
-  char type;
-  int length, decimals;
-};
+using Field = BenchField;
 // The installers' fields among a text of the rest of an order.
-constexpr Field kFields[] = {{"POZNAMKA", 'C', 301, 0}, {"M1", 'N', 3, 0},       {"M2", 'N', 3, 0},
+const std::vector<Field> kFields = {{"POZNAMKA", 'C', 301, 0}, {"M1", 'N', 3, 0},       {"M2", 'N', 3, 0},
                              {"M3", 'N', 3, 0},         {"NAKL_M1", 'N', 10, 2}, {"NAKL_M2", 'N', 10, 2},
                              {"NAKL_M3", 'N', 10, 2}};
 
@@ -37,25 +34,7 @@ std::string Right(const std::string& text, int width) {
 }
 
 std::string MakeOrders() {
-  constexpr int fields = sizeof kFields / sizeof kFields[0], length = 350;
-  std::string header(32 * (fields + 1) + 1, '\0');
-  header[0] = 0x03;
-  auto word = [&](std::size_t at, unsigned v) {
-    header[at] = static_cast<char>(v & 0xFF);
-    header[at + 1] = static_cast<char>(v >> 8);
-  };
-  word(4, kOrders);
-  word(8, static_cast<unsigned>(header.size()));
-  word(10, length);
-  for (int f = 0; f < fields; ++f) {
-    std::size_t at = 32u * static_cast<std::size_t>(f + 1);
-    header.replace(at, std::string(kFields[f].name).size(), kFields[f].name);
-    header[at + 11] = kFields[f].type;
-    header[at + 16] = static_cast<char>(kFields[f].length);
-    header[at + 17] = static_cast<char>(kFields[f].decimals);
-  }
-  header.back() = 0x0D;
-  std::string out = header;
+  std::string out = DbfHeader(kFields, kOrders);
   for (int r = 0; r < kOrders; ++r) {
     std::string record = " " + std::string(301, ' ');
     for (int i = 0; i < 3; ++i) record += Right(std::to_string(1 + (r * 7 + i * 331) % kInstallers), 3);
@@ -77,10 +56,7 @@ std::string MakeInstallers() {
 }
 
 void InstallersStatement(benchmark::State& state) {
-  std::filesystem::path previous = std::filesystem::current_path();
-  char pattern[] = "/tmp/lamelio-bench-XXXXXX";
-  std::filesystem::path dir = mkdtemp(pattern);
-  std::filesystem::current_path(dir);
+  BenchFolder folder;
   std::filesystem::create_directory("mzdy");
   std::ofstream("zakazky.dbf", std::ios::binary) << MakeOrders();
   std::ofstream("montaz", std::ios::binary) << MakeInstallers();
@@ -96,8 +72,6 @@ void InstallersStatement(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kOrders);
   InstallTerminal(nullptr);
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(InstallersStatement)->Unit(benchmark::kMillisecond);
 

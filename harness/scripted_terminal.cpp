@@ -143,7 +143,7 @@ void ScriptedTerminal::writeEnd(const Screen& screen) {
 
 void ScriptedTerminal::writeSnapshot(const Screen& screen, const std::string& heading) {
   ScreenText rows = ScreenAsUtf8(screen);
-  snapshots_.push_back(rows);
+  if (recording_) snapshots_.push_back(rows);
   if (!screenOut_) return;
   *screenOut_ << heading << '\n';
   for (const auto& row : rows) *screenOut_ << row << '\n';
@@ -154,6 +154,6 @@ void ScriptedTerminal::addLog(const std::string& line) {
   std::string stamped = "@" + std::to_string(clockMs_) + " " + line;
   // A row of blanks ends the line where its text ends.
   while (!stamped.empty() && stamped.back() == ' ') stamped.pop_back();
-  log_.push_back(stamped);
+  if (recording_) log_.push_back(stamped);
   if (logOut_) *logOut_ << stamped << '\n' << std::flush;
 }

@@ -36,6 +36,8 @@ class ScriptedTerminal final : public Terminal {
 
   // The snapshots go here as they are taken: "--- snap N" (or "--- end")
   // and the 25 rows. The log gets one line per delay, tone and child process.
+  // Neither is kept in memory unless recording is on: a long run under the
+  // headless driver would otherwise hold every line of it.
   void setScreenOutput(std::ostream* out) { screenOut_ = out; }
   void setLogOutput(std::ostream* out) { logOut_ = out; }
   void setDate(const SystemDate& date) { date_ = date; }
@@ -45,8 +47,8 @@ class ScriptedTerminal final : public Terminal {
 
   // What the user saw, kept once recording is on (for tests): the screen
   // just before each key was read, the message line (row 25, trailing blanks
-  // dropped) at each wait for a key that does not take it, and each delay
-  // with the message line at that moment.
+  // dropped) at each wait for a key that does not take it, each delay with
+  // the message line at that moment, the snapshots and the log lines.
   struct Delay {
     int milliseconds;
     std::string messageLine;

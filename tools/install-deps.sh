@@ -50,6 +50,7 @@ bench=(
   hyperfine                              # timing whole program runs
   python3-dbf                            # the benchmarks' python3-dbf comparisons
   sqlite3 mawk zip unzip                 # the end-to-end benchmark's peers (bench/end_to_end.py)
+  strace                                 # the end-to-end benchmark's count of syncs and process starts
 )
 fuzz=(
   clang libclang-rt-dev                  # libFuzzer needs clang and its runtime

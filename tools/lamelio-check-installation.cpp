@@ -160,20 +160,27 @@ std::optional<Table> CheckTable(Folder& folder, const std::string& name) {
     folder.Find(Finding::Kind::kTable, file, "", "hlavička uvádza dĺžku vety 0");
     return std::nullopt;
   }
-  const std::size_t body = bytes->size() - t.layout.headerLength;
-  const std::size_t present = body / recordLength, rest = body % recordLength;
-  t.records = std::min(claimed, present);
-  if (claimed > present)
-    folder.Find(Finding::Kind::kTable, file, "",
-                "hlavička uvádza " + std::to_string(claimed) + " viet, súbor má len " + std::to_string(present) +
-                    " celých viet");
-  else if (claimed < present)
-    folder.Find(Finding::Kind::kTable, file, "",
-                "hlavička uvádza " + std::to_string(claimed) + " viet, súbor má " + std::to_string(present) +
-                    " viet (ďalšie program nevidí)");
-  // The end-of-file byte 0x1A may follow the records, or nothing.
-  if (rest > 1 || (rest == 1 && bytes->back() != dbf::kEndOfFile))
-    folder.Find(Finding::Kind::kTable, file, "", "za poslednou vetou je " + std::to_string(rest) + " bajtov navyše");
+  // The records as the program takes them, and what its first write does.
+  const dbf::TableEnd end =
+      dbf::FindTableEnd(t.layout, claimed, bytes->size(), [&](std::uint64_t at, std::size_t count) {
+        const auto from = bytes->begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(at, bytes->size()));
+        return std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                          count, static_cast<std::size_t>(bytes->end() - from))));
+      });
+  t.records = end.records;
+  if (claimed > end.records)
+    folder.Find(Finding::Kind::kTableEnd, file, "",
+                "hlavička uvádza " + std::to_string(claimed) + " viet, súbor má len " + std::to_string(end.records) +
+                    " celých viet (program hlavičku opraví)");
+  else if (end.takenIn > 0)
+    folder.Find(Finding::Kind::kTableEnd, file, "",
+                "hlavička uvádza " + std::to_string(claimed) + " viet, za nimi sú ďalšie " +
+                    std::to_string(end.takenIn) + " celé vety (program ich prijme)");
+  if (end.tornTail)
+    folder.Find(Finding::Kind::kTableEnd, file, "",
+                "za vetou " + std::to_string(end.records) + " je " +
+                    std::to_string(bytes->size() - t.layout.RecordOffset(end.records + 1)) +
+                    " bajtov neúplnej vety (program ich odreže)");
   t.bytes = std::move(*bytes);
   return t;
 }

@@ -13,7 +13,9 @@
 // One thing found wrong: the file (as it is named on disk), the record or
 // position when there is one, and what is wrong, in Slovak.
 struct Finding {
-  enum class Kind { kTable, kOrderFile, kBlinds, kMissingFile, kList, kFaxCounter, kSettings, kFolder };
+  // kTableEnd: where the table's records end, which the program's first
+  // write puts right (and --repair with it).
+  enum class Kind { kTable, kTableEnd, kOrderFile, kBlinds, kMissingFile, kList, kFaxCounter, kSettings, kFolder };
   Kind kind;
   std::string file;
   std::string record;  // "veta 12", "záznam 7", empty for the whole file

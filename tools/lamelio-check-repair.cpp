@@ -10,11 +10,12 @@
 
 #include "config/settings_record.h"
 #include "disk/redefine.h"
-#include "lamelio-check-installation.h"
-#include "lamelio-check-redefinition.h"
 #include "files/dos_path.h"
 #include "files/file_changes.h"
+#include "lamelio-check-installation.h"
+#include "lamelio-check-redefinition.h"
 #include "reports/fax_orders.h"
+#include "table/record_access.h"
 #include "table/table.h"
 #include "text/cp852.h"
 
@@ -83,15 +84,19 @@ bool RepairInstallation(const CheckResult& check, const fs::path& backupFolder, 
   // The check has applied the settings record as the program's start does.
   const std::string orders(Settings.ZALU_FOR.view());
   std::set<std::string> orderFiles;  // order files to build anew, by their names on disk
-  for (const Finding& f : check.findings)
+  std::set<std::string> tableEnds;   // tables whose end the first write puts right
+  for (const Finding& f : check.findings) {
     if (f.kind == Finding::Kind::kOrderFile) orderFiles.insert(f.file);
+    if (f.kind == Finding::Kind::kTableEnd) tableEnds.insert(f.file);
+  }
   const bool blinds = Any(check, Finding::Kind::kBlinds), fax = Any(check, Finding::Kind::kFaxCounter);
-  if (orderFiles.empty() && !blinds && !fax) {
+  if (orderFiles.empty() && tableEnds.empty() && !blinds && !fax) {
     lines.push_back("Nič sa neopravilo: tieto nálezy treba opraviť ručne.");
     return true;
   }
 
   std::set<std::string> changed = orderFiles;
+  for (const std::string& file : tableEnds) changed.insert(DiskName(file));
   if (blinds)
     for (const std::string& name : {orders + ".dbf", orders + ".ind", std::string("zaluzie.dat")})
       changed.insert(DiskName(name));
@@ -113,6 +118,18 @@ bool RepairInstallation(const CheckResult& check, const fs::path& backupFolder, 
   }
 
   bool ok = true;
+  for (const std::string& file : tableEnds) {
+    const ShortString table = ShortString::FromBytes(fs::path(file).stem().string());
+    OpenTable(table);
+    if (SettleTableEnd(table)) {
+      lines.push_back("Tabuľka " + file + ": koniec súboru opravený, hlavička uvádza " +
+                      std::to_string(CurrentTable.LastRecordNumber) + " viet.");
+    } else {
+      lines.push_back("Tabuľka " + file + " sa nedá zapísať.");
+      ok = false;
+    }
+    NoteFilesMayHaveChanged();
+  }
   for (const std::string& file : orderFiles) {
     const std::string table = fs::path(file).stem().string();
     if (unlink(file.c_str()) != 0) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -194,7 +195,7 @@ void RemoveOldDatedCopies(const ShortString& folder, const ShortString& kept) {
   }
   std::sort(dated.begin(), dated.end(), [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return std::tolower(x) < std::tolower(y); });
+                                        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
   });
   while (dated.size() + 1 > kDatedCopiesKept) {
     RemoveIfThere(folder + "\\"_cp + ShortString::FromBytes(dated.front()));
@@ -202,21 +203,40 @@ void RemoveOldDatedCopies(const ShortString& folder, const ShortString& kept) {
   }
 }
 
+using Kind = DiskOutcome::Kind;
+
+DiskOutcome Refused(const ShortString& file, const ShortString& message) { return {Kind::kRefused, file, message}; }
+DiskOutcome Failed(const ShortString& file, const ShortString& message) { return {Kind::kFailed, file, message}; }
+
+void Show(const DiskOutcome& outcome) {
+  if (!outcome.message.empty()) Say(outcome.message);
+}
+
 void Archive() {
   auto drive = AskDrive("Archiv na disk A B C D"_cp);
   if (!drive) return;
   const ShortString x = ShortString::Repeat(1, *drive);
   if (!Confirmed("Archiv na disk "_cp + x + "  [A/..]"_cp)) return;
+  Show(ArchiveToDrive(*drive));
+}
 
+void Restore() {
+  auto drive = AskDrive("Obnovit archiv z disku A B C D"_cp);
+  if (!drive) return;
+  const ShortString x = ShortString::Repeat(1, *drive);
+  if (!Confirmed("Archiv na disk "_cp + x + "  [A/..]. Obnovit ??? "_cp)) return;
+  Show(RestoreFromDrive(*drive));
+}
+
+}  // namespace
+
+DiskOutcome ArchiveToDrive(std::uint8_t drive) {
+  const ShortString x = ShortString::Repeat(1, drive);
   // Only what is packed now may reach the drive: without one of the two
   // files the packer would leave the archive of an earlier day in place.
   const ShortString orders = Settings.ZALU_FOR + ".dbf"_cp;
-  for (const ShortString& name : {"zaluzie.dat"_cp, orders}) {
-    if (!FileExists(name, 0)) {
-      Say("Subor "_cp + name + " nejestvuje, archiv sa nevytvoril."_cp);
-      return;
-    }
-  }
+  for (const ShortString& name : {"zaluzie.dat"_cp, orders})
+    if (!FileExists(name, 0)) return Refused(name, "Subor "_cp + name + " nejestvuje, archiv sa nevytvoril."_cp);
   RemoveIfThere("archiv.exe"_cp);
   const auto zipBefore = VersionOf("archiv.zip"_cp);
   RunShellCommand("pkzip archiv zaluzie.dat "_cp + orders + ">nul"_cp);
@@ -224,20 +244,11 @@ void Archive() {
   // no archive is made, and the working folder is what failed.
   const auto zipAfter = VersionOf("archiv.zip"_cp);
   if (zipAfter && zipAfter != zipBefore) RunShellCommand("zip2exe archiv >nul"_cp);
-  if (!FileExists("archiv.exe"_cp, 0)) {
-    Say(kDiskMessage);
-    return;
-  }
+  if (!FileExists("archiv.exe"_cp, 0)) return Failed("archiv.exe"_cp, kDiskMessage);
   const ShortString folder = x + ":\\archiv"_cp;
   RunShellCommand("md "_cp + folder);
-  if (LastOsError != 0) {
-    Say(kDiskMessage);
-    return;
-  }
+  if (LastOsError != 0) return Failed(folder, kDiskMessage);
   const Placed placed = PlaceOnDrive(folder, "archiv.exe"_cp);
-  // A failed copy leaves its message for the user to read.
-  if (placed == Placed::kDamaged)
-    Say("Kopia na disku "_cp + x + ": je vadna, predosly archiv ostal bez zmeny."_cp);
   bool dated = false;
   if (placed == Placed::kDone) {
     const ShortString datedName = DatedCopyName();
@@ -245,10 +256,15 @@ void Archive() {
     if (dated) RemoveOldDatedCopies(folder, datedName);
   }
   RunShellCommand("del archiv.exe"_cp);
-  if (placed != Placed::kDone) return;
+  // A copy that failed has left its message standing.
+  if (placed == Placed::kNotCopied) return Failed(folder + "\\archiv.exe"_cp, ShortString());
+  if (placed == Placed::kDamaged)
+    return Failed(folder + "\\archiv.exe"_cp, "Kopia na disku "_cp + x + ": je vadna, predosly archiv ostal bez zmeny."_cp);
   const ShortString done = "Archiv na disku "_cp + x + ": hotovy, zakaziek: "_cp + Count(OrderCount(orders));
-  Say(done + (dated ? "."_cp : ", datovana kopia sa neulozila."_cp));
+  return {Kind::kDone, {}, done + (dated ? "."_cp : ", datovana kopia sa neulozila."_cp)};
 }
+
+namespace {
 
 // What the interpreter wrote to its log since `from` bytes: why it refused.
 std::string ShellLogSince(std::uintmax_t from) {
@@ -264,15 +280,13 @@ std::string ShellLogSince(std::uintmax_t from) {
   return read ? text : std::string();
 }
 
-void Restore() {
-  auto drive = AskDrive("Obnovit archiv z disku A B C D"_cp);
-  if (!drive) return;
-  const ShortString x = ShortString::Repeat(1, *drive);
-  if (!Confirmed("Archiv na disk "_cp + x + "  [A/..]. Obnovit ??? "_cp)) return;
+}  // namespace
 
+DiskOutcome RestoreFromDrive(std::uint8_t drive) {
+  const ShortString x = ShortString::Repeat(1, drive);
   // An archiv.exe left by an earlier run must not be unpacked when the copy fails.
   RemoveIfThere("archiv.exe"_cp);
-  bool copied = CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
+  const bool copied = CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
   const ShortString orders = Settings.ZALU_FOR + ".dbf"_cp;
   const auto blindsBefore = VersionOf("zaluzie.dat"_cp), ordersBefore = VersionOf(orders);
   std::error_code ec;
@@ -282,25 +296,26 @@ void Restore() {
   RunShellCommand("archiv.exe -o zaluzie.dat "_cp + orders + " >nul"_cp);
   // An unpacking cut off between its files is completed before anything reads them.
   CompletePendingFileSwapOrReport();
-  if (copied && (VersionOf("zaluzie.dat"_cp) == blindsBefore || VersionOf(orders) == ordersBefore)) {
-    Say("Archiv sa neda rozbalit, subory ostali bez zmeny."_cp);
+  const bool unpacked =
+      copied && VersionOf("zaluzie.dat"_cp) != blindsBefore && VersionOf(orders) != ordersBefore;
+  if (copied && !unpacked) {
     const std::string why = ShellLogSince(logBefore);
     AppendToProgramLog("Obnova archivu z disku " + x.str() + ": subory ostali bez zmeny",
                        why.empty() ? "the unpacking changed neither file" : why);
-    copied = false;
   }
   // The record orders of the old table would not fit the restored one, nor
   // would the filter's undo copy.
-  if (copied) {
+  if (unpacked) {
     RemoveIfThere(Settings.ZALU_FOR + ".ind"_cp);
     RemoveIfThere(Settings.ZALU_FOR + "1.ind"_cp);
     RemoveIfThere("filter.ind"_cp);
   }
   RunShellCommand("del archiv.exe"_cp);
-  if (copied) Say("Archiv z disku "_cp + x + ": obnoveny, zakaziek: "_cp + Count(OrderCount(orders)) + "."_cp);
+  // A copy that failed has left its message standing.
+  if (!copied) return Failed(x + ":\\archiv\\archiv.exe"_cp, ShortString());
+  if (!unpacked) return Failed("archiv.exe"_cp, "Archiv sa neda rozbalit, subory ostali bez zmeny."_cp);
+  return {Kind::kDone, {}, "Archiv z disku "_cp + x + ": obnoveny, zakaziek: "_cp + Count(OrderCount(orders)) + "."_cp};
 }
-
-}  // namespace
 
 ShortString CopyProgressText(std::int32_t done, std::int32_t total) {
   // Nothing to copy is all of it copied.

@@ -8,6 +8,25 @@
 
 #include "text/short_string.h"
 
+// What an archive or a restore did. The work draws only the copy's progress
+// bar and, when the copy fails, the copy's own message, which then stands
+// (message empty); the screen shows the message of every other outcome.
+struct DiskOutcome {
+  enum class Kind {
+    kDone,     // the archive is on the drive, or the files are restored
+    kRefused,  // nothing was done: a file to archive is missing
+    kFailed,   // file could not be made, copied or unpacked; the files stay as they were
+  };
+  Kind kind = Kind::kDone;
+  ShortString file;     // the file, as the program names it (kRefused, kFailed)
+  ShortString message;  // the message line's text
+};
+
+// The work, after the questions: drive is the letter 'A'..'D'.
+DiskOutcome ArchiveToDrive(std::uint8_t drive);
+DiskOutcome RestoreFromDrive(std::uint8_t drive);
+
+// The disk menu's F2 and F3: the questions, the work, its message.
 // Mode 1 archives, mode 2 restores.
 void ArchiveOrRestore(std::int16_t mode);
 

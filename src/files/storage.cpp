@@ -26,6 +26,7 @@ struct OpenFile {
   std::string key;   // absolute, to know the file again
   bool temporary = false;
   bool written = false;
+  bool work = false;  // never synced
 };
 
 Failure lastFailure;
@@ -164,6 +165,12 @@ void ResetStorageState() {
   afterCut = nullptr;
 }
 
+int OpenWorkFile(const fs::path& path, int flags) {
+  int fd = Open(path, flags);
+  if (auto it = openFiles.find(fd); it != openFiles.end()) it->second.work = true;
+  return fd;
+}
+
 int Open(const fs::path& path, int flags, mode_t mode) {
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   const bool temporary = (flags & O_TMPFILE) == O_TMPFILE;
@@ -191,7 +198,9 @@ int Open(const fs::path& path, int flags, mode_t mode) {
     Fail("open", path.string(), errno, writing && errno != ENOENT && !noUnnamed);
     return -1;
   }
+  // A descriptor closed past the layer and given out again is known afresh.
   if (writing) openFiles[fd] = OpenFile{temporary ? path.string() + " (temporary)" : path.string(), key, temporary};
+  else openFiles.erase(fd);
   return fd;
 }
 
@@ -250,7 +259,7 @@ bool Close(int fd) {
   auto it = openFiles.find(fd);
   std::string name;
   if (it != openFiles.end()) {
-    if (it->second.written && !it->second.temporary) writtenClosed.insert(it->second.key);
+    if (it->second.written && !it->second.temporary && !it->second.work) writtenClosed.insert(it->second.key);
     name = it->second.name;
     openFiles.erase(it);
   }
@@ -285,7 +294,7 @@ bool Refuse(const char* operation, const fs::path& file, int error) { return Fai
 bool SyncWrittenFiles() {
   bool ok = true;
   for (auto& [fd, file] : openFiles)
-    if (file.written && !file.temporary) ok = SyncData(fd) && ok;
+    if (file.written && !file.temporary && !file.work) ok = SyncData(fd) && ok;
   for (auto it = writtenClosed.begin(); it != writtenClosed.end();) {
     const std::string key = *it++;
     // Not blocking: whatever has the name now is no reason to wait.
@@ -312,7 +321,7 @@ bool SyncWrittenFiles() {
 bool HasUnsyncedWrites() {
   if (!writtenClosed.empty()) return true;
   for (const auto& [fd, file] : openFiles)
-    if (file.written && !file.temporary) return true;
+    if (file.written && !file.temporary && !file.work) return true;
   return false;
 }
 

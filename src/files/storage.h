@@ -34,6 +34,9 @@ void ResetStorageState();  // forgets failures, written files and faults (tests)
 
 // A descriptor, or -1. flags as for open(2).
 int Open(const std::filesystem::path& path, int flags, mode_t mode = kNewFileMode);
+// The same for a run's work file, which its run checks and nothing reads
+// after a restart: its writes are never synced (SyncWrittenFiles passes it by).
+int OpenWorkFile(const std::filesystem::path& path, int flags);
 // Reads until count bytes or the end of the file; `got` is what was read.
 bool ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset, std::size_t& got);
 // Writes every byte, at the descriptor's offset or at `offset`; a write

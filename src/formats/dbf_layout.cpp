@@ -28,6 +28,28 @@ std::uint64_t RecordLayout::RecordsIn(std::uint64_t fileSize, std::uint64_t clai
   return std::min(claimed, (fileSize - headerLength) / recordLength);
 }
 
+TableEnd FindTableEnd(const RecordLayout& layout, std::uint64_t claimed, std::uint64_t fileSize,
+                      const FileBytesAt& bytesAt) {
+  TableEnd end;
+  end.records = layout.RecordsIn(fileSize, claimed);
+  if (layout.recordLength == 0) return end;
+  auto isRecord = [&](const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() == layout.recordLength && (bytes[0] == ' ' || bytes[0] == '*') &&
+           std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) == bytes.end();
+  };
+  // Past the count only when the file holds every record the header counts.
+  if (end.records == claimed) {
+    for (std::uint64_t r = claimed + 1; r <= kMaxRecords && layout.Holds(r, fileSize); ++r) {
+      if (!isRecord(bytesAt(layout.RecordOffset(r), layout.recordLength))) break;
+      ++end.records;
+      ++end.takenIn;
+    }
+  }
+  const std::uint64_t last = layout.RecordOffset(end.records + 1);
+  end.tornTail = fileSize > last && !(fileSize == last + 1 && bytesAt(last, 1) == std::vector{kEndOfFile});
+  return end;
+}
+
 std::optional<RecordLayout> ClaimedLayout(std::span<const std::uint8_t> head) {
   if (head.size() < header_at::kRecordLength + 2) return std::nullopt;
   return RecordLayout{Word(head, header_at::kHeaderLength), Word(head, header_at::kRecordLength)};

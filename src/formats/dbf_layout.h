@@ -8,9 +8,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "text/short_string.h"
 
@@ -21,6 +23,7 @@ inline constexpr std::size_t kHeaderSize = 32;
 inline constexpr std::size_t kDescriptorSize = 32;
 inline constexpr std::uint8_t kDescriptorsEnd = 0x0D;
 inline constexpr std::uint8_t kEndOfFile = 0x1A;
+inline constexpr std::uint64_t kMaxRecords = 65535;  // the counts are 16 bits
 
 // How many leading bytes of a table file DecodeHeader needs at most.
 inline constexpr std::size_t kHeaderBytesToCheck = kDescriptorSize * (kMaxFields + 2);
@@ -74,6 +77,23 @@ struct RecordLayout {
   // The whole records in a file of fileSize bytes, at most `claimed`.
   std::uint64_t RecordsIn(std::uint64_t fileSize, std::uint64_t claimed) const;
 };
+
+// Where a table file's records end, as the program takes them: the records
+// the header counts that the file holds whole, and then every whole record
+// past the count whose deletion flag is a blank or "*" (written by another
+// tool, or counted by a damaged header), up to 65535. What follows them,
+// but for one end-of-file byte, is a torn tail to be cut: a short record, a
+// flag that is neither (an append cut off), or a record holding NUL bytes,
+// which no field of a table holds (room the disk gave and lost at a cut).
+struct TableEnd {
+  std::uint64_t records = 0;
+  std::uint64_t takenIn = 0;  // of them, past the header's count
+  bool tornTail = false;
+};
+// bytesAt(offset, count) gives the file's bytes there (fewer when it cannot).
+using FileBytesAt = std::function<std::vector<std::uint8_t>(std::uint64_t, std::size_t)>;
+TableEnd FindTableEnd(const RecordLayout& layout, std::uint64_t claimed, std::uint64_t fileSize,
+                      const FileBytesAt& bytesAt);
 
 // The offset of field `field` (from 1) within a record: the deletion flag,
 // then the widths of the fields before it.

@@ -270,7 +270,8 @@ void ClearConditions() { ConditionOperators.fill(op::kNone); }
 
 void StartConditionEntry(const ShortString& table, std::uint16_t position, double& totalArea, double& blindCount) {
   ClearConditions();
-  if (position > 0) WriteRecordAt(table, position);
+  // The order shown is left for the conditions: saved, and on the disk.
+  if (position > 0 && WriteRecordAt(table, position)) MakeWritesDurable();
   for (int f = 1; f <= TableFieldCount(); ++f)
     FieldValueOf(f) = ShortString::Repeat(static_cast<std::size_t>(TableFieldLength(f)), ' ');
   if (int f = FieldNumberByName("POR_CIS"_cp); f != 0) {

@@ -66,7 +66,9 @@ std::size_t CodePoints(std::string_view utf8) {
 template <auto Free>
 struct FreedBy {
   template <typename T>
-  void operator()(T* object) const { Free(object); }
+  void operator()(T* object) const {
+    Free(object);
+  }
 };
 template <typename T, auto Free>
 using Owned = std::unique_ptr<T, FreedBy<Free>>;
@@ -101,7 +103,8 @@ class PdfPrinter final : public PrinterChannel {
     if (done_) return true;
     struct stat st {};
     if (stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return Fail("chýba priečinok "_cp + Shown(folder_.string()), std::strerror(S_ISDIR(st.st_mode) ? errno : ENOTDIR));
+      return Fail("chýba priečinok "_cp + Shown(folder_.string()),
+                  std::strerror(S_ISDIR(st.st_mode) ? errno : ENOTDIR));
     ReplaceFile file(target_);
     if (!file.Create()) return Fail("nedá sa zapísať "_cp + Shown(target_.string()), std::strerror(errno));
     Sink sink{&file};

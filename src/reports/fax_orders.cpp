@@ -141,7 +141,7 @@ ShortString NumberingProblem(std::int16_t number) {
 class FaxItemWriter {
  public:
   explicit FaxItemWriter(const ShortString& dosName) {
-    if (auto path = ResolveDosName(dosName)) fd_ = storage::Open(*path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (auto path = ResolveDosName(dosName)) fd_ = storage::OpenWorkFile(*path, O_WRONLY | O_CREAT | O_TRUNC);
   }
   ~FaxItemWriter() { Close(); }
   FaxItemWriter(const FaxItemWriter&) = delete;
@@ -190,7 +190,7 @@ class BlindChains {
     return true;
   }
   ~BlindChains() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) table_io::Close(fd_);
   }
 
   // The orderable blinds of the chain from head, in chain order. A link

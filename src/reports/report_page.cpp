@@ -23,7 +23,9 @@ bool ReportFile::Open(int flags) {
   Close();
   std::optional<std::filesystem::path> path = ResolveDosName(name_);
   if (!path) return false;
-  fd_ = storage::Open(*path, O_WRONLY | O_CREAT | flags);
+  // A file made afresh is a run's work file; one appended to is kept.
+  fd_ = flags & O_TRUNC ? storage::OpenWorkFile(*path, O_WRONLY | O_CREAT | flags)
+                        : storage::Open(*path, O_WRONLY | O_CREAT | flags);
   failed_ = false;
   return fd_ >= 0;
 }

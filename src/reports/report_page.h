@@ -23,7 +23,8 @@ class ReportFile {
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   const ShortString& name() const { return name_; }
-  // Creates the file empty and leaves it open; false when it cannot be created.
+  // Creates the file empty and leaves it open, as a work file of the run
+  // (files/storage.h: never synced); false when it cannot be created.
   bool Rewrite();
   // (Re)opens the file for appending, creating it when missing; false when
   // that fails. While the file is being replaced, writing goes on where it is.

@@ -84,7 +84,7 @@ void ShowDiskMessage() { ShowMessage(shared_text::DiskWriteError(), message_mode
 bool WriteWholeFile(const ShortString& dosName, const std::vector<std::uint8_t>& bytes) {
   std::optional<std::filesystem::path> path = ResolveDosName(dosName);
   if (!path) return false;
-  int fd = storage::Open(*path, O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = storage::OpenWorkFile(*path, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return false;
   bool ok = storage::WriteAll(fd, bytes.data(), bytes.size());
   return storage::Close(fd) && ok;

@@ -13,6 +13,7 @@
 
 #include "files/file_changes.h"
 #include "files/storage.h"
+#include "files/storage_log.h"
 #include "formats/little_endian.h"
 #include "table/engine.h"
 #include "table/file_io.h"
@@ -135,7 +136,28 @@ bool DeferWrite(const ShortString& file, std::uint64_t from, std::uint64_t to) {
 
 // Writes bytes of the table file; false, after the disk message, when they
 // did not all reach it (a read-only file or folder, a full disk).
+// While an append writes its record, the byte at the old end of the records
+// (where the end mark, or nothing, stood) is held back, to be written after
+// all the others and before the header's count: until then dbfread ends
+// the table at the old mark, and python3-dbf and this engine at the
+// header's count, so a kill at any write of the append leaves the table as
+// it was before or as it is after, never with a record half there.
+struct HeldEndByte {
+  std::uint64_t at = 0;
+  std::optional<std::uint8_t> value;  // what the append writes there
+};
+std::optional<HeldEndByte> heldEnd;
+
 bool WriteTableBytes(const ShortString& file, const std::uint8_t* data, std::size_t count, std::uint64_t offset) {
+  if (heldEnd && offset <= heldEnd->at && heldEnd->at < offset + count) {
+    const auto split = static_cast<std::size_t>(heldEnd->at - offset);
+    std::optional<HeldEndByte> held = std::exchange(heldEnd, std::nullopt);
+    held->value = data[split];
+    const bool ok = (split == 0 || WriteTableBytes(file, data, split, offset)) &&
+                    (split + 1 == count || WriteTableBytes(file, data + split + 1, count - split - 1, held->at + 1));
+    heldEnd = held;
+    return ok;
+  }
   if (!WritePending()) return false;
   const int held = RunFileFor(file);
   int fd = held >= 0 ? held : table_io::OpenDosFile(file, O_RDWR);
@@ -193,23 +215,40 @@ bool FlushWindow(const ShortString& file) {
   return false;
 }
 
-// Bytes past the records the header counts are what an append left when it
-// was cut off before its count reached the header (a kill, a power cut): no
-// order entry names that record and the register never showed it saved.
-// They are cut back to the counted records and the end mark, so that every
-// reader of dBASE files reads the table. A header that claims more records
-// than the file holds is put right by the write itself.
-bool CutUncountedTail(const ShortString& name) {
-  const std::uint16_t counted = table_engine::HeaderCountOnDisk();
-  if (counted != CurrentTable.LastRecordNumber) return true;
+// The log's line on what the first write did to the table file's end.
+void LogSettledEnd(const ShortString& file, std::uint16_t counted, std::uint16_t records, std::uint64_t cut) {
+  std::string text = cp852::ToUtf8(file) + ":";
+  if (records > counted)
+    text += " " + std::to_string(records - counted) + " celé vety za počtom hlavičky (" + std::to_string(counted) +
+            ") prijaté, hlavička uvádza " + std::to_string(records) + ";";
+  else if (records < counted)
+    text += " hlavička uvádzala " + std::to_string(counted) + " viet, súbor má " + std::to_string(records) +
+            " celých, hlavička opravená;";
+  if (cut > 0)
+    text += " odrezaných " + std::to_string(cut) + " bajtov neúplnej vety za vetou " + std::to_string(records) + ";";
+  text.pop_back();
+  AppendLogEntry(text);
+}
+
+// At the first write after opening, the file is made what the opening read
+// (dbf::TableEnd): a torn tail after the records (an append cut off) is cut
+// back to the end mark, the mark first, so that a kill before the cut
+// leaves a table every reader ends at the mark; then the header counts the
+// records, those taken in past its count too. The log says what was done.
+// Reading alone changes nothing.
+bool SettleEnd(const ShortString& name) {
+  const std::uint16_t counted = table_engine::HeaderCountOnDisk(), records = CurrentTable.LastRecordNumber;
   const ShortString file = name + ".dbf"_cp;
-  const std::uint64_t end = RecordOffset(std::uint64_t{counted} + 1), size = CurrentTable.TableFileSize;
-  if (size <= end || (size == end + 1 && ReadFileByte(file, end) == dbf::kEndOfFile)) return true;
-  const std::uint8_t mark = dbf::kEndOfFile;
-  // The mark first: a kill before the cut leaves a table every reader ends at the mark.
-  if (!WriteTableBytes(file, &mark, 1, end) || !SetTableLength(name, end + 1)) return false;
-  Cache().CacheFileEnd = CurrentTable.TableFileSize;
-  ForgetWindow();
+  const std::uint64_t end = RecordOffset(std::uint64_t{records} + 1), size = CurrentTable.TableFileSize;
+  const bool torn = size > end && !(size == end + 1 && ReadFileByte(file, end) == dbf::kEndOfFile);
+  if (torn) {
+    const std::uint8_t mark = dbf::kEndOfFile;
+    if (!WriteTableBytes(file, &mark, 1, end) || !SetTableLength(name, end + 1)) return false;
+    Cache().CacheFileEnd = CurrentTable.TableFileSize;
+    ForgetWindow();
+  }
+  if (counted != records && !WriteHeaderRecordCount(name, records)) return false;
+  if (torn || counted != records) LogSettledEnd(file, counted, records, torn ? size - end : 0);
   return true;
 }
 
@@ -282,6 +321,11 @@ bool LoadCacheWindow(const ShortString& file, std::uint32_t offset) {
 RecordReadRun::RecordReadRun() { ++readRunDepth; }
 RecordReadRun::~RecordReadRun() {
   if (readRunDepth > 0 && --readRunDepth == 0) readFile.Close();
+}
+
+bool SettleTableEnd(const ShortString& name) {
+  table_engine::WriteCall call;
+  return !table_engine::WritesStopped() && SettleEnd(name);
 }
 
 bool table_engine::WritePendingRecords() { return WritePending(); }
@@ -483,9 +527,13 @@ void AppendRecord(const ShortString& name, std::uint16_t position, std::uint16_t
   }
   const std::uint16_t count = std::max(before, r);
   CurrentTable.LastRecordNumber = count;
-  const std::uint64_t end = RecordOffset(std::uint64_t{r} + 1);
+  const std::uint64_t end = RecordOffset(std::uint64_t{r} + 1), oldEnd = RecordOffset(std::uint64_t{before} + 1);
   bool ok = end <= CurrentTable.TableFileSize || SetTableLength(name, end);
-  ok = ok && StoreRecordFields(file, r - 1u, before);
+  heldEnd = HeldEndByte{oldEnd, std::nullopt};
+  ok = ok && StoreRecordFields(file, r - 1u, before) && WritePending();
+  const std::optional<std::uint8_t> endByte = heldEnd->value;
+  heldEnd.reset();
+  ok = ok && (!endByte || WriteTableBytes(file, &*endByte, 1, oldEnd));
   ok = ok && WriteHeaderRecordCount(name, count);
   if (ok && newEntry) ok = SetRecordNumberAt(name, position, r);
   if (!ok) RollBack(name, undo);
@@ -499,7 +547,7 @@ bool WriteRecordAt(const ShortString& name, std::uint16_t position) {
   std::uint16_t r = RecordNumberAt(name, position);
   CurrentTable.CurrentRecordNumber = r;
   if (table_engine::WritesStopped()) return false;
-  if (table_engine::IsOpenTable(name) && table_engine::FirstWriteSinceOpen() && !CutUncountedTail(name)) return false;
+  if (table_engine::IsOpenTable(name) && table_engine::FirstWriteSinceOpen() && !SettleEnd(name)) return false;
   const std::uint16_t before = CurrentTable.LastRecordNumber;
   const bool newEntry = r == 0;
   if (newEntry) {

@@ -56,6 +56,12 @@ bool TableCanTakeAnotherRecord();
 // since the outermost RecordWriteRun began.
 bool RecordWriteFailed();
 
+// Makes the open table's file what its opening read (dbf::TableEnd), as the
+// first write after the opening does: the header counts the records taken
+// in past its count, and a torn tail after them is cut; the log says so.
+// False, after the disk message, when that could not be written.
+bool SettleTableEnd(const ShortString& name);
+
 // Puts every record written in place since its last sync on disk (the
 // orders, the blinds, the settings): when an order is left and when a
 // function of the main menu ends, so that what the screen showed saved

@@ -54,17 +54,27 @@ void ReadHeader(const ShortString& name, const ShortString& file) {
   long got = table_io::ReadAt(fd, head.data(), head.size(), 0);
   if (got < 0) table_io::EndWithOsError();
   head.resize(static_cast<std::size_t>(got));
-  table_io::CloseOrEnd(fd);
 
   dbf::Header header;
-  if (auto problem = dbf::DecodeHeader(head, size, header)) EndWithBadTable(file, *problem, kBadTableExitCode);
+  if (auto problem = dbf::DecodeHeader(head, size, header)) {
+    table_io::CloseOrEnd(fd);
+    EndWithBadTable(file, *problem, kBadTableExitCode);
+  }
+  // The header may count fewer records than the file holds whole (another
+  // tool, a damaged header) or more: the records the file holds are the
+  // table's, and the next write puts the header right (see dbf::TableEnd).
+  const dbf::TableEnd end =
+      dbf::FindTableEnd(header.Layout, header.RecordCount, size, [fd](std::uint64_t at, std::size_t count) {
+        std::vector<std::uint8_t> bytes(count);
+        const long read = table_io::ReadAt(fd, bytes.data(), count, at);
+        bytes.resize(read < 0 ? 0 : static_cast<std::size_t>(read));
+        return bytes;
+      });
+  table_io::CloseOrEnd(fd);
 
   CurrentTable.HeaderLength = header.Layout.headerLength;
   CurrentTable.RecordLength = header.Layout.recordLength;
-  // A header may claim more records than the file holds: the whole records
-  // present are the table's (the header is put right at the next write).
-  CurrentTable.RecordCount = CurrentTable.LastRecordNumber =
-      static_cast<std::uint16_t>(header.Layout.RecordsIn(size, header.RecordCount));
+  CurrentTable.RecordCount = CurrentTable.LastRecordNumber = static_cast<std::uint16_t>(end.records);
   table_engine::NoteOpenedTable(name, header.RecordCount);
   CurrentTable.FieldCount = header.FieldCount;
   CurrentTable.Descriptors = header.Fields;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "config/settings_record.h"
 #include "disk/archive.h"
 #include "files/device_map.h"
 #include "process/memory.h"
@@ -140,6 +142,26 @@ TEST_F(ArchiveCopy, MissingSourceOrTargetSaySo) {
 
 // A drive too small for the new archive: the old one stays as it was and no
 // temporary is left on the drive.
+// The work after the questions says what happened: the file it refused or
+// failed on, and the text the screen shows; a copy that failed leaves its
+// own message standing and hands none.
+TEST_F(ArchiveCopy, TheWorkReturnsWhatHappened) {
+  Settings.ZALU_FOR = "zakazky"_cp;
+  WriteFile("zakazky.dbf", "orders");
+  DiskOutcome archive = ArchiveToDrive('A');
+  EXPECT_EQ(archive.kind, DiskOutcome::Kind::kRefused);
+  EXPECT_EQ(archive.file, "zaluzie.dat"_cp);
+  EXPECT_EQ(cp852::ToUtf8(archive.message), "Subor zaluzie.dat nejestvuje, archiv sa nevytvoril.");
+
+  setenv("COMSPEC", "/bin/true", 1);  // no child is needed on the way to the copy
+  DiskOutcome restore = RestoreFromDrive('A');
+  unsetenv("COMSPEC");
+  EXPECT_EQ(restore.kind, DiskOutcome::Kind::kFailed);
+  EXPECT_EQ(restore.file, "A:\\archiv\\archiv.exe"_cp);
+  EXPECT_TRUE(restore.message.empty());
+  EXPECT_NE(MessageLine().find("Archiv nejestvuje na disku."), std::string::npos) << MessageLine();
+}
+
 TEST_F(ArchiveCopy, AFullDriveKeepsTheOldArchive) {
   fs::path small = scratch.outside() / "small";
   fs::create_directory(small);

@@ -145,11 +145,44 @@ inline std::string CheckChains(const fs::path& dir, const std::vector<int>& coun
 
 namespace disk_test {
 
+// The bytes of an orders table, written here for sizes python3-dbf takes
+// long to make: the fields an orders table must have, CISLO and MENO, one
+// order per chain start (ZALUZIA N(6)), MENO from `names` where given.
+inline std::string OrdersTable(const std::vector<int>& starts, const std::vector<std::string>& names = {}) {
+  const std::vector<std::pair<std::string, std::pair<char, int>>> fields = {
+      {"POR_CIS", {'N', 5}}, {"ZMAZ", {'C', 1}},  {"S", {'C', 1}},       {"SYMC", {'C', 5}},
+      {"CISLO", {'N', 5}},   {"MENO", {'C', 12}}, {"ZALUZIA", {'N', 6}}, {"FAX", {'N', 5}}};
+  std::size_t length = 1;
+  for (const auto& f : fields) length += static_cast<std::size_t>(f.second.second);
+  const std::size_t headerLength = 32 * (fields.size() + 1) + 1;
+  std::string table(headerLength, '\0');
+  table[0] = 3;
+  auto bytes = [&](std::size_t at) { return reinterpret_cast<std::uint8_t*>(&table[at]); };
+  EncodeUint16(static_cast<std::uint16_t>(starts.size()), bytes(4));
+  EncodeUint16(static_cast<std::uint16_t>(headerLength), bytes(8));
+  EncodeUint16(static_cast<std::uint16_t>(length), bytes(10));
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    table.replace(32 * (f + 1), fields[f].first.size(), fields[f].first);
+    table[32 * (f + 1) + 11] = fields[f].second.first;
+    table[32 * (f + 1) + 16] = static_cast<char>(fields[f].second.second);
+  }
+  table[headerLength - 1] = '\r';
+  char row[64];
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const int n = static_cast<int>(i + 1);
+    const std::string name = i < names.size() ? names[i] : "Zak. " + std::to_string(n);
+    std::snprintf(row, sizeof row, " %5d %cS%-4d%5d%-12.12s%6d%5d", n, 'A' + n % 3, n % 97, n, name.c_str(),
+                  starts[i], n / 10);
+    table.append(row, length);
+  }
+  return table + '\x1A';
+}
+
 // zakazky.dbf and zaluzie.dat of a full installation, made here: `orders`
-// orders (the most a table holds is 65,535) with the fields an orders table
-// must have, each with a chain of four blinds spread through a blinds file
-// of `blindRecords` records (every chain reaches past record 65,536; the
-// rest are deleted blinds, as the blinds window leaves them); and the form.
+// orders (the most a table holds is 65,535), each with a chain of four
+// blinds spread through a blinds file of `blindRecords` records (every
+// chain reaches past record 65,536; the rest are deleted blinds, as the
+// blinds window leaves them); and the form.
 inline void MakeFullInstallation(const fs::path& dir, int orders, int blindRecords) {
   BlindsFile blinds(static_cast<std::size_t>(blindRecords));
   std::vector<int> starts;
@@ -159,32 +192,7 @@ inline void MakeFullInstallation(const fs::path& dir, int orders, int blindRecor
     starts.push_back(at[0]);
   }
   blinds.Write(dir / "zaluzie.dat");
-
-  const std::vector<std::pair<std::string, std::pair<char, int>>> fields = {
-      {"POR_CIS", {'N', 5}}, {"ZMAZ", {'C', 1}},  {"S", {'C', 1}},       {"SYMC", {'C', 5}},
-      {"CISLO", {'N', 5}},   {"MENO", {'C', 12}}, {"ZALUZIA", {'N', 6}}, {"FAX", {'N', 5}}};
-  std::size_t length = 1;
-  for (const auto& f : fields) length += static_cast<std::size_t>(f.second.second);
-  const std::size_t headerLength = 32 * (fields.size() + 1) + 1;
-  std::string table(headerLength, '\0');
-  table[0] = 3;
-  EncodeUint16(static_cast<std::uint16_t>(orders), reinterpret_cast<std::uint8_t*>(&table[4]));
-  EncodeUint16(static_cast<std::uint16_t>(headerLength), reinterpret_cast<std::uint8_t*>(&table[8]));
-  EncodeUint16(static_cast<std::uint16_t>(length), reinterpret_cast<std::uint8_t*>(&table[10]));
-  for (std::size_t f = 0; f < fields.size(); ++f) {
-    table.replace(32 * (f + 1), fields[f].first.size(), fields[f].first);
-    table[32 * (f + 1) + 11] = fields[f].second.first;
-    table[32 * (f + 1) + 16] = static_cast<char>(fields[f].second.second);
-  }
-  table[headerLength - 1] = '\r';
-  char row[64];
-  for (int i = 1; i <= orders; ++i) {
-    std::snprintf(row, sizeof row, " %5d %cS%-4d%5dZak. %-7d%6d%5d", i, 'A' + i % 3, i % 97, i, i,
-                  starts[static_cast<std::size_t>(i - 1)], i / 10);
-    table.append(row, length);
-  }
-  table += '\x1A';
-  std::ofstream(dir / "zakazky.dbf", std::ios::binary | std::ios::trunc) << table;
+  std::ofstream(dir / "zakazky.dbf", std::ios::binary | std::ios::trunc) << OrdersTable(starts);
   WriteFile(dir / "zakazky.frm", " Zakazka $(:CISLO)   $(:MENO)\r\n Zaluzie $(:ZALUZIA)\r\n");
 }
 

@@ -107,6 +107,30 @@ TEST_F(ScriptedTerminalTest, CtrlTravelsWithTheKey) {
   EXPECT_TRUE(CtrlKeyDown());
 }
 
+// The headless driver does not record: a long run writes its screens and
+// log lines to their files and keeps none of them.
+TEST(ScriptedTerminalAlone, WithoutRecordingWritesItsFilesAndKeepsNothing) {
+  ScriptedTerminal terminal;
+  std::ostringstream screens, log;
+  terminal.setScreenOutput(&screens);
+  terminal.setLogOutput(&log);
+  terminal.addSteps(ParseKeyScript("snap").steps);
+  for (int i = 0; i < 1000; ++i) {
+    terminal.delay(1);
+    terminal.tone(500, 1);
+    terminal.noteChildProcess("del x");
+  }
+  EXPECT_FALSE(terminal.keyWaiting());  // takes the snap
+  terminal.finish(ConsoleScreen(), 0);
+  const std::string lines = log.str();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3000);
+  EXPECT_NE(screens.str().find("--- snap 1\n"), std::string::npos);
+  EXPECT_NE(screens.str().find("--- end\n"), std::string::npos);
+  EXPECT_TRUE(terminal.log().empty());
+  EXPECT_TRUE(terminal.snapshots().empty());
+  EXPECT_TRUE(terminal.delays().empty());
+}
+
 TEST(SystemDateTest, WeekdayComesFromTheDate) {
   struct Case {
     int y, m, d, weekday;

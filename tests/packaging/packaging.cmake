@@ -1,7 +1,7 @@
 # The man pages through groff with every warning on, for its default
-# device and for a UTF-8 terminal; the desktop entry's
-# launcher with stand-in terminals; the Debian package built, checked and
-# installed into a scratch root.
+# device and for a UTF-8 terminal; the desktop entry's launcher with
+# stand-in terminals, and with a real xterm under Xvfb; the Debian package
+# built, checked and installed into a scratch root.
 file(GLOB LAMELIO_MAN_PAGES ${PROJECT_SOURCE_DIR}/packaging/man/*.[1-9])
 foreach(page ${LAMELIO_MAN_PAGES})
   get_filename_component(name ${page} NAME)
@@ -13,6 +13,10 @@ endforeach()
 add_test(NAME packaging.launcher
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/launcher_test.sh ${PROJECT_SOURCE_DIR}/packaging/lamelio-launcher
                  ${PROJECT_SOURCE_DIR}/tools/make-demo.sh)
+add_test(NAME packaging.launcher-xterm
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/launcher_xterm_test.sh
+                 ${PROJECT_SOURCE_DIR}/packaging/lamelio-launcher ${PROJECT_SOURCE_DIR}/tools/make-demo.sh)
+set_tests_properties(packaging.launcher-xterm PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
 
 # Not in the sanitizer build: its programs need the sanitizers' runtime, and
 # a package of them is not what the firm installs.

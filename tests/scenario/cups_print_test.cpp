@@ -148,7 +148,8 @@ TEST(PrintingThroughCups, ReportFaxSheetAndWagesArriveWholeInTheirCharacterSet) 
   }
   const std::string plan =
       Iconv(scenario.dir(), Spooled(Read(scenario.dir() / "zostavy/z950314.txt")), "CP852", "UTF-8");
-  EXPECT_NE(plan.find("\r\n      Písmená  " + letters + "\r\n"), std::string::npos) << "every letter on the plan's pages";
+  EXPECT_NE(plan.find("\r\n      Písmená  " + letters + "\r\n"), std::string::npos)
+      << "every letter on the plan's pages";
 }
 
 // The printer line of the printing guide for a CUPS queue that prints text
@@ -158,7 +159,8 @@ constexpr const char* kTextQueueOptions = " -o cpi=12 -o lpi=7";
 
 int PdfPages(const fs::path& folder, const std::string& pdf) {
   std::ofstream(folder / "job.pdf", std::ios::binary) << pdf;
-  const std::string command = "pdfinfo '" + (folder / "job.pdf").string() + "' > '" + (folder / "pdfinfo").string() + "'";
+  const std::string command =
+      "pdfinfo '" + (folder / "job.pdf").string() + "' > '" + (folder / "pdfinfo").string() + "'";
   if (std::system(command.c_str()) != 0) return -1;
   const std::string info = Read(folder / "pdfinfo");
   std::size_t at = info.find("\nPages:");
@@ -188,12 +190,13 @@ TEST(PrintingThroughCups, EachPageOfTheProgramIsOneSheetThroughTheTextFilter) {
     ASSERT_TRUE(MakeDemo(scenario.dir()));
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + " on " + queue);
-      scenario.WriteFile("lamelio.map", "LPT1 = command lp -d " + std::string(queue) + kTextQueueOptions +
-                                            "\nLPT1 charset = UTF-8\n");
+      scenario.WriteFile("lamelio.map",
+                         "LPT1 = command lp -d " + std::string(queue) + kTextQueueOptions + "\nLPT1 charset = UTF-8\n");
       ScenarioRun run = scenario.Run(c.keys, {"--date", "1995-03-14"});
       ASSERT_EQ(run.exitCode, 0) << run.output;
       const std::string pdf = cups.TakeJob(queue);
-      ASSERT_FALSE(pdf.empty()) << "the spooler printed nothing; lamelio.log:\n" << Read(scenario.dir() / "lamelio.log");
+      ASSERT_FALSE(pdf.empty()) << "the spooler printed nothing; lamelio.log:\n"
+                                << Read(scenario.dir() / "lamelio.log");
       const int pages = PagesOf(Read(scenario.dir() / c.file));
       EXPECT_GT(pages, 0);
       EXPECT_EQ(PdfPages(scenario.dir(), pdf), pages);

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "lists/place_picker.h"
+#include "support/kill_tracer.h"
 #include "support/orders_fixture.h"
 #include "support/scenario.h"
 #include "support/small_disk.h"
@@ -358,6 +362,44 @@ TEST(DemoOrderRegister, TheCustomersTownIsTyped) {
   ASSERT_EQ(saved.size(), 41u);
   EXPECT_EQ(saved[40]["OBEC"], "Nitra" + std::string(15, ' '));
   EXPECT_EQ(saved[40]["TELEFON"], std::string(15, ' '));
+}
+
+// A new order killed at any write of its append: dbfread (which reads to
+// the end mark, whatever the header counts) and python3-dbf (which takes
+// the header's count) read the table as it was before or as it is after,
+// whole, never with a record half there; and the next start keeps it so.
+TEST_F(OrderRegisterScenario, ANewOrderKilledAtAnyWriteIsThereWholeOrNotAtAll) {
+  Install({"{'por_cis': 1, 'meno': 'Anna'}", "{'por_cis': 2, 'meno': 'Boris'}"});
+  const std::filesystem::path dir = scenario.dir(), saved = dir.parent_path() / "saved";
+  const std::filesystem::path keys = dir.parent_path() / "append-keys";
+  std::ofstream(keys) << "F2 F4 Esc Esc";
+  std::filesystem::copy(dir, saved, std::filesystem::copy_options::recursive);
+  const std::vector<std::string> argv = {LAMELIO_HEADLESS, "--dir", dir.string(), "--keys-file", keys.string()};
+  const kill_tracer::TracedRun whole = kill_tracer::Run(argv, dir, 0);
+  if (!whole.traced) GTEST_SKIP() << "no kill points: " << whole.why;
+  ASSERT_EQ(whole.exitCode, 0);
+  const std::string readers =
+      "print([(r['POR_CIS'], r['MENO'].strip()) for r in dbfread.DBF('zakazky.dbf', encoding='cp852')])\n"
+      "t = dbf.Table('zakazky.dbf'); t.open(dbf.READ_ONLY)\n"
+      "print([(int(r.por_cis), r.meno.strip()) for r in t]); t.close()\n";
+  const std::string before = "[(1, 'Anna'), (2, 'Boris')]", after = "[(1, 'Anna'), (2, 'Boris'), (3, '')]";
+  auto wholeOrNot = [&](const std::string& read) {
+    std::istringstream lines(read);
+    for (std::string line; std::getline(lines, line);) EXPECT_TRUE(line == before || line == after) << line;
+  };
+  int kills = 0;
+  for (std::size_t at = 1; at <= whole.points.size(); ++at) {
+    if (whole.points[at - 1].file != "zakazky.dbf") continue;
+    SCOPED_TRACE("killed at " + whole.points[at - 1].call + " " + std::to_string(at));
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(saved, dir, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(kill_tracer::Run(argv, dir, static_cast<long>(at)).killed);
+    ++kills;
+    wholeOrNot(orders_test::Python(dir, readers));
+    Run("F2 Esc Esc");
+    wholeOrNot(orders_test::Python(dir, readers));
+  }
+  EXPECT_GE(kills, 3);  // the record's bytes, its deletion flag, the header's count
 }
 
 // A new order refused on a full disk leaves the register after the disk

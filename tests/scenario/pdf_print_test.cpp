@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "text/cp852.h"
 #include "support/scenario.h"
+#include "text/cp852.h"
 
 namespace {
 

@@ -79,8 +79,8 @@ TEST(DemoColours, EveryTextStandsOutFromItsBackgroundUnderTheVgaPalette) {
   for (const Pair& p : pairs) {
     const int text = value(p.text), background = value(p.background) & 7;  // backgrounds keep three bits
     ASSERT_LE(text, 15) << p.where << ": a text colour above 15 leaves the colour as it was";
-    EXPECT_GE(Contrast(text, background), 4.5) << p.where << ": " << p.text << " " << text << " on " << p.background
-                                               << " " << background;
+    EXPECT_GE(Contrast(text, background), 4.5)
+        << p.where << ": " << p.text << " " << text << " on " << p.background << " " << background;
   }
   for (const auto& [key, colour] : colours) {
     if (key[0] != 'F') continue;

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <utility>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 

@@ -102,10 +102,12 @@ INSTANTIATE_TEST_SUITE_P(Variants, InteropTest,
 
 namespace {
 
-// An append killed between its record's bytes and the header's count: a
-// record past the count, blank deletion flag and NUL fields, no end mark.
-// dbfread stops at nothing and fails on the NULs. The next write cuts the
-// file back to the counted records and the end mark.
+// What an append of an earlier version left when it was killed between
+// its record's bytes and the header's count: a record past the count,
+// blank deletion flag and NUL fields, no end mark. dbfread stops at nothing
+// and fails on the NULs. No table's field holds a NUL: the record is a
+// torn tail, and the next write cuts the file back to the counted records
+// and the end mark.
 TEST_F(TableTest, AWriteCutsARecordThatAKilledAppendLeftPastTheCount) {
   constexpr unsigned kRecords = 20000;
   std::vector<std::string> records;
@@ -148,6 +150,61 @@ TEST_F(TableTest, AWriteCutsARecordThatAKilledAppendLeftPastTheCount) {
     EXPECT_EQ(lines[0], std::to_string(c.count) + " " + std::to_string(c.count));
     EXPECT_EQ(lines[7], c.position == 7 ? "Zmenená|42" : "Meno7|1");
     EXPECT_EQ(lines.back(), c.lastRecordRead);
+  }
+}
+
+// A header that counts fewer records than the file holds (another tool,
+// a damaged header): the whole records past the count are the table's, and
+// only a torn tail after them is cut, at the first write; dbfread and the
+// log then agree with what the program shows.
+TEST_F(TableTest, RecordsPastTheHeadersCountAreKeptAndOnlyATornTailIsCut) {
+  const std::vector<std::string> names = {"Novak     ", "Kovac     ", "Horak     "};
+  std::vector<std::string> records;
+  for (const std::string& n : names) records.push_back(n + "    1");
+  const std::string table = MakeDbf({{"MENO", 'C', 10}, {"SUMA", 'N', 5}}, records);  // 97 + 16 x 3 + mark
+  auto counting = [&](char count, const std::string& tail) {
+    std::string bytes = table.substr(0, table.size() - 1) + tail;
+    bytes[4] = count;
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    unsigned records;  // the table's after the write
+    const char* logged;
+  } cases[] = {
+      {"two whole records past a count of 1", counting(1, "\x1A"), 3, "2 celé vety za počtom hlavičky (1) prijaté"},
+      {"one deleted past the count", counting(2, "\x1A").replace(97 + 32, 1, "*"), 3, "1 celé vety"},
+      {"and then a torn one", counting(1, " Cut\x1A"), 3, "odrezaných 5 bajtov"},
+      {"a flag that is neither", counting(1, "\x1A").replace(97 + 16, 1, "x"), 1, "odrezaných 33 bajtov"},
+      {"a record of NULs after one taken in", counting(2, std::string(16, '\0')), 3, "odrezaných 16 bajtov"},
+      {"as counted", counting(3, "\x1A"), 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetTableState();
+    std::filesystem::remove("lamelio.log");
+    WriteFile("t.dbf", c.bytes);
+    std::filesystem::remove("t.ind");
+    OpenTable("t"_cp);
+    EXPECT_EQ(CurrentTable.RecordCount, c.records);
+    EXPECT_EQ(ReadFile("t.dbf"), c.bytes);  // reading changes nothing
+    ReadRecordAt("t"_cp, 1);
+    FieldValues[2] = ShortString::FromBytes("    7");
+    ASSERT_TRUE(WriteRecordAt("t"_cp, 1));
+
+    const std::string after = ReadFile("t.dbf");
+    EXPECT_EQ(after.size(), 97 + 16u * c.records + 1);
+    EXPECT_EQ(after.back(), '\x1A');
+    EXPECT_EQ(static_cast<unsigned char>(after[4]), c.records);
+    std::istringstream dump(RunCommand("/usr/bin/python3 " + kTool + " dump t.dbf"));
+    std::string counts;
+    std::getline(dump, counts);
+    const unsigned live = c.records - (std::string(c.what) == "one deleted past the count");
+    EXPECT_EQ(counts, std::to_string(c.records) + " " + std::to_string(live));
+    const std::string log = std::filesystem::exists("lamelio.log") ? ReadFile("lamelio.log") : "";
+    if (c.logged) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    else EXPECT_EQ(log, "");
   }
 }
 

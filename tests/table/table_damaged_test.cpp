@@ -95,8 +95,14 @@ TEST_F(TableDamagedTest, EachDamageOfTheHeaderEndsClearlyOrReads) {
        [](std::string& b) { PutWord(b, 10, 65535); },
        {kNoCacheMemoryExitCode, "ma vetu dlzky 65535", 0}},
       {"more records claimed than there are", [](std::string& b) { PutWord(b, 4, 50); }, Opens(3)},
-      {"fewer records claimed than there are", [](std::string& b) { PutWord(b, 4, 1); }, Opens(1)},
-      {"no records claimed", [](std::string& b) { PutWord(b, 4, 0); }, Opens(0)},
+      {"fewer records claimed than there are", [](std::string& b) { PutWord(b, 4, 1); }, Opens(3)},
+      {"fewer claimed, then a flag that is neither",
+       [](std::string& b) {
+         PutWord(b, 4, 1);
+         b[kHeader + kRecord] = 'x';
+       },
+       Opens(1)},
+      {"no records claimed", [](std::string& b) { PutWord(b, 4, 0); }, Opens(3)},
       {"the terminator missing", [](std::string& b) { b[96] = ' '; }, Opens(3)},
       {"the end mark missing", [](std::string& b) { b.pop_back(); }, Opens(3)},
       {"a deleted record", [](std::string& b) { b[kHeader + kRecord] = '*'; }, Opens(3)},

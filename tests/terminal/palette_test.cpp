@@ -24,16 +24,16 @@
 namespace {
 
 // The VGA colours in ANSI order (red and blue the other way round from the PC's numbers).
-constexpr std::array<const char*, 16> kVgaInAnsiOrder = {
-    "000000", "AA0000", "00AA00", "AA5500", "0000AA", "AA00AA", "00AAAA", "AAAAAA",
-    "555555", "FF5555", "55FF55", "FFFF55", "5555FF", "FF55FF", "55FFFF", "FFFFFF"};
+constexpr std::array<const char*, 16> kVgaInAnsiOrder = {"000000", "AA0000", "00AA00", "AA5500", "0000AA", "AA00AA",
+                                                         "00AAAA", "AAAAAA", "555555", "FF5555", "55FF55", "FFFF55",
+                                                         "5555FF", "FF55FF", "55FFFF", "FFFFFF"};
 
 std::string XtermPalette() {
   std::string set;
   for (int i = 0; i < 16; ++i) {
     std::string rgb = kVgaInAnsiOrder[static_cast<std::size_t>(i)];
-    set += "\x1b]4;" + std::to_string(i) + ";rgb:" + rgb.substr(0, 2) + "/" + rgb.substr(2, 2) + "/" + rgb.substr(4, 2) +
-           "\x1b\\";
+    set += "\x1b]4;" + std::to_string(i) + ";rgb:" + rgb.substr(0, 2) + "/" + rgb.substr(2, 2) + "/" +
+           rgb.substr(4, 2) + "\x1b\\";
   }
   return set;
 }
@@ -95,8 +95,7 @@ class ProbeOnPty {
   void Signal(int signal) { kill(pid_, signal); }
   // Reads to the end and returns the exit code (128 + the signal for a kill).
   int Ended() {
-    while (ReadMore()) {
-    }
+    while (ReadMore()) {}
     int status = 0;
     waitpid(pid_, &status, 0);
     reaped_ = true;

@@ -1,30 +1,36 @@
 """Runs the program inside xterm on a pty of its own, as a person would:
 everything it writes goes on to xterm unchanged, and the keys of each step
-are typed (as xterm sends them) once the screen shows the step's cue. At a
-step that wants a picture it says so on the control FIFO and waits for the
-test's answer. After the program ends it paints a sample in the terminal's
-own blue (ANSI 4) for the last picture.
+are typed (as xterm sends them) once the screen shows the step's cue. A
+step that wants a picture asks for it on the control FIFO after its keys
+and waits for the test's answer (the test takes pictures until xterm shows
+what it should). After the program ends it paints a sample in the
+terminal's own blue (ANSI 4) for the last picture.
 
 Usage: xterm_driver.py PROGRAM WORKDIR TO_TEST FROM_TEST
 """
 import fcntl
 import os
 import pty
-import select
 import struct
 import sys
 import termios
+import threading
 
 program, workdir, to_test, from_test = sys.argv[1:5]
 program = os.path.abspath(program)
 
-F6, ESC = b"\x1b[17~", b"\x1b"
-# (cue on the screen, picture to take, keys to type then)
+F2, F6, ESC, TAB = b"\x1b[12~", b"\x1b[17~", b"\x1b", b"\t"
+MAIN_MENU = "F7-Disk_op".encode()
+# (cue on the screen or None, keys to type then, picture to take after them)
 STEPS = [
-    ("F7-Disk_op".encode(), None, F6),
-    ("CRTL[znak]-Polozka".encode(), "settings", ESC),  # the frame's foot, drawn after its head
-    ("F7-Disk_op".encode(), None, ESC),
-    ("Skon".encode(), None, b"a"),
+    (MAIN_MENU, F2, "register"),
+    (None, TAB, "blinds"),
+    (None, ESC, "register"),  # back from the blinds window
+    (None, ESC, None),
+    (MAIN_MENU, F6, "settings"),
+    (None, ESC, None),
+    (MAIN_MENU, ESC, None),
+    ("Skon".encode(), b"a", None),
 ]
 
 
@@ -47,27 +53,42 @@ except OSError:
     size = struct.pack("HHHH", 25, 80, 0, 0)
 fcntl.ioctl(fd, termios.TIOCSWINSZ, size)
 
-seen = b""
-step = 0
-while True:
-    ready, _, _ = select.select([fd], [], [], 60)
-    if not ready:
-        sys.exit("the program wrote nothing for a minute")
-    try:
-        data = os.read(fd, 65536)
-    except OSError:
-        break  # the program's side closed: it ended
-    if not data:
-        break
-    os.write(1, data)
-    seen += data
-    while step < len(STEPS) and STEPS[step][0] in seen:
-        cue, name, keys = STEPS[step]
-        seen = seen[seen.index(cue) + len(cue):]
-        if name:
-            picture(name)
-        os.write(fd, keys)
-        step += 1
+# What the program wrote since the last cue, kept by the thread that passes
+# it on to xterm, so that xterm gets everything while a picture is taken.
+seen = bytearray()
+changed = threading.Condition()
+ended = False
+
+
+def pass_on():
+    global ended
+    while True:
+        try:
+            data = os.read(fd, 65536)
+        except OSError:
+            data = b""  # the program's side closed: it ended
+        with changed:
+            if not data:
+                ended = True
+                changed.notify_all()
+                return
+            os.write(1, data)
+            seen.extend(data)
+            changed.notify_all()
+
+
+threading.Thread(target=pass_on, daemon=True).start()
+for cue, keys, name in STEPS:
+    if cue:
+        with changed:
+            if not changed.wait_for(lambda: cue in seen or ended, timeout=60) or cue not in seen:
+                sys.exit("the screen never showed " + cue.decode())
+            del seen[: seen.index(cue) + len(cue)]
+    os.write(fd, keys)
+    if name:
+        picture(name)
+with changed:
+    changed.wait_for(lambda: ended, timeout=60)
 os.waitpid(pid, 0)
 os.write(1, b"\r\n\x1b[44m" + b" " * 40 + b"\x1b[0m\r\n")
 picture("after")

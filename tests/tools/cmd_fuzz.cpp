@@ -1,6 +1,8 @@
 // libFuzzer target: arbitrary bytes as the interpreter's command line, carried
 // out on a small folder of files (an archive among them) laid anew for every
-// input. After each line no hidden temporary of a copy may be left behind.
+// input. After each line no hidden temporary of a copy may be left behind:
+// no file named as this process names its temporaries (".lamelio-cmd-PID-N")
+// that the line did not name itself (MD and COPY may make such names).
 //
 // The commands really run (del, copy, md), so a line is carried out only when
 // none of its names can leave the folder: lines with "..", with a name that
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,10 +81,26 @@ bool StaysInside(std::string_view line) {
   return true;
 }
 
-void ExpectNoTemporary() {
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// A name as the interpreter in this process names a temporary: the prefix,
+// the process number, a dash and the temporary's number.
+bool NamedAsOurTemporary(const std::string& name) {
+  static const std::string prefix = ".lamelio-cmd-" + std::to_string(getpid()) + "-";
+  return name.size() > prefix.size() && name.starts_with(prefix) &&
+         name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
+void ExpectNoTemporary(std::string_view line) {
+  const std::string named = Lower(line);
   std::error_code ec;
   for (const auto& entry : fs::recursive_directory_iterator(sandbox, ec)) {
-    if (entry.path().filename().string().starts_with(".lamelio-cmd-")) {
+    const std::string name = entry.path().filename().string();
+    if (NamedAsOurTemporary(name) && entry.is_regular_file(ec) && named.find(Lower(name)) == std::string::npos) {
       std::fprintf(stderr, "a temporary was left: %s\n", entry.path().c_str());
       std::abort();
     }
@@ -112,6 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LayFolder();
   ResetDeviceMapState();
   RunCommandLine(line);
-  ExpectNoTemporary();
+  ExpectNoTemporary(line);
   return 0;
 }

@@ -141,10 +141,17 @@ const std::vector<Damage>& Damages() {
          t[4] = static_cast<char>(t[4] + 1);
          Put(d / "zakazky.dbf", t);
        },
-       "zakazky.dbf: hlavička uvádza 41 viet, súbor má len 40 celých viet", 1, false},
+       "zakazky.dbf: hlavička uvádza 41 viet, súbor má len 40 celých viet (program hlavičku opraví)", 1, true},
+      {"a header counting two records fewer",
+       [](const fs::path& d) {
+         std::string t = Bytes(d / "zakazky.dbf");
+         t[4] = static_cast<char>(t[4] - 2);
+         Put(d / "zakazky.dbf", t);
+       },
+       "zakazky.dbf: hlavička uvádza 38 viet, za nimi sú ďalšie 2 celé vety (program ich prijme)", 1, true},
       {"bytes after the last record and its end-of-file byte",
        [](const fs::path& d) { Put(d / "zakazky.dbf", Bytes(d / "zakazky.dbf") + "12345"); },
-       "zakazky.dbf: za poslednou vetou je 6 bajtov navyše", 1, false},
+       "zakazky.dbf: za vetou 40 je 6 bajtov neúplnej vety (program ich odreže)", 1, true},
       {"a header longer than the file",
        [](const fs::path& d) {
          std::string t = Bytes(d / "option.dbf");

@@ -214,34 +214,11 @@ TEST_F(ArchiveCommandTest, Zip2exeMakesAPlainZipUnderTheExeName) {
   ExpectFails("zip2exe");
 }
 
-// An orders table of the given names (a 5-byte field beside the fields an
-// orders table must have), each order with the chain start of its index in
-// `starts` (none: 0), and blinds of n records.
-std::string SmallTable(const std::vector<std::string>& records, const std::vector<int>& starts = {}) {
-  std::vector<std::string> rows;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::string start = std::to_string(i < starts.size() ? starts[i] : 0);
-    std::string number = std::to_string(i + 1);
-    rows.push_back(std::string(5 - number.size(), ' ') + number + "  sym  " + std::string(6 - start.size(), ' ') + start +
-                   "    0" + (records[i] + "     ").substr(0, 5));
-  }
-  const std::vector<std::pair<std::string, std::pair<char, int>>> fields = {
-      {"POR_CIS", {'N', 5}}, {"ZMAZ", {'C', 1}},    {"S", {'C', 1}},   {"SYMC", {'C', 5}},
-      {"ZALUZIA", {'N', 6}}, {"FAX", {'N', 5}}, {"NAME", {'C', 5}}};
-  const std::size_t header = 32 * (fields.size() + 1) + 1, length = 1 + 5 + 1 + 1 + 5 + 6 + 5 + 5;
-  std::string t(header, '\0');
-  t[0] = 3;
-  t[4] = static_cast<char>(rows.size() & 0xFF), t[5] = static_cast<char>(rows.size() >> 8);
-  t[8] = static_cast<char>(header & 0xFF), t[9] = static_cast<char>(header >> 8);
-  t[10] = static_cast<char>(length);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    t.replace(32 * (i + 1), fields[i].first.size(), fields[i].first);
-    t[32 * (i + 1) + 11] = fields[i].second.first;
-    t[32 * (i + 1) + 16] = static_cast<char>(fields[i].second.second);
-  }
-  t[header - 1] = '\r';
-  for (const std::string& row : rows) t += " " + row;
-  return t + "\x1A";
+// An orders table of the given names, each order with the chain start of
+// its index in `starts` (none: 0), and blinds of n records.
+std::string SmallTable(const std::vector<std::string>& names, std::vector<int> starts = {}) {
+  starts.resize(names.size(), 0);
+  return disk_test::OrdersTable(starts, names);
 }
 std::string Blinds(std::size_t count, char fill) { return std::string(27 * count, fill); }
 
