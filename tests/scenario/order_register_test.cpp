@@ -225,6 +225,21 @@ TEST_F(OrderRegisterScenario, APlaceByItsCodeFillsItsNameAndTown) {
   EXPECT_EQ(saved[0]["SMESTO"], "Trnava    ");
 }
 
+// Moving is not writing: a town chosen for the empty line after the places,
+// and the list left, stores no place with a blank name.
+TEST_F(OrderRegisterScenario, ThePlaceListStoresNoPlaceWithABlankName) {
+  const auto entry = [](std::int16_t code, const char* name, const char* area) {
+    PlaceEntryBytes b = EncodePlaceEntry({code, ShortString::FromBytes(name), 1, ShortString::FromBytes(area), 0});
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+  };
+  const std::string places = entry(1, "Obchodna", "Trnava") + entry(2, "Hlavna", "Trnava");
+  scenario.WriteFile("miesto", places);
+  scenario.WriteFile("mesto", entry(1, "Trnava", "Trnavsky"));
+  Install({"{'por_cis': 1}"});
+  Run("F2 C-a Enter Down Down Down Enter Esc Esc Esc Esc");
+  EXPECT_EQ(ReadFile((scenario.dir() / "miesto").string()), places);
+}
+
 // Up sets the skip direction: after an edit the cursor passes the computed
 // field after it upwards and stays on the field just edited.
 TEST_F(OrderRegisterScenario, AfterUpTheSkippedFieldsArePassedUpwards) {

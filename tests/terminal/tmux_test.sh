@@ -452,9 +452,13 @@ case $scenario in
     wait_for "the condition form" pane_shows "Poradové číslo FILTE "
     key F7
     wait_for "the filter step" pane_shows "Filter zapnuty ... Pocet="
+    # The message shows before the step's last file work ends: the files
+    # are as the step leaves them once the program waits for a key.
+    wait_for "the key wait" waits_for_a_key
     [ -e "$work/dir/filter.ind" ] || fail "no filter marker"
     key S-F7
     wait_for "the cancel" pane_shows "Filter zruseny ..."
+    wait_for "the key wait" waits_for_a_key
     [ -e "$work/dir/filter.ind" ] && fail "the marker is left"
     key Escape
     wait_for "the main screen again" main_screen_is_up

@@ -19,11 +19,13 @@ import threading
 program, workdir, to_test, from_test = sys.argv[1:5]
 program = os.path.abspath(program)
 
-F2, F6, ESC = b"\x1b[12~", b"\x1b[17~", b"\x1b"
+F2, F6, ESC, TAB = b"\x1b[12~", b"\x1b[17~", b"\x1b", b"\t"
 MAIN_MENU = "F7-Disk_op".encode()
 # (cue on the screen or None, keys to type then, picture to take after them)
 STEPS = [
     (MAIN_MENU, F2, "register"),
+    (None, TAB, "blinds"),
+    (None, ESC, "register"),  # back from the blinds window
     (None, ESC, None),
     (MAIN_MENU, F6, "settings"),
     (None, ESC, None),

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The program in a real xterm under Xvfb: pictures of the order register and
-# the settings screen must show the VGA colours, and a picture after the end
-# the terminal's own.
+# The program in a real xterm under Xvfb: pictures of the order register, its
+# blinds window and the settings screen must show the VGA colours, and a
+# picture after the end the terminal's own.
 #
 # Usage: xterm_palette_test.sh PROGRAM
 # Exit code 77 (skipped) when Xvfb, xterm or ImageMagick's import is missing.
@@ -44,16 +44,19 @@ has() { grep -qx "$2" <<<"$1"; }
 
 # xterm's own blue, red, cyan and yellow.
 xterms_own() { has "$1" "#0000EE" || has "$1" "#CD0000" || has "$1" "#00CDCD" || has "$1" "#CDCD00"; }
-# Whether a picture shows the colours it should: the register and the
-# settings screen in the VGA colours of the demo's settings (the values'
-# blue #0000AA, the current field's red #AA0000, the labels' cyan #00AAAA,
-# the settings frame's yellow #FFFF55) and none of xterm's own; after the
-# end the terminal's own blue and no VGA blue.
+# Whether a picture shows the colours it should: the register, its blinds
+# window and the settings screen in the VGA colours of the demo's settings
+# (the values' blue #0000AA, the current field's red #AA0000, the labels'
+# cyan #00AAAA; the blinds window's current field yellow #FFFF55 on that red,
+# the settings frame's yellow) and none of xterm's own; after the end the
+# terminal's own blue and no VGA blue.
 as_it_should() {
   local seen
   seen=$(colours "$work/$1.png")
   case "$1" in
-    register) has "$seen" "#0000AA" && has "$seen" "#AA0000" && has "$seen" "#00AAAA" && ! xterms_own "$seen" ;;
+    register) has "$seen" "#0000AA" && has "$seen" "#AA0000" && has "$seen" "#00AAAA" && ! has "$seen" "#FFFF55" &&
+      ! xterms_own "$seen" ;;
+    blinds) has "$seen" "#0000AA" && has "$seen" "#AA0000" && has "$seen" "#FFFF55" && ! xterms_own "$seen" ;;
     settings) has "$seen" "#0000AA" && has "$seen" "#FFFF55" && ! xterms_own "$seen" ;;
     after) has "$seen" "#0000EE" && ! has "$seen" "#0000AA" ;;
   esac
@@ -73,5 +76,5 @@ while read -r name <"$work/to-test"; do
   pictures+="$name "
   [ "$name" = after ] && break
 done
-[ "$pictures" = "register settings after " ] || fail "the pictures taken: $pictures"
+[ "$pictures" = "register blinds register settings after " ] || fail "the pictures taken: $pictures"
 echo "ok"
