@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -123,7 +125,9 @@ TEST_F(PdfPrinting, AMissingFolderIsNamedAndNothingIsWrittenElsewhere) {
   EXPECT_EQ(Squeezed(run.snaps[0][24]), "Tlač: chýba priečinok na mail ENTER-znova ESC-koniec");
   for (const auto& entry : fs::recursive_directory_iterator(scenario.dir()))
     EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
-  EXPECT_NE(Read(scenario.dir() / "lamelio.log").find("chýba priečinok na mail"), std::string::npos);
+  const std::string log = Read(scenario.dir() / "lamelio.log");
+  EXPECT_NE(log.find("chýba priečinok na mail"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::strerror(ENOENT)), std::string::npos) << "the cause, not another:\n" << log;
 }
 
 }  // namespace
