@@ -73,6 +73,23 @@ TEST_P(FirmDayCutThroughTheSeam, WhatAStepShowedDoneOutlivesACutAndACutInsideItL
   }
 }
 
+// The window closed while a new order is being typed (its first field
+// done): the order is saved as leaving it saves it, and on the disk before the program ends, so a
+// cut right after the end keeps it.
+TEST(ClosedWindowThenPowerCut, TheOrderBeingTypedIsKept) {
+  Scenario scenario;
+  CopyDemo(scenario.dir());
+  const std::size_t before = Orders(scenario.dir()).size();
+  ScenarioRun run = scenario.Run("F2 F4 \"Sykora\" Enter hangup \"x\"", {"--date", kDate, "--power-cut", "end"});
+  EXPECT_EQ(run.exitCode, 128 + 1) << run.output;
+  auto orders = Orders(scenario.dir());
+  ASSERT_EQ(orders.size(), before + 1);
+  bool typed = false;
+  for (const auto& [field, value] : orders[std::to_string(before + 1)])
+    typed |= value.find("ykora") != std::string::npos;  // "S" goes to the series, the rest to the symbol
+  EXPECT_TRUE(typed);
+}
+
 std::string StepName(const ::testing::TestParamInfo<std::size_t>& info) { return StepTestName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FirmDayCutThroughTheSeam, ::testing::Range<std::size_t>(0, TheDay().size()),

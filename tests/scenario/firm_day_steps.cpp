@@ -26,8 +26,8 @@ std::string Amount(double value, int width) {
 }  // namespace
 
 std::string StepTestName(std::size_t step) {
-  std::string name;
-  for (char c : TheDay()[step].name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  std::string name = TheDay()[step].name;
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 }
 
