@@ -98,15 +98,7 @@ void SweepTemporaries(const fs::path& folder, std::string_view tag) {
   }
 }
 
-bool SyncFile(const fs::path& path) {
-  int fd = storage::Open(path, O_RDONLY);
-  if (fd < 0) return false;
-  bool ok = storage::Sync(fd);
-  int err = errno;
-  close(fd);
-  errno = err;
-  return ok;
-}
+bool SyncFile(const fs::path& path) { return storage::SyncFile(path); }
 bool SyncFolder(const fs::path& folder) { return storage::SyncFolder(folder); }
 
 bool IsWriteProtected(const fs::path& path) {
@@ -168,7 +160,7 @@ bool ReplaceFile::CreateNamed() {
     std::string name;
     if (!NameFree(name)) return false;
     EndingSignalsHeld held;
-    fd_ = storage::Open(name, O_RDWR | O_CREAT | O_EXCL, options_.mode);
+    fd_ = storage::OpenNamedTemporary(name, O_RDWR | O_CREAT | O_EXCL, options_.mode);
     if (fd_ >= 0) {
       Remember(name);
       return true;

@@ -26,7 +26,7 @@ struct OpenFile {
   std::string key;   // absolute, to know the file again
   bool temporary = false;
   bool written = false;
-  bool work = false;  // never synced
+  bool passedBy = false;  // by SyncWrittenFiles: a work file, a named temporary
 };
 
 Failure lastFailure;
@@ -173,11 +173,16 @@ void ResetStorageState() {
   afterCut = nullptr;
 }
 
-int OpenWorkFile(const fs::path& path, int flags) {
-  int fd = Open(path, flags);
-  if (auto it = openFiles.find(fd); it != openFiles.end()) it->second.work = true;
+namespace {
+int OpenPassedBy(const fs::path& path, int flags, mode_t mode) {
+  int fd = Open(path, flags, mode);
+  if (auto it = openFiles.find(fd); it != openFiles.end()) it->second.passedBy = true;
   return fd;
 }
+}  // namespace
+
+int OpenWorkFile(const fs::path& path, int flags) { return OpenPassedBy(path, flags, kNewFileMode); }
+int OpenNamedTemporary(const fs::path& path, int flags, mode_t mode) { return OpenPassedBy(path, flags, mode); }
 
 int Open(const fs::path& path, int flags, mode_t mode) {
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
@@ -246,6 +251,19 @@ bool Truncate(int fd, std::uint64_t length) {
 bool SyncData(int fd) { return SyncDescriptor(fd, true); }
 bool Sync(int fd) { return SyncDescriptor(fd, false); }
 
+bool SyncFile(const fs::path& path) {
+  int fd = Open(path, O_RDONLY);
+  if (fd < 0) return false;
+  // Known by its key, so that SyncWrittenFiles does not sync it again.
+  openFiles[fd] = OpenFile{path.string(), KeyOf(path)};
+  const bool ok = Sync(fd);
+  const int err = errno;
+  openFiles.erase(fd);
+  close(fd);
+  errno = err;
+  return ok;
+}
+
 bool SyncFolder(const fs::path& folder) {
   Mutating();
   const fs::path name = folder.empty() ? fs::path(".") : folder;
@@ -267,7 +285,7 @@ bool Close(int fd) {
   auto it = openFiles.find(fd);
   std::string name;
   if (it != openFiles.end()) {
-    if (it->second.written && !it->second.temporary && !it->second.work) writtenClosed.insert(it->second.key);
+    if (it->second.written && !it->second.temporary && !it->second.passedBy) writtenClosed.insert(it->second.key);
     name = it->second.name;
     openFiles.erase(it);
   }
@@ -302,7 +320,7 @@ bool Refuse(const char* operation, const fs::path& file, int error) { return Fai
 bool SyncWrittenFiles() {
   bool ok = true;
   for (auto& [fd, file] : openFiles)
-    if (file.written && !file.temporary && !file.work) ok = SyncData(fd) && ok;
+    if (file.written && !file.temporary && !file.passedBy) ok = SyncData(fd) && ok;
   for (auto it = writtenClosed.begin(); it != writtenClosed.end();) {
     const std::string key = *it++;
     // Not blocking: whatever has the name now is no reason to wait.
@@ -329,7 +347,7 @@ bool SyncWrittenFiles() {
 bool HasUnsyncedWrites() {
   if (!writtenClosed.empty()) return true;
   for (const auto& [fd, file] : openFiles)
-    if (file.written && !file.temporary && !file.work) return true;
+    if (file.written && !file.temporary && !file.passedBy) return true;
   return false;
 }
 

@@ -40,6 +40,9 @@ int Open(const std::filesystem::path& path, int flags, mode_t mode = kNewFileMod
 // The same for a run's work file, which its run checks and nothing reads
 // after a restart: its writes are never synced (SyncWrittenFiles passes it by).
 int OpenWorkFile(const std::filesystem::path& path, int flags);
+// The same for a replacement's named temporary, which its commit syncs
+// itself (SyncWrittenFiles passes it by, as it does an unnamed one).
+int OpenNamedTemporary(const std::filesystem::path& path, int flags, mode_t mode);
 // Reads until count bytes or the end of the file; `got` is what was read.
 bool ReadAt(int fd, void* data, std::size_t count, std::uint64_t offset, std::size_t& got);
 // Writes every byte, at the descriptor's offset or at `offset`; a write
@@ -49,6 +52,9 @@ bool WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offse
 bool Truncate(int fd, std::uint64_t length);
 bool SyncData(int fd);  // fdatasync: the bytes and the length, not the times
 bool Sync(int fd);      // fsync
+// fsync of the file by its name, opened to read (a write-protected one too);
+// it counts as the sync of the writes made to it through the layer.
+bool SyncFile(const std::filesystem::path& path);
 // A folder's entries; a file system that cannot sync a folder counts as done.
 bool SyncFolder(const std::filesystem::path& folder);
 // Closes; a late write error reported by close counts as a failure.

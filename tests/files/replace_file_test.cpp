@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/storage.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -46,11 +47,15 @@ TEST(ReplaceFile, TheOldContentsStayUntilTheCommitAndNothingElseIsLeft) {
     EXPECT_EQ(Names("sub"), std::vector<std::string>{"t.txt"});
     EXPECT_EQ(ReadFile("sub/t.txt"), "old");
 
+    storage::ResetStorageState();
     ReplaceFile file("sub/t.txt", options);
     ASSERT_TRUE(file.Create());
     ASSERT_TRUE(file.Write("new", 3));
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(ReadFile("sub/t.txt"), "new");
+    // A write, the temporary's sync, the rename, the folder's sync: a named
+    // temporary is synced once, as an unnamed one.
+    EXPECT_EQ(storage::faults::MutatingOperations(), 4);
     EXPECT_EQ(Names("sub"), std::vector<std::string>{"t.txt"});
     struct stat st {};
     ASSERT_EQ(stat("sub/t.txt", &st), 0);

@@ -96,6 +96,19 @@ TEST_F(StorageTest, APowerCutForgetsTheWritesSinceEachFilesLastSyncAndNothingEls
   EXPECT_EQ(Read("fax.dat"), "5\r\n");
 }
 
+// A file synced by its name (the restore's unpacked files before their swap)
+// is durable, and not synced again by the next sync of the written files.
+TEST_F(StorageTest, AFileSyncedByItsNameKeepsItsWritesAndIsNotSyncedAgain) {
+  Write("zakazky.dbf.$$$", "....");
+  storage::faults::RecordForPowerCut();
+  ASSERT_TRUE(WriteInPlace("zakazky.dbf.$$$", "new", 0));
+  ASSERT_TRUE(storage::HasUnsyncedWrites());
+  ASSERT_TRUE(storage::SyncFile("zakazky.dbf.$$$"));
+  EXPECT_FALSE(storage::HasUnsyncedWrites());
+  storage::faults::PowerCut();
+  EXPECT_EQ(Read("zakazky.dbf.$$$"), "new.");
+}
+
 TEST_F(StorageTest, TheCutComesBeforeTheNthMutatingOperation) {
   Write("t.dbf", "....");
   static bool cut;
