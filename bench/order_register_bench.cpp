@@ -1,7 +1,8 @@
 // The order register over an orders table of 65,535 records: opening it
 // (the record order built afresh, as at the first F2 after start-up), paging
 // over a run of 10,000 orders marked for deletion, and a keystroke that edits
-// a field and repaints the form with its blinds.
+// a field and repaints the form with its blinds, and leaving an order with
+// and without a change (the change reaches the disk before the next order).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -38,7 +39,7 @@ const std::vector<Field> kFields = {
     {"NAKL_M1", 'N', 8, 2},  {"NAKLADY", 'N', 8, 2},   {"ZALUZIA", 'N', 6, 0}, {"FAX", 'N', 5, 0},
     {"POZNAMKA", 'C', 35, 0}};
 
-std::string MakeTable() {
+std::string MakeTable(int markedFrom) {
   const int length = RecordLength(kFields);
   std::string out = DbfHeader(kFields, kRecords);
   out.reserve(out.size() + static_cast<std::size_t>(length) * kRecords + 1);
@@ -46,7 +47,7 @@ std::string MakeTable() {
   for (int r = 1; r <= kRecords; ++r) {
     std::string number = std::to_string(r);
     record.replace(1, 5, std::string(5 - number.size(), ' ') + number);
-    record[6] = r >= kMarkedFrom && r < kRecords ? 'A' : ' ';
+    record[6] = r >= markedFrom && r < kRecords ? 'A' : ' ';
     record.replace(8, 5, "95000");
     out += record;
   }
@@ -56,8 +57,8 @@ std::string MakeTable() {
 // A working directory holding the table and its form, removed at the end.
 struct Folder {
   BenchFolder folder;
-  Folder() {
-    std::ofstream("zakazky.dbf", std::ios::binary) << MakeTable();
+  explicit Folder(int markedFrom = kMarkedFrom) {
+    std::ofstream("zakazky.dbf", std::ios::binary) << MakeTable(markedFrom);
     // Two columns of items, so that all of them fit the 22 rows.
     std::string form, line;
     for (std::size_t i = 0; i < kFields.size(); ++i) {
@@ -125,5 +126,28 @@ void EditKeystroke(benchmark::State& state) {
   InstallTerminal(nullptr);
 }
 BENCHMARK(EditKeystroke)->Unit(benchmark::kMillisecond);
+
+// PgUp and PgDn between the last two orders, none marked; with argument 1
+// each order's price is changed first (to another digit than at its last
+// visit: an unchanged order is not written), so that every leave writes the
+// order and syncs the table. Real time: the sync is the disk's, not the CPU's.
+void LeaveOrder(benchmark::State& state) {
+  Folder folder(kRecords);
+  ScriptedTerminal terminal;
+  InstallTerminal(&terminal);
+  constexpr int kPairs = 20;  // even, so that each iteration starts on another digit than the last ended on
+  std::string script;
+  for (int i = 0; i < kPairs; ++i) {
+    const std::string edit = state.range(0) ? std::string("C-t \"") + "56"[i % 2] + "\" Enter " : "";
+    script += edit + "PgUp " + edit + "PgDn ";
+  }
+  auto keys = ParseKeyScript(script + "Esc").steps;
+  RunRegister(terminal, ParseKeyScript("Esc").steps);
+  for (auto _ : state) RunRegister(terminal, keys);
+  state.counters["per_leave"] =
+      benchmark::Counter(2 * kPairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  InstallTerminal(nullptr);
+}
+BENCHMARK(LeaveOrder)->ArgName("edited")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
