@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -123,7 +125,20 @@ TEST_F(PdfPrinting, AMissingFolderIsNamedAndNothingIsWrittenElsewhere) {
   EXPECT_EQ(Squeezed(run.snaps[0][24]), "Tlač: chýba priečinok na mail ENTER-znova ESC-koniec");
   for (const auto& entry : fs::recursive_directory_iterator(scenario.dir()))
     EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
-  EXPECT_NE(Read(scenario.dir() / "lamelio.log").find("chýba priečinok na mail"), std::string::npos);
+  const std::string log = Read(scenario.dir() / "lamelio.log");
+  EXPECT_NE(log.find("chýba priečinok na mail"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::strerror(ENOENT)), std::string::npos) << "the system's cause:\n" << log;
+}
+
+// A file where the folder should be is named as what it is.
+TEST_F(PdfPrinting, AFileInPlaceOfTheFolderIsNamedAsNoFolder) {
+  scenario.WriteFile("na mail", "not a folder\n");
+  ScenarioRun run = scenario.Run("F5 F4 Enter Enter snap Esc Esc Esc Esc \"a\"", {"--date", "1995-03-14"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_EQ(Squeezed(run.snaps[0][24]), "Tlač: chýba priečinok na mail ENTER-znova ESC-koniec");
+  const std::string log = Read(scenario.dir() / "lamelio.log");
+  EXPECT_NE(log.find(std::strerror(ENOTDIR)), std::string::npos) << log;
 }
 
 }  // namespace
