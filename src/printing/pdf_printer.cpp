@@ -102,9 +102,8 @@ class PdfPrinter final : public PrinterChannel {
   bool Finish() override {
     if (done_) return true;
     struct stat st {};
-    if (stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return Fail("chýba priečinok "_cp + Shown(folder_.string()),
-                  std::strerror(S_ISDIR(st.st_mode) ? errno : ENOTDIR));
+    const int cause = stat(folder_.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (cause != 0) return Fail("chýba priečinok "_cp + Shown(folder_.string()), std::strerror(cause));
     ReplaceFile file(target_);
     if (!file.Create()) return Fail("nedá sa zapísať "_cp + Shown(target_.string()), std::strerror(errno));
     Sink sink{&file};
