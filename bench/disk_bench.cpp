@@ -44,7 +44,7 @@ std::string MakeOrders(const std::vector<int>& starts) {
                                           {"POZNAMKA", 'C', length - 24}};
   std::string out = DbfHeader(fields, starts.size());
   for (std::size_t r = 0; r < starts.size(); ++r) {
-    char fieldsText[32];
+    char fieldsText[64];  // room for any count and start the formats can print
     std::snprintf(fieldsText, sizeof fieldsText, "%5zu  S1   %6d    0", r + 1, starts[r]);
     out += ' ';
     out += fieldsText;

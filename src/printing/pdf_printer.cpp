@@ -102,8 +102,9 @@ class PdfPrinter final : public PrinterChannel {
   bool Finish() override {
     if (done_) return true;
     struct stat st {};
-    const int cause = stat(folder_.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (cause != 0) return Fail("chýba priečinok "_cp + Shown(folder_.string()), std::strerror(cause));
+    const int found = stat(folder_.c_str(), &st) == 0 ? 0 : errno;
+    if (found != 0 || !S_ISDIR(st.st_mode))
+      return Fail("chýba priečinok "_cp + Shown(folder_.string()), std::strerror(found != 0 ? found : ENOTDIR));
     ReplaceFile file(target_);
     if (!file.Create()) return Fail("nedá sa zapísať "_cp + Shown(target_.string()), std::strerror(errno));
     Sink sink{&file};

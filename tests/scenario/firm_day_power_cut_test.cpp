@@ -92,7 +92,6 @@ TEST(ClosedWindowThenPowerCut, TheOrderBeingTypedIsKept) {
 
 std::string StepName(const ::testing::TestParamInfo<std::size_t>& info) { return StepTestName(info.param); }
 
-INSTANTIATE_TEST_SUITE_P(Steps, FirmDayCutThroughTheSeam, ::testing::Range<std::size_t>(0, TheDay().size()),
-                         StepName);
+INSTANTIATE_TEST_SUITE_P(Steps, FirmDayCutThroughTheSeam, ::testing::Range<std::size_t>(0, TheDay().size()), StepName);
 
 }  // namespace

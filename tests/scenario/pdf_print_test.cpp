@@ -127,7 +127,7 @@ TEST_F(PdfPrinting, AMissingFolderIsNamedAndNothingIsWrittenElsewhere) {
     EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
   const std::string log = Read(scenario.dir() / "lamelio.log");
   EXPECT_NE(log.find("chýba priečinok na mail"), std::string::npos) << log;
-  EXPECT_NE(log.find(std::strerror(ENOENT)), std::string::npos) << "the system's cause:\n" << log;
+  EXPECT_NE(log.find(std::strerror(ENOENT)), std::string::npos) << "the cause, not another:\n" << log;
 }
 
 // A file where the folder should be is named as what it is.

@@ -10,13 +10,13 @@
 
 #include "files/storage.h"
 #include "files/storage_log.h"
-#include "text/cp852.h"
 #include "harness/key_script.h"
 #include "support/reset_state.h"
 #include "support/table_fixture.h"
 #include "table/record_access.h"
 #include "table/record_order.h"
 #include "table/table.h"
+#include "text/cp852.h"
 
 namespace {
 
