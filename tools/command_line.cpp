@@ -7,14 +7,26 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// An answer that did not reach standard output (a full disk, a closed
+// pipe) is no success: the cause goes to standard error.
+int Answered(const char* name) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_code::kDone;
+  std::fprintf(stderr, "%s: standard output: %s\n", name, std::strerror(errno));
+  return exit_code::kNotAnswered;
+}
+
+}  // namespace
+
 std::optional<int> AnswerStandardOption(const ProgramUsage& program, const std::string& argument) {
   if (argument == "--help" || argument == "-h") {
     std::printf("usage: %s %s\n%s", program.name, program.usage, program.help);
-    return exit_code::kDone;
+    return Answered(program.name);
   }
   if (argument == "--version" || argument == "-V") {
     std::printf("%s\n", VersionLine(program.name).c_str());
-    return exit_code::kDone;
+    return Answered(program.name);
   }
   return std::nullopt;
 }

@@ -8,8 +8,9 @@
 
 namespace exit_code {
 inline constexpr int kDone = 0;
-inline constexpr int kNoFolder = 1;  // the folder named cannot be entered or read
-inline constexpr int kUsage = 2;     // a mistake on the command line
+inline constexpr int kNoFolder = 1;     // the folder named cannot be entered or read
+inline constexpr int kNotAnswered = 1;  // the answer to --help or --version could not be written
+inline constexpr int kUsage = 2;        // a mistake on the command line
 }  // namespace exit_code
 
 // The text a program prints for --help and for a mistake.
@@ -20,7 +21,8 @@ struct ProgramUsage {
 };
 
 // For --help (-h) and --version (-V): prints the answer to stdout and gives
-// the exit code 0; for any other argument nothing.
+// the exit code 0, or kNotAnswered with the cause on stderr when the answer
+// could not be written; for any other argument nothing.
 std::optional<int> AnswerStandardOption(const ProgramUsage& program, const std::string& argument);
 
 // "lamelio 4.1+123.gabc1234": the name and the version the build was made from.

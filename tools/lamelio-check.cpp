@@ -11,8 +11,8 @@
 #include <string>
 
 #include "command_line.h"
-#include "lamelio-check-installation.h"
 #include "files/folder_lock.h"
+#include "lamelio-check-installation.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
   bool repair = false;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
-    if (std::optional<int> answered = AnswerStandardOption(kProgram, argument)) return *answered;
+    // Its 1 is kept for findings: an answer that could not be written is 2.
+    if (std::optional<int> answered = AnswerStandardOption(kProgram, argument))
+      return *answered == exit_code::kDone ? *answered : kUnreadable;
     if (argument == "--repair") repair = true;
     else if (argument.starts_with('-')) return UsageError(kProgram, "unknown option " + argument);
     else if (dir.empty()) dir = argument;

@@ -72,6 +72,15 @@ class Answers(unittest.TestCase):
             for option in ["--version", "-V"]:
                 self.assertEqual(run([program, option]), (0, "%s %s\r\n" % (name, VERSION)))
 
+    def test_an_answer_that_cannot_be_written_is_no_success(self):
+        for name in PROGRAMS:
+            for option in ["--help", "--version"]:
+                with open("/dev/full", "wb") as full:
+                    done = subprocess.run([os.path.join(TOOLS, name), option], stdout=full, stderr=subprocess.PIPE)
+                # lamelio-check keeps 1 for findings.
+                self.assertEqual(done.returncode, 2 if name == "lamelio-check" else 1, name + " " + option)
+                self.assertEqual(done.stderr.decode(), "%s: standard output: %s\n" % (name, os.strerror(28)))
+
     def test_mistakes_give_the_usage_line_and_code_2(self):
         cases = [
             (["--bogus"], "unknown option --bogus"),
