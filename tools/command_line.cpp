@@ -7,15 +7,17 @@
 #include <cstdio>
 #include <cstring>
 
+bool StandardOutputWritten(const char* name) {
+  static bool failed = false;  // said once: the stream stays failed
+  if (!failed && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  if (!failed) std::fprintf(stderr, "%s: standard output: %s\n", name, std::strerror(errno));
+  failed = true;
+  return false;
+}
+
 namespace {
 
-// An answer that did not reach standard output (a full disk, a closed
-// pipe) is no success: the cause goes to standard error.
-int Answered(const char* name) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_code::kDone;
-  std::fprintf(stderr, "%s: standard output: %s\n", name, std::strerror(errno));
-  return exit_code::kNotAnswered;
-}
+int Answered(const char* name) { return StandardOutputWritten(name) ? exit_code::kDone : exit_code::kNotAnswered; }
 
 }  // namespace
 

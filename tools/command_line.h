@@ -25,6 +25,11 @@ struct ProgramUsage {
 // could not be written; for any other argument nothing.
 std::optional<int> AnswerStandardOption(const ProgramUsage& program, const std::string& argument);
 
+// Whether everything printed so far reached standard output; when not (a
+// full disk, a closed pipe), says why on stderr as "NAME: standard output:
+// cause": what did not reach its reader is no success.
+bool StandardOutputWritten(const char* name);
+
 // "lamelio 4.1+123.gabc1234": the name and the version the build was made from.
 std::string VersionLine(const char* name);
 

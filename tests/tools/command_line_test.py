@@ -151,6 +151,12 @@ class Folder(unittest.TestCase):
         code, text = run([os.path.join(TOOLS, "lamelio-check"), self.demo])
         self.assertEqual(code, 0, text)
         self.assertIn("Inštalácia je v poriadku.", text)
+        # A verdict that does not reach its reader is none.
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([os.path.join(TOOLS, "lamelio-check"), self.demo], stdout=full,
+                                  stderr=subprocess.PIPE)
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (2, "lamelio-check: standard output: %s\n" % os.strerror(28)))
         code, text = run([os.path.join(TOOLS, "lamelio-headless"), self.demo, "--keys", "Esc \"a\"",
                           "--screen", "screen.txt"])
         self.assertEqual(code, 0, text)
