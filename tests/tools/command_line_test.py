@@ -170,6 +170,21 @@ class Folder(unittest.TestCase):
         self.assertEqual(code, 0)
         self.assertTrue(text.startswith("usage: lamelio-demo FOLDER"), text)
 
+    def test_demo_builder_leaves_a_firms_tables_alone(self):
+        # A firm's folder named by mistake, also one moved from DOS in capitals.
+        builder = os.path.join(SOURCE, "tools", "make-demo.sh")
+        for table in ["zakazky.dbf", "ZAKAZKY.DBF", "zaluzie.dat", "Zaluzie.Dat"]:
+            with self.subTest(table=table):
+                firm = tempfile.mkdtemp(dir=self.scratch)
+                with open(os.path.join(firm, table), "wb") as f:
+                    f.write(b"the firm's own orders")
+                code, text = run([builder, firm])
+                self.assertEqual(code, 1, text)
+                self.assertIn(firm, text)
+                self.assertEqual(os.listdir(firm), [table])
+                with open(os.path.join(firm, table), "rb") as f:
+                    self.assertEqual(f.read(), b"the firm's own orders")
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
