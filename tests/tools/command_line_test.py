@@ -147,6 +147,25 @@ class Folder(unittest.TestCase):
         self.assertIn("Lamelio 4.1", text)  # the exit banner
         self.assertNotIn("nejestvuje", text)
 
+    def test_lamelio_refuses_a_folder_without_its_settings(self):
+        # A firm's folder set before its files were copied there: said, and 1,
+        # so that the launcher's window stays open to show it.
+        with tempfile.TemporaryDirectory() as empty:
+            code, text = run([os.path.join(TOOLS, "lamelio"), empty])
+            self.assertEqual(code, 1, text)
+            self.assertIn("lamelio: %s: " % empty, text)
+            self.assertIn("option.dbf", text)
+        # Moved from DOS in capitals, it is a firm's folder all the same.
+        dos = os.path.join(self.scratch, "dos")
+        shutil.copytree(self.demo, dos)
+        os.rename(os.path.join(dos, "option.dbf"), os.path.join(dos, "OPTION.DBF"))
+        terminal = Terminal([os.path.join(TOOLS, "lamelio"), dos], cwd="/")
+        self.assertTrue(terminal.read_until("F1-Help"))
+        terminal.type("\x1b")
+        if terminal.read_until("program A/.."):
+            terminal.type("a")
+        self.assertEqual(terminal.end()[0], 0)
+
     def test_check_and_headless_take_the_folder(self):
         code, text = run([os.path.join(TOOLS, "lamelio-check"), self.demo])
         self.assertEqual(code, 0, text)
