@@ -7,14 +7,28 @@
 #include <cstdio>
 #include <cstring>
 
+bool StandardOutputWritten(const char* name) {
+  static bool failed = false;  // said once: the stream stays failed
+  if (!failed && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  if (!failed) std::fprintf(stderr, "%s: standard output: %s\n", name, std::strerror(errno));
+  failed = true;
+  return false;
+}
+
+namespace {
+
+int Answered(const char* name) { return StandardOutputWritten(name) ? exit_code::kDone : exit_code::kNotAnswered; }
+
+}  // namespace
+
 std::optional<int> AnswerStandardOption(const ProgramUsage& program, const std::string& argument) {
   if (argument == "--help" || argument == "-h") {
     std::printf("usage: %s %s\n%s", program.name, program.usage, program.help);
-    return exit_code::kDone;
+    return Answered(program.name);
   }
   if (argument == "--version" || argument == "-V") {
     std::printf("%s\n", VersionLine(program.name).c_str());
-    return exit_code::kDone;
+    return Answered(program.name);
   }
   return std::nullopt;
 }

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "command_line.h"
-#include "lamelio-check-installation.h"
 #include "files/folder_lock.h"
+#include "lamelio-check-installation.h"
 
 namespace fs = std::filesystem;
 
@@ -27,8 +27,8 @@ constexpr ProgramUsage kProgram = {
     "                 then mends what it can and checks again\n"
     "  -h, --help     show this help and end\n"
     "  -V, --version  show the version and end\n"
-    "Exit code: 0 all sound, 1 findings, 2 DIR or a file could not be read, or a mistake on the\n"
-    "command line.\n"};
+    "Exit code: 0 all sound, 1 findings, 2 DIR or a file could not be read, a mistake on the\n"
+    "command line, or the report could not be written.\n"};
 
 // Prints the findings and the summary; the exit code they give.
 int Report(const CheckResult& check) {
@@ -43,14 +43,14 @@ int Report(const CheckResult& check) {
   return kSound;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Check(int argc, char** argv) {
   std::string dir;
   bool repair = false;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
-    if (std::optional<int> answered = AnswerStandardOption(kProgram, argument)) return *answered;
+    // Its 1 is kept for findings: an answer that could not be written is 2.
+    if (std::optional<int> answered = AnswerStandardOption(kProgram, argument))
+      return *answered == exit_code::kDone ? *answered : kUnreadable;
     if (argument == "--repair") repair = true;
     else if (argument.starts_with('-')) return UsageError(kProgram, "unknown option " + argument);
     else if (dir.empty()) dir = argument;
@@ -83,4 +83,12 @@ int main(int argc, char** argv) {
   for (const std::string& line : done) std::printf("%s\n", line.c_str());
   std::printf(repaired ? "Kontrola po oprave:\n" : "Oprava sa nepodarila celá. Kontrola po nej:\n");
   return Report(CheckInstallation());
+}
+
+}  // namespace
+
+// A report that did not reach its reader is no verdict.
+int main(int argc, char** argv) {
+  const int code = Check(argc, argv);
+  return StandardOutputWritten(kProgram.name) ? code : kUnreadable;
 }

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "command_line.h"
+#include "files/dos_path.h"
 #include "files/folder_lock.h"
 #include "shell/application.h"
 #include "terminal/console.h"
@@ -24,6 +26,16 @@ constexpr ProgramUsage kProgram = {
     "  -V, --version  show the version and end\n"
     "Exit code: 0 at a normal end, 1 when FOLDER cannot be used or the program cannot start,\n"
     "2 for a mistake on the command line; a runtime error ends it with the DOS error number.\n"};
+
+// A folder named on the command line is a firm's only when it holds the
+// settings (in any letter case); without them the program could only end,
+// with 0, after taking the terminal, and a launcher's window would close
+// before the reason could be read.
+bool HoldsSettings() {
+  std::error_code ec;
+  const std::optional<std::filesystem::path> settings = ResolveDosName("option.dbf");
+  return settings && std::filesystem::is_regular_file(*settings, ec);
+}
 
 }  // namespace
 
@@ -46,6 +58,11 @@ int main(int argc, char** argv) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("lamelio: standard input and output must be a terminal\n", stderr);
     return 1;
+  }
+  if (folder && !HoldsSettings()) {
+    std::fprintf(stderr, "lamelio: %s: no option.dbf, not a Lamelio folder (lamelio-demo FOLDER makes a demo)\n",
+                 folder);
+    return exit_code::kNoFolder;
   }
   static NcursesTerminal terminal;
   InstallTerminal(&terminal);

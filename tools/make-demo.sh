@@ -10,13 +10,20 @@ case "${1:-}" in
     echo "$usage"
     echo "Makes a demo installation of Lamelio in FOLDER (made when missing): 40 orders with"
     echo "their blinds, the code lists, places, settings, report templates and help; then"
-    echo "'lamelio FOLDER' opens it. Exit code 0 done, 1 failed, 2 a mistake on the command line."
+    echo "'lamelio FOLDER' opens it. A FOLDER that already holds orders or blinds is left as it is."
+    echo "Exit code 0 done, 1 failed or refused, 2 a mistake on the command line."
     exit 0 ;;
   ''|-*) echo "$usage" >&2; exit 2 ;;
 esac
 [ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }
 here="$(dirname "$(readlink -f "$0")")"
 target="$1"
+# A folder that holds a firm's orders or blinds (in any letter case, as
+# moved from DOS) is the firm's, never the demo's: it is left as it is.
+if [ -n "$(find "$target" -maxdepth 1 \( -iname zakazky.dbf -o -iname zaluzie.dat \) -print -quit 2>/dev/null)" ]; then
+  echo "lamelio-demo: $target already holds orders or blinds; the demo is made only in a folder without them" >&2
+  exit 1
+fi
 mkdir -p "$target"
 target="$(cd "$target" && pwd)"
 for part in "$here"/demo/*; do

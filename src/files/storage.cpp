@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "files/plain_write.h"
 #include "files/storage_log.h"
 
 namespace fs = std::filesystem;
@@ -369,13 +370,7 @@ void PowerCut() {
     }
     int fd = open(key.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
     if (fd < 0) continue;
-    std::string_view rest = *image.bytes;
-    while (!rest.empty()) {
-      ssize_t n = write(fd, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    WritePlain(fd, *image.bytes);
     close(fd);
   }
   images.clear();

@@ -8,18 +8,9 @@
 #include <ctime>
 #include <string>
 
-namespace {
+#include "files/plain_write.h"
 
-// Plain system calls: the log is not storage of the firm's, and a failure
-// to log must not be logged again.
-void WriteOut(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+namespace {
 
 std::string Stamp() {
   std::time_t now = std::time(nullptr);
@@ -42,6 +33,7 @@ void AppendLogEntry(std::string_view text) {
     rename(kProgramLogFile, kOlderProgramLogFile);
   int fd = open(kProgramLogFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  WriteOut(fd, entry);
+  // Plain system calls: the log is not storage of the firm's.
+  WritePlain(fd, entry);
   close(fd);
 }

@@ -275,8 +275,11 @@ std::optional<ShortString> TypedDate(const ShortString& day, const ShortString& 
     return value;
   };
   std::optional<std::int32_t> d = number(day), m = number(month), y = number(year);
-  if (!d || !m || !y || Trimmed(day.view()).size() > 2 || Trimmed(month.view()).size() > 2) return std::nullopt;
-  if (Trimmed(year.view()).size() <= 2) *y += SystemToday().year / 100 * 100;
+  const std::size_t yearDigits = Trimmed(year.view()).size();
+  // Three digits are a year cut short, not a year of the first millennium.
+  if (!d || !m || !y || Trimmed(day.view()).size() > 2 || Trimmed(month.view()).size() > 2 || yearDigits == 3)
+    return std::nullopt;
+  if (yearDigits <= 2) *y += SystemToday().year / 100 * 100;
   if (*m < 1 || *m > 12 || *d < 1 || *d > (*m == 2 ? 29 : DaysInMonth(*y, *m))) return std::nullopt;
   return LongToText(*y, 4) + TwoDigits(*m) + TwoDigits(*d);
 }

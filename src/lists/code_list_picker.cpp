@@ -123,12 +123,8 @@ bool CodeListWindow::EditName(const ShortString& start, std::uint8_t firstKey, s
   ShortString typed =
       EditLine({kNameColumn, row_, kCodeListNameRoom}, start, current_.Name, ShortString(), firstKey, secondKey)
           .text.substr(0, kCodeListNameRoom);
-  // A new line's index lies past the file, or is the stand-in of a full
-  // list, which may be the index of an entry with another code.
-  int index = rows_[Line()];
-  const std::optional<CodeListEntry> inFile =
-      index >= 1 && index <= file_.Count() ? std::optional(ReadEntry(index)) : std::nullopt;
-  if (!inFile || inFile->Code != current_.Code) {  // a new entry: nothing to rename
+  const std::optional<CodeListEntry> inFile = StoredCurrent();
+  if (!inFile) {  // a new entry: nothing to rename
     current_.Name = typed;
     return true;
   }

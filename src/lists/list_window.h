@@ -116,12 +116,22 @@ class ListWindow {
     }
   }
 
+  // The file's entry on the cursor's line when it is current_. A new line's
+  // index lies past the file, or is the stand-in of a full list, which may be
+  // the index of an entry with another code.
+  std::optional<Entry> StoredCurrent() {
+    int index = rows_[Line()];
+    if (index < 1 || index > file_.Count()) return std::nullopt;
+    Entry stored = ReadEntry(index);
+    if (stored.Code != current_.Code) return std::nullopt;
+    return stored;
+  }
+
   void ToggleDeleteMark() {
     current_.Deleted = current_.Deleted ? 0 : 1;
     ShowMessage(current_.Deleted ? " Označený na vymazanie. "_cp : " Vymazanie zrušené. "_cp, 70);
     // Only an entry already in the file is marked there; a new line has nothing to mark yet.
-    int index = rows_[Line()];
-    if (index >= 1 && index <= file_.Count()) file_.Write(index, Format::Encode(current_).data());
+    if (StoredCurrent()) file_.Write(rows_[Line()], Format::Encode(current_).data());
   }
 
   // A full list (999 entries, all of them marked) takes no further entry.

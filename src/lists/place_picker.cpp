@@ -194,11 +194,8 @@ void PlaceWindow::EditName(std::uint8_t key) {
   const ShortString& name = current_.Name;
   LineEdit edit = EditLine({kNameColumn, row_, kPlaceTextRoom}, name, name, ShortString(), line_replay::kPlainKey, key);
   current_.Name = PadText(edit.text, kPlaceTextRoom);
-  int index = rows_[Line()];
-  if (!IsBlankText(current_.Name) || index < 1 || index > file_.Count()) return;
-  // The same entry, not the one a full list's new line stands in for.
-  const PlaceEntry stored = ReadEntry(index);
-  if (stored.Code == current_.Code) current_.Name = stored.Name;
+  if (!IsBlankText(current_.Name)) return;
+  if (const std::optional<PlaceEntry> stored = StoredCurrent()) current_.Name = stored->Name;
 }
 
 void PlaceWindow::ChooseArea() {

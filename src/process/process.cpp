@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "files/file_changes.h"
+#include "files/plain_write.h"
 #include "terminal/console.h"
 #include "terminal/fatal.h"
 
@@ -25,16 +26,6 @@ struct ChildMayChangeFiles {
   ChildMayChangeFiles(const ChildMayChangeFiles&) = delete;
   ChildMayChangeFiles& operator=(const ChildMayChangeFiles&) = delete;
 };
-
-// Writes all of input to fd; a reader that stops early just ends the write.
-void WriteAll(int fd, std::string_view input) {
-  while (!input.empty()) {
-    ssize_t n = write(fd, input.data(), input.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    input.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // The exit code a wait that failed gives (the child's own status is lost,
 // so it counts as a failure): an ignored SIGCHLD lets the system reap it.
@@ -98,7 +89,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view 
   struct sigaction ignore {}, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
-  WriteAll(pipeFds[1], input);
+  WritePlain(pipeFds[1], input);  // a reader that stops early just ends the write
   close(pipeFds[1]);
   sigaction(SIGPIPE, &previous, nullptr);
 

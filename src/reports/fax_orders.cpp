@@ -369,10 +369,21 @@ void DrawFaxWindow() {
             LongToText(ReadCounterFile(kCounterFile), 6));
 }
 
-// Asks for the FAX number; 0 (also nothing or Esc) asks for a new FAX.
+// Asks for the FAX number; 0 (also nothing or Esc) asks for a new FAX. A
+// text that is no number is refused and asked again, as a mistyped number
+// must neither number the unordered orders nor reprint another FAX.
 std::int32_t AskFaxNumber() {
-  ShortString entered = InputLine(30, 3, 5, LongToText(0, 5), ShortString(), line_replay::kExtendedKey, 0);
-  return TypedTextToLong("0"_cp + entered);
+  const ShortString start = LongToText(0, 5);
+  const std::uint8_t colours = TextAttribute();
+  for (;;) {
+    SetTextAttribute(colours);
+    ShortString entered = InputLine(30, 3, 5, start, ShortString(), line_replay::kExtendedKey, 0);
+    if (IsTypedNumber(entered)) return TypedTextToLong(entered);
+    SetTextAttribute(colours);
+    GotoXY(30, 3);
+    WriteText(start);
+    ShowMessage(shared_text::kNotANumber, message_mode::kWaitKey);
+  }
 }
 
 // The number the run works with, or nothing when it may not go on (a

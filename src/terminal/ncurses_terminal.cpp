@@ -21,6 +21,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/plain_write.h"
 #include "terminal/fatal.h"
 #include "terminal/key_codes.h"
 #include "terminal/key_decoder.h"
@@ -196,7 +197,7 @@ PaletteSequences VgaPaletteSequences() {
 
 void WriteToTerminal(std::string_view text) {
   std::fflush(stdout);
-  guard::WriteAll(STDOUT_FILENO, text.data(), text.size());
+  WritePlain(STDOUT_FILENO, text);
 }
 
 std::string UnicodeRow(const Screen& screen, int row) {

@@ -10,6 +10,8 @@
 #include <exception>
 #include <string>
 
+#include "files/plain_write.h"
+
 namespace terminal_guard {
 
 namespace {
@@ -42,7 +44,7 @@ void Wake() {
 }
 
 void LeaveModes() {
-  WriteAll(STDOUT_FILENO, leaveSequence.data(), leaveLength);
+  WritePlain(STDOUT_FILENO, {leaveSequence.data(), leaveLength});
   if (haveShellModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &shellModes);
 }
 
@@ -58,7 +60,7 @@ void GiveBackStderr() {
     ssize_t n = pread(keptStderr, buffer, sizeof buffer, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    WriteAll(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
+    WritePlain(STDERR_FILENO, {buffer, static_cast<std::size_t>(n)});
     offset += n;
   }
   ::close(keptStderr);
@@ -191,23 +193,13 @@ bool TakeResized() {
 
 int WakeFd() { return wakeRead; }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 void Restore(const char* text, std::size_t size) {
   SignalsBlocked blocked;
   int was = state;
   if (was == kDone) return;
   state = kDone;
   if (was == kOn) LeaveModes();
-  if (text) WriteAll(STDOUT_FILENO, text, size);
+  if (text) WritePlain(STDOUT_FILENO, {text, size});
   GiveBackStderr();
 }
 

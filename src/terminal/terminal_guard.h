@@ -50,8 +50,6 @@ bool TakeResized();
 
 int WakeFd();  // readable after a signal that wants the screen's attention; -1: none
 
-void WriteAll(int fd, const char* data, std::size_t size);
-
 // Our signals stay out while the state changes.
 class SignalsBlocked {
  public:

@@ -10,8 +10,9 @@ namespace {
 
 TEST(DemoDrive, ArchivesToTheFolderMappedAsDriveA) {
   Scenario scenario;
+  scenario.WriteFile("lamelio.map", "A: = disketa\n");  // mapped before the demo: still one entry
   ASSERT_TRUE(MakeDemo(scenario.dir()));
-  ASSERT_TRUE(MakeDemo(scenario.dir()));  // built again over itself: still one entry
+  EXPECT_FALSE(MakeDemo(scenario.dir())) << "the demo's own orders are never built over";
   std::string map = ReadFile(scenario.dir() / "lamelio.map");
   EXPECT_NE(map.find("A: = disketa\n"), std::string::npos) << map;
   EXPECT_EQ(map.find("A: = disketa\n"), map.rfind("A: = disketa\n"));

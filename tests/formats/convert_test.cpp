@@ -109,7 +109,7 @@ TEST_F(TypedDates, DaysThatExist) {
       {"31", "04", "2027", nullptr},     {"32", "01", "2027", nullptr},    {"15", "13", "2027", nullptr},
       {"30", "02", "2028", nullptr},     {"00", "03", "2027", nullptr},    {"15", "00", "2027", nullptr},
       {"ab", "03", "2027", nullptr},     {"1 ", "  ", "2027", nullptr},    {"1 ", "3 ", "    ", nullptr},
-      {"1 ", "3 ", "2 7 ", nullptr},     {"1 ", "3 ", "2O27", nullptr},
+      {"1 ", "3 ", "2 7 ", nullptr},     {"1 ", "3 ", "2O27", nullptr},    {"1 ", "3 ", "202 ", nullptr},
   };
   for (const Case& c : cases) {
     std::optional<ShortString> date = TypedDate(T(c.day), T(c.month), T(c.year));

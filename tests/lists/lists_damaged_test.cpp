@@ -53,6 +53,22 @@ TEST_F(ListsDamagedTest, AFileWithEveryIndexTakenGetsNoNewEntry) {
   EXPECT_EQ(Bytes("kraj"), places);
 }
 
+// A file of 1000 records, all marked, opens on a new line whose stand-in
+// index 1000 is a stored entry with another code: Del there marks nothing.
+TEST_F(ListsDamagedTest, DelOnTheNewLineOfAFullFileMarksNoStoredEntry) {
+  std::string codes, places;
+  for (int i = 1; i <= 1000; ++i) codes += CodeListRecord(i, "x", 1), places += PlaceRecord(i, "x", 1);
+  for (const char* keys : {"Del Esc", "Del Del Esc"}) {
+    SCOPED_TRACE(keys);
+    WriteBytes("dealer", codes);
+    WriteBytes("kraj", places);
+    PickCode(keys);
+    EXPECT_TRUE(Bytes("dealer") == codes);  // not EXPECT_EQ: a failure would print 34 kB
+    PickRegion(keys);
+    EXPECT_TRUE(Bytes("kraj") == places);
+  }
+}
+
 TEST_F(ListsDamagedTest, TenThousandEntriesOpenAtTheTopAndAreLookedUpByCode) {
   std::string codes, places;
   for (int i = 1; i <= 10000; ++i)

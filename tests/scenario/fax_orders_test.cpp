@@ -237,6 +237,47 @@ TEST_F(FaxOrders, ANewFaxAlsoTakesTheOrdersThatCarriedItsNumber) {
   ExpectNoWorkFiles();
 }
 
+// The FAX number is read as every number field reads a typed number: what
+// is no number says so and asks again, the entry showing 0 as at first, and
+// numbers no order; a number is used as typed, one of no FAX included.
+TEST_F(FaxOrders, ATypedNumberIsReadAsInEveryNumberField) {
+  const char* notFound = "Nenájdený žiaden FAXový vstup pod číslom     -3.";
+  const struct {
+    const char* keys;
+    bool refused;
+    const char* message = "";  // the message of a number that is used
+  } cases[] = {
+      {"\"3\" Enter", false},    {"\"+3\" Enter", false},  {"\" 3 \" Enter", false},
+      {"\"3,7\" Enter", false},  {"\"3.0\" Enter", false}, {"\"-3\" Enter", false, notFound},
+      {"\"abc\" Enter", true},   {"\"3a\" Enter", true},   {"\"1,2,3\"", true},  // a full entry ends it
+      {"\"1 23\" Enter", true},  {"\"--3\" Enter", true},  {"\"3-\" Enter", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Fresh();
+    Install({{"A|00001|3| ", {{120, 150, "101"}}}, {"A|00002|| ", {{60, 80, "1"}}}}, "4");
+    // After a refusal the clerk types 3; the sheet of FAX 3 is then left with Esc.
+    const bool sheet = c.refused || *c.message == '\0';
+    ScenarioRun run =
+        Run("F5 F4 " + std::string(c.keys) + " snap" + (c.refused ? " \"3\" Enter" : "") + (sheet ? " Esc" : "") +
+            " Esc Esc");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.snaps.size(), 1u);
+    if (c.refused) {
+      EXPECT_NE(run.snaps[0][24].find("Nesprávne číslo"), std::string::npos) << run.snaps[0][24];
+      EXPECT_NE(run.snaps[0][12].find("Zadaj číslo faxu :        0  "), std::string::npos) << run.snaps[0][12];
+    } else if (!sheet) {
+      EXPECT_NE(run.snaps[0][24].find(c.message), std::string::npos) << run.snaps[0][24];
+    }
+    EXPECT_EQ(Orders(), "A|00001|    3\nA|00002|     \n");
+    EXPECT_EQ(Counter(), "4\r\n");
+    EXPECT_EQ(SheetExists(), sheet);
+    if (sheet) {
+      EXPECT_NE(Readable(Sheet()).find(Title(3, 1)), std::string::npos);
+    }
+  }
+}
+
 // fax.dat follows the highest number of a sheet that was made, and nothing else.
 TEST_F(FaxOrders, TheCounterGrowsOnlyWhenASheetIsMade) {
   Install({{"A|00001|7| ", {{120, 150, "101"}}}, {"A|00002|3| ", {{60, 80, "1"}}}}, "5");

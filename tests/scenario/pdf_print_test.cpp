@@ -130,4 +130,15 @@ TEST_F(PdfPrinting, AMissingFolderIsNamedAndNothingIsWrittenElsewhere) {
   EXPECT_NE(log.find(std::strerror(ENOENT)), std::string::npos) << "the cause, not another:\n" << log;
 }
 
+// A file where the folder should be is named as what it is.
+TEST_F(PdfPrinting, AFileInPlaceOfTheFolderIsNamedAsNoFolder) {
+  scenario.WriteFile("na mail", "not a folder\n");
+  ScenarioRun run = scenario.Run("F5 F4 Enter Enter snap Esc Esc Esc Esc \"a\"", {"--date", "1995-03-14"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.snaps.size(), 1u);
+  EXPECT_EQ(Squeezed(run.snaps[0][24]), "Tlač: chýba priečinok na mail ENTER-znova ESC-koniec");
+  const std::string log = Read(scenario.dir() / "lamelio.log");
+  EXPECT_NE(log.find(std::strerror(ENOTDIR)), std::string::npos) << log;
+}
+
 }  // namespace

@@ -72,6 +72,15 @@ class Answers(unittest.TestCase):
             for option in ["--version", "-V"]:
                 self.assertEqual(run([program, option]), (0, "%s %s\r\n" % (name, VERSION)))
 
+    def test_an_answer_that_cannot_be_written_is_no_success(self):
+        for name in PROGRAMS:
+            for option in ["--help", "--version"]:
+                with open("/dev/full", "wb") as full:
+                    done = subprocess.run([os.path.join(TOOLS, name), option], stdout=full, stderr=subprocess.PIPE)
+                # lamelio-check keeps 1 for findings.
+                self.assertEqual(done.returncode, 2 if name == "lamelio-check" else 1, name + " " + option)
+                self.assertEqual(done.stderr.decode(), "%s: standard output: %s\n" % (name, os.strerror(28)))
+
     def test_mistakes_give_the_usage_line_and_code_2(self):
         cases = [
             (["--bogus"], "unknown option --bogus"),
@@ -138,10 +147,35 @@ class Folder(unittest.TestCase):
         self.assertIn("Lamelio 4.1", text)  # the exit banner
         self.assertNotIn("nejestvuje", text)
 
+    def test_lamelio_refuses_a_folder_without_its_settings(self):
+        # A firm's folder set before its files were copied there: said, and 1,
+        # so that the launcher's window stays open to show it.
+        with tempfile.TemporaryDirectory() as empty:
+            code, text = run([os.path.join(TOOLS, "lamelio"), empty])
+            self.assertEqual(code, 1, text)
+            self.assertIn("lamelio: %s: " % empty, text)
+            self.assertIn("option.dbf", text)
+        # Moved from DOS in capitals, it is a firm's folder all the same.
+        dos = os.path.join(self.scratch, "dos")
+        shutil.copytree(self.demo, dos)
+        os.rename(os.path.join(dos, "option.dbf"), os.path.join(dos, "OPTION.DBF"))
+        terminal = Terminal([os.path.join(TOOLS, "lamelio"), dos], cwd="/")
+        self.assertTrue(terminal.read_until("F1-Help"))
+        terminal.type("\x1b")
+        if terminal.read_until("program A/.."):
+            terminal.type("a")
+        self.assertEqual(terminal.end()[0], 0)
+
     def test_check_and_headless_take_the_folder(self):
         code, text = run([os.path.join(TOOLS, "lamelio-check"), self.demo])
         self.assertEqual(code, 0, text)
         self.assertIn("Inštalácia je v poriadku.", text)
+        # A verdict that does not reach its reader is none.
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([os.path.join(TOOLS, "lamelio-check"), self.demo], stdout=full,
+                                  stderr=subprocess.PIPE)
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (2, "lamelio-check: standard output: %s\n" % os.strerror(28)))
         code, text = run([os.path.join(TOOLS, "lamelio-headless"), self.demo, "--keys", "Esc \"a\"",
                           "--screen", "screen.txt"])
         self.assertEqual(code, 0, text)
@@ -154,6 +188,21 @@ class Folder(unittest.TestCase):
         code, text = run([builder, "--help"])
         self.assertEqual(code, 0)
         self.assertTrue(text.startswith("usage: lamelio-demo FOLDER"), text)
+
+    def test_demo_builder_leaves_a_firms_tables_alone(self):
+        # A firm's folder named by mistake, also one moved from DOS in capitals.
+        builder = os.path.join(SOURCE, "tools", "make-demo.sh")
+        for table in ["zakazky.dbf", "ZAKAZKY.DBF", "zaluzie.dat", "Zaluzie.Dat"]:
+            with self.subTest(table=table):
+                firm = tempfile.mkdtemp(dir=self.scratch)
+                with open(os.path.join(firm, table), "wb") as f:
+                    f.write(b"the firm's own orders")
+                code, text = run([builder, firm])
+                self.assertEqual(code, 1, text)
+                self.assertIn(firm, text)
+                self.assertEqual(os.listdir(firm), [table])
+                with open(os.path.join(firm, table), "rb") as f:
+                    self.assertEqual(f.read(), b"the firm's own orders")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,15 @@
+#include "files/plain_write.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+bool WritePlain(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
