@@ -94,10 +94,35 @@ bool ReadFully(int fd, std::uint8_t* data, std::size_t count, std::size_t& got) 
   return true;
 }
 
+using CopyKind = CopyOutcome::Kind;
+using Cause = CopyOutcome::Cause;
+
+CopyOutcome CopyFailed(Cause cause, const ShortString& file) { return {CopyKind::kFailed, cause, file}; }
+
 bool IsFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
-ShortString WriteFailureText(int err) {
-  return IsFull(err) ? "Malo miesta na cielovom disku."_cp : "Nemozny pristup na disk."_cp;
+Cause WriteFailureCause(int err) { return IsFull(err) ? Cause::kDriveFull : Cause::kNoAccess; }
+
+// The copy on the message line: the bar as it goes, and Esc read between
+// its half blocks, the last key read counting. A copy that ran to its end
+// read no Esc last, so one screen serves the next copy too.
+class CopyScreen final : public CopyWatcher {
+ public:
+  void Progress(std::int64_t done, std::int64_t total) override {
+    ShowCopyProgress(static_cast<std::int32_t>(done), static_cast<std::int32_t>(total));
+  }
+  bool StopWanted() override {
+    if (KeyWaiting()) key_ = ReadKeyCode();
+    return key_ == kKeyEsc;
+  }
+
+ private:
+  std::uint8_t key_ = 0;
+};
+
+void SayCopyMessage(const CopyOutcome& copy) {
+  const ShortString message = CopyMessage(copy);
+  if (!message.empty()) Say(message);
 }
 
 // What tells one version of a file from another: a new archiv.zip is
@@ -144,23 +169,21 @@ bool ReadsBackAs(const fs::path& copy, const fs::path& source) {
   return same;
 }
 
-enum class Placed { kDone, kNotCopied, kDamaged };
-
 // Puts the working archiv.exe into the drive's folder under `name`: copied
 // as archiv.$$$, read back from the drive, and only when it reads back whole
 // renamed to `name`, so that a stick that fails leaves the file of that name
-// as it was. kNotCopied leaves the copy's message standing.
-Placed PlaceOnDrive(const ShortString& folder, const ShortString& name) {
-  const ShortString temporary = folder + "\\archiv.$$$"_cp;
-  if (!CopyFileWithProgress("archiv.exe"_cp, "archiv.$$$"_cp, folder)) return Placed::kNotCopied;
+// as it was.
+CopyOutcome PlaceOnDrive(const ShortString& folder, const ShortString& name, CopyWatcher& watcher) {
+  const ShortString temporary = folder + "\\archiv.$$$"_cp, placed = folder + "\\"_cp + name;
+  const CopyOutcome copied = CopyFileTo("archiv.exe"_cp, "archiv.$$$"_cp, folder, watcher);
+  if (copied.kind != CopyKind::kDone) return copied;
   FaultPoint("archive copied to the drive");
-  const auto copy = ResolveDosName(temporary), target = ResolveDosName(folder + "\\"_cp + name),
+  const auto copy = ResolveDosName(temporary), target = ResolveDosName(placed),
              source = ResolveDosName("archiv.exe"_cp);
   const bool whole = copy && target && source && ReadsBackAs(*copy, *source);
-  if (whole && std::rename(copy->c_str(), target->c_str()) == 0 && SyncFolder(FolderOf(*target))) return Placed::kDone;
+  if (whole && std::rename(copy->c_str(), target->c_str()) == 0 && SyncFolder(FolderOf(*target))) return {};
   RemoveIfThere(temporary);
-  if (whole) Say("Nemozny pristup na disk."_cp);
-  return whole ? Placed::kNotCopied : Placed::kDamaged;
+  return CopyFailed(whole ? Cause::kNoAccess : Cause::kDamaged, placed);
 }
 
 // The dated copies archiv-YYYY-MM-DD.zip beside archiv.exe: the last days'.
@@ -205,10 +228,15 @@ void RemoveOldDatedCopies(const ShortString& folder, const ShortString& kept) {
 
 using Kind = DiskOutcome::Kind;
 
-DiskOutcome Refused(const ShortString& file, const ShortString& message) { return {Kind::kRefused, file, message}; }
-DiskOutcome Failed(const ShortString& file, const ShortString& message) { return {Kind::kFailed, file, message}; }
+DiskOutcome Refused(const ShortString& file, const ShortString& message) { return {Kind::kRefused, file, message, {}}; }
+DiskOutcome Failed(const ShortString& file, const ShortString& message) { return {Kind::kFailed, file, message, {}}; }
+// A copy that did not complete: the files stay as they were.
+DiskOutcome NotCopied(const ShortString& file, const CopyOutcome& copy, const ShortString& message = {}) {
+  return {copy.kind == CopyKind::kStopped ? Kind::kStopped : Kind::kFailed, file, message, copy};
+}
 
 void Show(const DiskOutcome& outcome) {
+  SayCopyMessage(outcome.copy);
   if (!outcome.message.empty()) Say(outcome.message);
 }
 
@@ -217,7 +245,8 @@ void Archive() {
   if (!drive) return;
   const ShortString x = ShortString::Repeat(1, *drive);
   if (!Confirmed("Archiv na disk "_cp + x + "  [A/..]"_cp)) return;
-  Show(ArchiveToDrive(*drive));
+  CopyScreen screen;
+  Show(ArchiveToDrive(*drive, screen));
 }
 
 void Restore() {
@@ -225,12 +254,13 @@ void Restore() {
   if (!drive) return;
   const ShortString x = ShortString::Repeat(1, *drive);
   if (!Confirmed("Archiv na disk "_cp + x + "  [A/..]. Obnovit ??? "_cp)) return;
-  Show(RestoreFromDrive(*drive));
+  CopyScreen screen;
+  Show(RestoreFromDrive(*drive, screen));
 }
 
 }  // namespace
 
-DiskOutcome ArchiveToDrive(std::uint8_t drive) {
+DiskOutcome ArchiveToDrive(std::uint8_t drive, CopyWatcher& watcher) {
   const ShortString x = ShortString::Repeat(1, drive);
   // Only what is packed now may reach the drive: without one of the two
   // files the packer would leave the archive of an earlier day in place.
@@ -248,20 +278,26 @@ DiskOutcome ArchiveToDrive(std::uint8_t drive) {
   const ShortString folder = x + ":\\archiv"_cp;
   RunShellCommand("md "_cp + folder);
   if (LastOsError != 0) return Failed(folder, kDiskMessage);
-  const Placed placed = PlaceOnDrive(folder, "archiv.exe"_cp);
-  bool dated = false;
-  if (placed == Placed::kDone) {
+  const CopyOutcome placed = PlaceOnDrive(folder, "archiv.exe"_cp, watcher);
+  CopyOutcome dated;
+  if (placed.kind == CopyKind::kDone) {
     const ShortString datedName = DatedCopyName();
-    dated = PlaceOnDrive(folder, datedName) == Placed::kDone;
-    if (dated) RemoveOldDatedCopies(folder, datedName);
+    dated = PlaceOnDrive(folder, datedName, watcher);
+    if (dated.kind == CopyKind::kDone) RemoveOldDatedCopies(folder, datedName);
   }
   RunShellCommand("del archiv.exe"_cp);
-  // A copy that failed has left its message standing.
-  if (placed == Placed::kNotCopied) return Failed(folder + "\\archiv.exe"_cp, ShortString());
-  if (placed == Placed::kDamaged)
-    return Failed(folder + "\\archiv.exe"_cp, "Kopia na disku "_cp + x + ": je vadna, predosly archiv ostal bez zmeny."_cp);
+  if (placed.cause == Cause::kDamaged)
+    return NotCopied(folder + "\\archiv.exe"_cp, placed,
+                     "Kopia na disku "_cp + x + ": je vadna, predosly archiv ostal bez zmeny."_cp);
+  if (placed.kind != CopyKind::kDone) return NotCopied(folder + "\\archiv.exe"_cp, placed);
   const ShortString done = "Archiv na disku "_cp + x + ": hotovy, zakaziek: "_cp + Count(OrderCount(orders));
-  return {Kind::kDone, {}, done + (dated ? "."_cp : ", datovana kopia sa neulozila."_cp)};
+  const bool datedKept = dated.kind == CopyKind::kDone;
+  return {Kind::kDone, {}, done + (datedKept ? "."_cp : ", datovana kopia sa neulozila."_cp), dated};
+}
+
+DiskOutcome ArchiveToDrive(std::uint8_t drive) {
+  CopyWatcher unseen;
+  return ArchiveToDrive(drive, unseen);
 }
 
 namespace {
@@ -282,11 +318,13 @@ std::string ShellLogSince(std::uintmax_t from) {
 
 }  // namespace
 
-DiskOutcome RestoreFromDrive(std::uint8_t drive) {
+DiskOutcome RestoreFromDrive(std::uint8_t drive, CopyWatcher& watcher) {
   const ShortString x = ShortString::Repeat(1, drive);
   // An archiv.exe left by an earlier run must not be unpacked when the copy fails.
   RemoveIfThere("archiv.exe"_cp);
-  const bool copied = CopyFileWithProgress(x + ":\\archiv\\archiv.exe"_cp, "archiv.exe"_cp, ShortString());
+  const ShortString source = x + ":\\archiv\\archiv.exe"_cp;
+  const CopyOutcome copy = CopyFileTo(source, "archiv.exe"_cp, ShortString(), watcher);
+  const bool copied = copy.kind == CopyKind::kDone;
   const ShortString orders = Settings.ZALU_FOR + ".dbf"_cp;
   const auto blindsBefore = VersionOf("zaluzie.dat"_cp), ordersBefore = VersionOf(orders);
   std::error_code ec;
@@ -311,10 +349,15 @@ DiskOutcome RestoreFromDrive(std::uint8_t drive) {
     RemoveIfThere("filter.ind"_cp);
   }
   RunShellCommand("del archiv.exe"_cp);
-  // A copy that failed has left its message standing.
-  if (!copied) return Failed(x + ":\\archiv\\archiv.exe"_cp, ShortString());
+  if (!copied) return NotCopied(source, copy);
   if (!unpacked) return Failed("archiv.exe"_cp, "Archiv sa neda rozbalit, subory ostali bez zmeny."_cp);
-  return {Kind::kDone, {}, "Archiv z disku "_cp + x + ": obnoveny, zakaziek: "_cp + Count(OrderCount(orders)) + "."_cp};
+  const ShortString done = "Archiv z disku "_cp + x + ": obnoveny, zakaziek: "_cp + Count(OrderCount(orders)) + "."_cp;
+  return {Kind::kDone, {}, done, {}};
+}
+
+DiskOutcome RestoreFromDrive(std::uint8_t drive) {
+  CopyWatcher unseen;
+  return RestoreFromDrive(drive, unseen);
 }
 
 ShortString CopyProgressText(std::int32_t done, std::int32_t total) {
@@ -330,79 +373,97 @@ void ShowCopyProgress(std::int32_t done, std::int32_t total) {
   ShowMessage(CopyProgressText(done, total), message_mode::kStand);
 }
 
-bool CopyFileWithProgress(const ShortString& source, const ShortString& targetName,
-                          const ShortString& targetDirectory) {
-  auto sourcePath = ResolveDosName(source);
-  int in = sourcePath ? open(sourcePath->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+ShortString CopyMessage(const CopyOutcome& copy) {
+  if (copy.kind == CopyKind::kStopped) return "Archivacia prerusena uzivatelom."_cp;
+  if (copy.kind == CopyKind::kDone) return {};
+  switch (copy.cause) {
+    case Cause::kSourceMissing: return "Archiv nejestvuje na disku."_cp;
+    case Cause::kDriveFull: return "Malo miesta na cielovom disku."_cp;
+    case Cause::kDamaged: return {};
+    default: return "Nemozny pristup na disk."_cp;
+  }
+}
+
+namespace {
+
+// The source opened to read, with its size (at most what the progress
+// counts); -1 when it is no regular file.
+int OpenSource(const ShortString& source, std::int64_t& size) {
+  auto path = ResolveDosName(source);
+  int in = path ? open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
   struct stat st {};
   if (in >= 0 && (fstat(in, &st) != 0 || !S_ISREG(st.st_mode))) {
     close(in);
-    in = -1;
+    return -1;
   }
-  if (in < 0) {
-    Say("Archiv nejestvuje na disku."_cp);
-    return false;
-  }
-  const ShortString folder = targetDirectory.empty() ? ShortString() : targetDirectory + "\\"_cp;
-  auto target = ResolveDosName(folder + targetName);
-  std::optional<ReplaceFile> temporary;
-  if (target) temporary.emplace(*target);
-  if (!temporary || !temporary->Create()) {
-    Say("Nemozny pristup na disk."_cp);
-    close(in);
-    return false;
-  }
-  // Nothing of a copy that does not complete replaces the target.
-  auto abandon = [&](const ShortString& message) {
-    close(in);
-    temporary->Abandon();
-    Say(message);
-    return false;
-  };
+  size = std::min<std::int64_t>(st.st_size, INT32_MAX);
+  return in;
+}
 
-  const std::int64_t size = std::min<std::int64_t>(st.st_size, INT32_MAX);
-  std::int64_t remaining = size;
-  std::int64_t chunk =
-      std::min<std::int64_t>({static_cast<std::int64_t>(std::min(LargestFreeBlock(), kLargestChunk)), size});
-  if (size > 0) chunk = std::max<std::int64_t>(chunk, 1);
+// Blocks as large as the free memory allows, at most 65535 bytes.
+std::int64_t FirstChunk(std::int64_t size) {
+  const std::int64_t chunk =
+      std::min<std::int64_t>(static_cast<std::int64_t>(std::min(LargestFreeBlock(), kLargestChunk)), size);
+  return size > 0 ? std::max<std::int64_t>(chunk, 1) : chunk;
+}
+
+// Copies size bytes of `in` to `out` block by block, the watcher told after
+// each half block and asked whether to stop at each block's end.
+CopyOutcome CopyBlocks(int in, std::int64_t size, ReplaceFile& out, CopyWatcher& watcher, const ShortString& source,
+                       const ShortString& target) {
+  std::int64_t remaining = size, chunk = FirstChunk(size);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
-  std::uint8_t key = 0;
-  auto progress = [&](std::int64_t done) {
-    ShowCopyProgress(static_cast<std::int32_t>(done), static_cast<std::int32_t>(size));
-  };
-  auto readKeyIfWaiting = [&] {
-    if (KeyWaiting()) key = ReadKeyCode();
-  };
-
-  if (size > 0) progress(size - remaining + HalfOf(chunk));
+  bool stop = false;
+  if (size > 0) watcher.Progress(HalfOf(chunk), size);
   while (remaining > 0) {
+    const std::int64_t done = size - remaining;
     std::size_t got = 0;
     if (!ReadFully(in, buffer.data(), static_cast<std::size_t>(chunk), got) || got < static_cast<std::size_t>(chunk))
-      return abandon("Nemozny pristup na disk."_cp);
-    readKeyIfWaiting();
-    progress(size - remaining + HalfOf(chunk));
-    if (!temporary->Write(buffer.data(), got)) return abandon(WriteFailureText(errno));
-    readKeyIfWaiting();
-    progress(size - remaining + chunk);
+      return CopyFailed(Cause::kNoAccess, source);
+    stop = watcher.StopWanted();
+    watcher.Progress(done + HalfOf(chunk), size);
+    if (!out.Write(buffer.data(), got)) return CopyFailed(WriteFailureCause(errno), target);
+    stop = watcher.StopWanted();
+    watcher.Progress(done + chunk, size);
     remaining -= chunk;
     if (remaining < chunk) chunk = remaining;
-    if (key == kKeyEsc) break;
+    if (stop) break;
   }
+  watcher.Progress(size, size);
+  return {stop ? CopyKind::kStopped : CopyKind::kDone, Cause::kNone, {}};
+}
+
+}  // namespace
+
+CopyOutcome CopyFileTo(const ShortString& source, const ShortString& targetName, const ShortString& targetDirectory,
+                       CopyWatcher& watcher) {
+  std::int64_t size = 0;
+  const int in = OpenSource(source, size);
+  if (in < 0) return CopyFailed(Cause::kSourceMissing, source);
+  const ShortString target = (targetDirectory.empty() ? ShortString() : targetDirectory + "\\"_cp) + targetName;
+  auto path = ResolveDosName(target);
+  // Nothing of a copy that does not complete replaces the target: the
+  // temporary is abandoned unless committed.
+  std::optional<ReplaceFile> temporary;
+  if (path) temporary.emplace(*path);
+  if (!temporary || !temporary->Create()) {
+    close(in);
+    return CopyFailed(Cause::kNoAccess, target);
+  }
+  const CopyOutcome copied = CopyBlocks(in, size, *temporary, watcher, source, target);
   close(in);
-  progress(size);
-  if (key == kKeyEsc) {
-    temporary->Abandon();
-    Say("Archivacia prerusena uzivatelom."_cp);
-    return false;
-  }
+  if (copied.kind != CopyKind::kDone) return copied;
   // A full disk may show only when the data reach it.
-  if (!temporary->Commit()) {
-    const int err = errno;
-    temporary->Abandon();
-    Say(WriteFailureText(err));
-    return false;
-  }
-  return true;
+  if (!temporary->Commit()) return CopyFailed(WriteFailureCause(errno), target);
+  return copied;
+}
+
+bool CopyFileWithProgress(const ShortString& source, const ShortString& targetName,
+                          const ShortString& targetDirectory) {
+  CopyScreen screen;
+  const CopyOutcome copy = CopyFileTo(source, targetName, targetDirectory, screen);
+  SayCopyMessage(copy);
+  return copy.kind == CopyKind::kDone;
 }
 
 void ArchiveOrRestore(std::int16_t mode) {

@@ -7,14 +7,21 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "config/settings_record.h"
 #include "disk/archive.h"
 #include "files/device_map.h"
+#include "files/storage.h"
 #include "process/memory.h"
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
+#include "terminal/console.h"
+#include "terminal/reporter.h"
 #include "text/cp852.h"
 #include "ui/window.h"
 
@@ -140,11 +147,9 @@ TEST_F(ArchiveCopy, MissingSourceOrTargetSaySo) {
   EXPECT_EQ(ArchiveFolder(), std::vector<std::string>{});
 }
 
-// A drive too small for the new archive: the old one stays as it was and no
-// temporary is left on the drive.
 // The work after the questions says what happened: the file it refused or
-// failed on, and the text the screen shows; a copy that failed leaves its
-// own message standing and hands none.
+// failed on, and the text the screen shows; a copy that failed is handed
+// back whole for the screen to tell, and nothing is drawn.
 TEST_F(ArchiveCopy, TheWorkReturnsWhatHappened) {
   Settings.ZALU_FOR = "zakazky"_cp;
   WriteFile("zakazky.dbf", "orders");
@@ -159,9 +164,14 @@ TEST_F(ArchiveCopy, TheWorkReturnsWhatHappened) {
   EXPECT_EQ(restore.kind, DiskOutcome::Kind::kFailed);
   EXPECT_EQ(restore.file, "A:\\archiv\\archiv.exe"_cp);
   EXPECT_TRUE(restore.message.empty());
-  EXPECT_NE(MessageLine().find("Archiv nejestvuje na disku."), std::string::npos) << MessageLine();
+  EXPECT_EQ(restore.copy.kind, CopyOutcome::Kind::kFailed);
+  EXPECT_EQ(restore.copy.cause, CopyOutcome::Cause::kSourceMissing);
+  EXPECT_EQ(cp852::ToUtf8(CopyMessage(restore.copy)), "Archiv nejestvuje na disku.");
+  EXPECT_EQ(MessageLine().find("Archiv nejestvuje na disku."), std::string::npos) << MessageLine();
 }
 
+// A drive too small for the new archive: the old one stays as it was and no
+// temporary is left on the drive.
 TEST_F(ArchiveCopy, AFullDriveKeepsTheOldArchive) {
   fs::path small = scratch.outside() / "small";
   fs::create_directory(small);
@@ -184,6 +194,87 @@ TEST_F(ArchiveCopy, AFullDriveKeepsTheOldArchive) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(small / "archiv")) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"archiv.exe"});
+}
+
+// What the work is told and asked; it stops when asked at the n-th time.
+class RecordingWatcher final : public CopyWatcher {
+ public:
+  explicit RecordingWatcher(int stopAt) : stopAt_(stopAt) {}
+  void Progress(std::int64_t done, std::int64_t total) override { shown.push_back({done, total}); }
+  bool StopWanted() override { return ++asked_ == stopAt_; }
+  std::vector<std::pair<std::int64_t, std::int64_t>> shown;
+
+ private:
+  int stopAt_, asked_ = 0;
+};
+
+// The copy's work alone: no terminal, no reporter, nothing drawn, and what
+// happened in the outcome; the old file on the drive stays unless the copy
+// completed, and no temporary is left beside it.
+TEST(CopyToTheDrive, TheWorkNeedsNoTerminalAndReturnsWhatHappened) {
+  using Kind = CopyOutcome::Kind;
+  using Cause = CopyOutcome::Cause;
+  using storage::faults::Operation;
+  const struct {
+    const char* what;
+    const char *source, *folder;
+    int stopAt;                      // 0: never asked to stop
+    std::optional<Operation> fault;  // fails with ENOSPC
+    Kind kind;
+    Cause cause;
+    const char* file;
+  } cases[] = {
+      {"done", "archiv.exe", "A:\\archiv", 0, std::nullopt, Kind::kDone, Cause::kNone, ""},
+      {"stopped after the first block", "archiv.exe", "A:\\archiv", 2, std::nullopt, Kind::kStopped, Cause::kNone, ""},
+      {"a stop taken back within the block", "archiv.exe", "A:\\archiv", 1, std::nullopt, Kind::kDone, Cause::kNone,
+       ""},
+      {"full at a write", "archiv.exe", "A:\\archiv", 0, Operation::kWrite, Kind::kFailed, Cause::kDriveFull,
+       "A:\\archiv\\archiv.exe"},
+      {"full when the data reach it", "archiv.exe", "A:\\archiv", 0, Operation::kSync, Kind::kFailed, Cause::kDriveFull,
+       "A:\\archiv\\archiv.exe"},
+      {"no drive B: to write", "archiv.exe", "B:\\archiv", 0, std::nullopt, Kind::kFailed, Cause::kNoAccess,
+       "B:\\archiv\\archiv.exe"},
+      {"no folder on the drive", "archiv.exe", "A:\\missing", 0, std::nullopt, Kind::kFailed, Cause::kNoAccess,
+       "A:\\missing\\archiv.exe"},
+      {"no drive B: to read", "B:\\archiv\\archiv.exe", "A:\\archiv", 0, std::nullopt, Kind::kFailed,
+       Cause::kSourceMissing, "B:\\archiv\\archiv.exe"},
+  };
+  // In bytes: before the first block, after each block's read and write, at the end.
+  const std::vector<std::pair<std::int64_t, std::int64_t>> halfSteps = {
+      {500, 2500}, {500, 2500}, {1000, 2500}, {1500, 2500}, {2000, 2500}, {2250, 2500}, {2500, 2500}, {2500, 2500}};
+  std::mt19937 random(7);
+  std::string data(2500, '\0');
+  for (char& c : data) c = static_cast<char>(random());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    ResetAllState();
+    InstallTerminal(nullptr);
+    InstallReporter(nullptr);
+    InstallLineWriter(nullptr);
+    SetMemoryBudget(1000);  // blocks of 1000, 1000 and 500 bytes
+    const fs::path archive = scratch.outside() / "floppy" / "archiv";
+    fs::create_directories(archive);
+    WriteFile(kDeviceMapFile, "A: = " + (scratch.outside() / "floppy").string() + "\n");
+    WriteFile(archive / "archiv.exe", "yesterday's archive");
+    WriteFile("archiv.exe", data);
+    if (c.fault) storage::faults::FailNth(*c.fault, 1, ENOSPC);
+    const Screen before = ConsoleScreen();
+
+    RecordingWatcher watcher(c.stopAt);
+    const CopyOutcome outcome =
+        CopyFileTo(ShortString::FromBytes(c.source), "archiv.exe"_cp, ShortString::FromBytes(c.folder), watcher);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.cause, c.cause);
+    EXPECT_EQ(outcome.file.str(), c.file);
+    EXPECT_TRUE(ConsoleScreen().cells == before.cells) << "the work drew on the screen";
+    if (c.kind == Kind::kDone) {
+      EXPECT_EQ(watcher.shown, halfSteps);
+    }
+    EXPECT_EQ(ReadFile(archive / "archiv.exe"), c.kind == Kind::kDone ? data : "yesterday's archive");
+    EXPECT_EQ(std::distance(fs::directory_iterator(archive), fs::directory_iterator()), 1);
+    storage::ResetStorageState();
+  }
 }
 
 }  // namespace
