@@ -21,13 +21,15 @@
 #include <string>
 #include <string_view>
 
+#include "files/storage.h"
+
 class ReplaceFile {
  public:
   struct Options {
-    std::string tag;                     // empty: the target's file name
-    mode_t mode = 0666;                  // of a new file, less the umask; a replaced one keeps its own
-    bool namedOnly = false;              // as on a file system without O_TMPFILE
-    bool removedOnEndingSignal = false;  // see RemoveNamedTemporariesOnSignal
+    std::string tag;                      // empty: the target's file name
+    mode_t mode = storage::kNewFileMode;  // of a new file, less the umask; a replaced one keeps its own
+    bool namedOnly = false;               // as on a file system without O_TMPFILE
+    bool removedOnEndingSignal = false;   // see RemoveNamedTemporariesOnSignal
     // False for a work file that its own run checks whole before using it
     // and that nothing reads after a restart: Commit renames without syncs.
     bool synced = true;

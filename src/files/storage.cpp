@@ -10,9 +10,11 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "files/plain_write.h"
 #include "files/storage_log.h"
+#include "files/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +46,7 @@ ArmedFault armed[3];
 long counted[3] = {0, 0, 0};
 
 struct Image {
-  std::optional<std::string> bytes;  // nothing: the file was not there
+  std::optional<std::vector<std::uint8_t>> bytes;  // nothing: the file was not there
   bool byEntry = false;              // kept until its folder is synced
 };
 bool recording = false;
@@ -52,23 +54,9 @@ std::map<std::string, Image> images;
 long mutating = 0, cutAt = 0;
 void (*afterCut)() = nullptr;
 
-std::optional<std::string> ReadPlain(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[64 * 1024];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return bytes;
-}
-
 void KeepImage(const std::string& key, bool byEntry) {
   if (!recording || key.empty() || images.count(key)) return;
-  images[key] = Image{ReadPlain(key), byEntry};
+  images[key] = Image{ReadWholeFile(key), byEntry};
 }
 
 std::string KeyOf(const fs::path& path) {
@@ -370,7 +358,7 @@ void PowerCut() {
     }
     int fd = open(key.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
     if (fd < 0) continue;
-    WritePlain(fd, *image.bytes);
+    WritePlain(fd, {reinterpret_cast<const char*>(image.bytes->data()), image.bytes->size()});
     close(fd);
   }
   images.clear();

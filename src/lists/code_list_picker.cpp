@@ -6,7 +6,6 @@
 #include "config/settings_record.h"
 #include "files/disk_message.h"
 #include "lists/list_window.h"
-#include "terminal/console.h"
 #include "terminal/key_codes.h"
 #include "text/cp852.h"
 #include "text/shared_texts.h"
@@ -102,15 +101,6 @@ ShortString NameInQuestion(const ShortString& name) {
   std::size_t end = name.size();
   while (end > 0 && name[end - 1] == ' ') --end;
   return name.substr(0, std::min<std::size_t>(end, 28));
-}
-
-// Whether the clerk answers "A" to the question on the message line.
-bool AnsweredYes(const ShortString& question) {
-  ShowMessage(question, message_mode::kStand);
-  std::uint8_t answer = ReadKeyCode();
-  if (answer == 0) ReadKeyCode();  // an extended key answers no as a whole
-  ShowMessage(ShortString(), message_mode::kClear);
-  return answer == 'A' || answer == 'a';
 }
 
 // Edits the name from start; false when the clerk turned down the rename of

@@ -289,12 +289,8 @@ void ToggleDeletionMark(RegisterState& s) {
   const int mark = DeletionMarkField();
   if (mark == 0) return;
   const bool marked = ShownOrderIsMarked(mark);
-  ShowMessage(marked ? "Zrušiť označenie zmazania ? A/.."_cp : "Označiť zákazku na zmazanie ? A/.."_cp,
-              message_mode::kStand);
-  std::uint8_t answer = ReadKeyCode();
-  if (answer == 0) ReadKeyCode();  // an extended key answers no as a whole
-  ShowMessage(ShortString(), message_mode::kClear);
-  if (answer != 'A' && answer != 'a') return;
+  if (!AnsweredYes(marked ? "Zrušiť označenie zmazania ? A/.."_cp : "Označiť zákazku na zmazanie ? A/.."_cp))
+    return;
   FieldValueOf(mark) = marked ? Blanks(mark) : FittedToField(kDeletionMark, mark);
   SaveOrder(s);
   PaintOrder(s);

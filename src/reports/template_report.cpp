@@ -200,11 +200,7 @@ void FillRecordImage(PageImage& image, const std::vector<PlacedValue>& placed) {
 // the cumulation block alone.
 bool AskWholeReport(const ShortString& templateName) {
   if (!FileExists(templateName + ".kum"_cp, 0)) return true;
-  ShowMessage("Len kumulacie, alebo celu zostavu. Celu zostavu [A/..]"_cp, message_mode::kStand);
-  std::uint8_t key = ReadKeyCode();
-  if (key == 0) ReadKeyCode();  // an extended key answers as a whole
-  ShowMessage(ShortString(), message_mode::kClear);
-  return key == 'A' || key == 'a';
+  return AnsweredYes("Len kumulacie, alebo celu zostavu. Celu zostavu [A/..]"_cp);
 }
 
 void ShowProgress(std::uint32_t position, std::uint32_t count) {

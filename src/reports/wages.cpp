@@ -108,11 +108,7 @@ std::optional<std::vector<CodeListEntry>> ReadCodeList(const ShortString& dosNam
 
 // Asks whether persons with nothing are listed too; true unless another key than A.
 bool AskAllPersons(const Role& role) {
-  ShowMessage(role.name + " len tých čo niečo majú, alebo všetkých. Všetkých [A/..]"_cp, message_mode::kStand);
-  std::uint8_t key = ReadKeyCode();
-  if (key == 0) ReadKeyCode();  // the scan code belongs to the same key
-  ShowMessage(""_cp, message_mode::kClear);
-  return key == 'A' || key == 'a';
+  return AnsweredYes(role.name + " len tých čo niečo majú, alebo všetkých. Všetkých [A/..]"_cp);
 }
 
 // Record k of the work file for code k; record 0 stays empty.

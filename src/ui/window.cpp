@@ -224,6 +224,14 @@ void ShowMessage(const ShortString& fullText, int mode) {
   SetActiveWindow(remembered.x1, remembered.y1, remembered.x2, remembered.y2);
 }
 
+bool AnsweredYes(const ShortString& question) {
+  ShowMessage(question, message_mode::kStand);
+  const std::uint8_t answer = ReadKeyCode();
+  if (answer == 0) ReadKeyCode();  // the scan code belongs to the same key
+  ShowMessage(ShortString(), message_mode::kClear);
+  return answer == 'A' || answer == 'a';
+}
+
 void ReportThroughTheScreen() {
   InstallReporter(&ShowMessage);
   InstallLineWriter(&WriteTextLine);

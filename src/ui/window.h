@@ -37,6 +37,9 @@ void SetActiveWindow(int x1, int y1, int x2, int y2);
 void DrawFrame(int x1, int y1, int x2, int y2, const ShortString& title, const ShortString& footer, int background);
 void FillBackdrop(const ShortString& pattern);
 void ShowMessage(const ShortString& text, int mode);
+// Shows question on the message line until a key is read; whether it was A
+// (either case). An extended key answers no as a whole.
+bool AnsweredYes(const ShortString& question);
 // Installs ShowMessage and WriteTextLine as what the rooms below the screen
 // report through (terminal/reporter.h).
 void ReportThroughTheScreen();
