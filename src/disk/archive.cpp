@@ -21,6 +21,7 @@
 #include "files/fault_point.h"
 #include "files/program_log.h"
 #include "files/replace_file.h"
+#include "files/storage.h"
 #include "formats/convert.h"
 #include "formats/dbf_layout.h"
 #include "formats/little_endian.h"
@@ -181,7 +182,7 @@ CopyOutcome PlaceOnDrive(const ShortString& folder, const ShortString& name, Cop
   const auto copy = ResolveDosName(temporary), target = ResolveDosName(placed),
              source = ResolveDosName("archiv.exe"_cp);
   const bool whole = copy && target && source && ReadsBackAs(*copy, *source);
-  if (whole && std::rename(copy->c_str(), target->c_str()) == 0 && SyncFolder(FolderOf(*target))) return {};
+  if (whole && storage::Rename(*copy, *target) && SyncFolder(FolderOf(*target))) return {};
   RemoveIfThere(temporary);
   return CopyFailed(whole ? Cause::kNoAccess : Cause::kDamaged, placed);
 }
