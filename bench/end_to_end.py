@@ -301,26 +301,29 @@ def start_cost(build, dir):
     return statistics.median(timed(command, dir)[0] for _ in range(20))
 
 
+def set_the_stage(build, work, pristine, name):
+    """The folder as the run expects to find it: the demo again after a run
+    that changes it, and what the run reads made first."""
+    if name in CHANGING:
+        restore(pristine, work)
+    if name in PREPARED:
+        timed(headless(build, work, PREPARED[name]), work)
+
+
 def measure_run(build, work, pristine, name, keys, navigation, peers, rounds):
     """The run, its navigation and its peers, one after the other in every
     round: the medians of the run minus the navigation, of its bytes, and of
     each peer."""
     differences, moved, peer_ms = [], [], {peer: [] for peer, _ in peers}
     for _ in range(rounds):
-        if name in CHANGING:
-            restore(pristine, work)
-        if name in PREPARED:
-            timed(headless(build, work, PREPARED[name]), work)
+        set_the_stage(build, work, pristine, name)
         ms_nav, bytes_nav = timed(headless(build, work, navigation), work)
         ms_work, bytes_work = timed(headless(build, work, keys), work)
         differences.append(ms_work - ms_nav)
         moved.append(bytes_work - bytes_nav)
         for peer, command in peers:
             peer_ms[peer].append(timed(command, work)[0])
-    if name in CHANGING:
-        restore(pristine, work)
-    if name in PREPARED:
-        timed(headless(build, work, PREPARED[name]), work)
+    set_the_stage(build, work, pristine, name)
     syncs, starts = counted_calls(headless(build, work, keys), work)
     nav_syncs, nav_starts = counted_calls(headless(build, work, navigation), work)
     return (statistics.median(differences), statistics.median(moved),

@@ -21,7 +21,6 @@
 #include "support/reset_state.h"
 #include "support/scratch_folder.h"
 #include "terminal/console.h"
-#include "terminal/reporter.h"
 #include "text/cp852.h"
 #include "ui/window.h"
 
@@ -248,10 +247,7 @@ TEST(CopyToTheDrive, TheWorkNeedsNoTerminalAndReturnsWhatHappened) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder scratch;
-    ResetAllState();
-    InstallTerminal(nullptr);
-    InstallReporter(nullptr);
-    InstallLineWriter(nullptr);
+    ResetAllStateWithoutAScreen();
     SetMemoryBudget(1000);  // blocks of 1000, 1000 and 500 bytes
     const fs::path archive = scratch.outside() / "floppy" / "archiv";
     fs::create_directories(archive);

@@ -16,7 +16,6 @@
 #include "support/scenario.h"
 #include "support/scratch_folder.h"
 #include "terminal/console.h"
-#include "terminal/reporter.h"
 #include "text/cp852.h"
 
 namespace {
@@ -170,10 +169,7 @@ TEST(Redefinition, TheWorkNeedsNoTerminalAndReturnsWhatHappened) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder scratch;
-    ResetAllState();
-    InstallTerminal(nullptr);
-    InstallReporter(nullptr);
-    InstallLineWriter(nullptr);
+    ResetAllStateWithoutAScreen();
     BlindsFile old(19);
     old.Chain(1, {9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
     old.Chain(2, {1, 2});

@@ -11,23 +11,16 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/private_cups.h"
 #include "support/scenario.h"
+#include "support/scratch_folder.h"
 #include "text/cp852.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The file as the spooler gets it: each line after six blanks, without the
 // blanks at its end or before a form feed, CR LF ends; none after the
@@ -68,7 +61,7 @@ std::string Iconv(const fs::path& folder, const std::string& bytes, const std::s
   std::string command = "iconv -f " + from + " -t " + to + " '" + (folder / "iconv.in").string() + "' > '" +
                         (folder / "iconv.out").string() + "'";
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
-  return Read(folder / "iconv.out");
+  return ReadFile(folder / "iconv.out");
 }
 
 // Box drawing as plain characters, for a set that lacks it: ─ is -, │ is |,
@@ -109,8 +102,7 @@ TEST(PrintingThroughCups, ReportFaxSheetAndWagesArriveWholeInTheirCharacterSet) 
   ASSERT_TRUE(MakeDemo(scenario.dir()));
   // Every Slovak letter the firm writes, painted on the plan's form.
   const std::string letters = "č ď ľ ň ô ŕ š ť ž á é í ó ú ý Č Š Ž";
-  std::ofstream(scenario.dir() / "zostava.frm", std::ios::binary | std::ios::app)
-      << cp852::FromUtf8("Písmená  " + letters + "\r\n");
+  AppendToThePlanForm(scenario.dir(), "Písmená  " + letters);
 
   struct Case {
     const char* what;
@@ -130,9 +122,9 @@ TEST(PrintingThroughCups, ReportFaxSheetAndWagesArriveWholeInTheirCharacterSet) 
     ScenarioRun run = scenario.Run(c.keys, {"--date", "1995-03-14"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string job = cups.TakeJob();
-    ASSERT_FALSE(job.empty()) << "the spooler printed nothing; lamelio.log:\n" << Read(scenario.dir() / "lamelio.log");
+    ASSERT_FALSE(job.empty()) << "the spooler printed nothing; lamelio.log:\n" << ReadFile(scenario.dir() / "lamelio.log");
 
-    const std::string viewed = Read(scenario.dir() / c.file);
+    const std::string viewed = ReadFile(scenario.dir() / c.file);
     const std::string utf8 = Iconv(scenario.dir(), Spooled(viewed), "CP852", "UTF-8");
     if (std::string(c.charset) == "UTF-8") {
       EXPECT_EQ(job, utf8);
@@ -147,7 +139,7 @@ TEST(PrintingThroughCups, ReportFaxSheetAndWagesArriveWholeInTheirCharacterSet) 
     EXPECT_TRUE(job.ends_with("\f")) << "no empty sheet after the last page";
   }
   const std::string plan =
-      Iconv(scenario.dir(), Spooled(Read(scenario.dir() / "zostavy/z950314.txt")), "CP852", "UTF-8");
+      Iconv(scenario.dir(), Spooled(ReadFile(scenario.dir() / "zostavy/z950314.txt")), "CP852", "UTF-8");
   EXPECT_NE(plan.find("\r\n      Písmená  " + letters + "\r\n"), std::string::npos)
       << "every letter on the plan's pages";
 }
@@ -162,7 +154,7 @@ int PdfPages(const fs::path& folder, const std::string& pdf) {
   const std::string command =
       "pdfinfo '" + (folder / "job.pdf").string() + "' > '" + (folder / "pdfinfo").string() + "'";
   if (std::system(command.c_str()) != 0) return -1;
-  const std::string info = Read(folder / "pdfinfo");
+  const std::string info = ReadFile(folder / "pdfinfo");
   std::size_t at = info.find("\nPages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 8);
 }
@@ -196,8 +188,8 @@ TEST(PrintingThroughCups, EachPageOfTheProgramIsOneSheetThroughTheTextFilter) {
       ASSERT_EQ(run.exitCode, 0) << run.output;
       const std::string pdf = cups.TakeJob(queue);
       ASSERT_FALSE(pdf.empty()) << "the spooler printed nothing; lamelio.log:\n"
-                                << Read(scenario.dir() / "lamelio.log");
-      const int pages = PagesOf(Read(scenario.dir() / c.file));
+                                << ReadFile(scenario.dir() / "lamelio.log");
+      const int pages = PagesOf(ReadFile(scenario.dir() / c.file));
       EXPECT_GT(pages, 0);
       EXPECT_EQ(PdfPages(scenario.dir(), pdf), pages);
     }
@@ -221,7 +213,7 @@ TEST(PrintingThroughCups, AMissingQueueAndAStoppedSchedulerAreNamed) {
   EXPECT_NE(run.snaps[0][24].find("Tlač: lp: Error - The printer or class does not exist. ENTER-znova ESC-koniec"),
             std::string::npos)
       << run.snaps[0][24];
-  EXPECT_NE(Read(scenario.dir() / "lamelio.log").find("lp -d kancelaria"), std::string::npos);
+  EXPECT_NE(ReadFile(scenario.dir() / "lamelio.log").find("lp -d kancelaria"), std::string::npos);
 
   cups.Stop();
   run = scenario.Run(keys, {"--date", "1995-03-14"});

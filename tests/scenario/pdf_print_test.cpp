@@ -9,30 +9,23 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/scenario.h"
+#include "support/scratch_folder.h"
 #include "text/cp852.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // What a command writes to its standard output; empty when it fails.
 std::string Output(const fs::path& folder, const std::string& command) {
   const fs::path out = folder / "command.out";
   if (std::system((command + " > '" + out.string() + "' 2>&1").c_str()) != 0) return {};
-  return Read(out);
+  return ReadFile(out);
 }
 
 // A line with its runs of blanks as one blank and none at its ends, as
@@ -71,8 +64,7 @@ class PdfPrinting : public ::testing::Test {
       GTEST_SKIP() << "no pdfinfo, pdftotext, pdffonts (Debian's poppler-utils)";
     ASSERT_TRUE(MakeDemo(scenario.dir()));
     // Every Slovak letter the firm writes, painted on the plan's form.
-    std::ofstream(scenario.dir() / "zostava.frm", std::ios::binary | std::ios::app)
-        << cp852::FromUtf8("Písmená  " + kLetters + "\r\n");
+    AppendToThePlanForm(scenario.dir(), "Písmená  " + kLetters);
     scenario.WriteFile("lamelio.map", "LPT1 = pdf na mail\n");
   }
   const std::string kLetters = "á ä č ď é í ĺ ľ ň ó ô ŕ š ť ú ý ž Á Ä Č Ď É Í Ĺ Ľ Ň Ó Ô Ŕ Š Ť Ú Ý Ž";
@@ -97,11 +89,11 @@ TEST_F(PdfPrinting, EachPrintoutBecomesAPdfNamedAfterItsFile) {
     ScenarioRun run = scenario.Run(c.keys, {"--date", "1995-03-14"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const fs::path pdf = scenario.dir() / "na mail" / c.pdf;
-    ASSERT_TRUE(fs::exists(pdf)) << Read(scenario.dir() / "lamelio.log");
+    ASSERT_TRUE(fs::exists(pdf)) << ReadFile(scenario.dir() / "lamelio.log");
     ASSERT_EQ(run.snaps.size(), 1u);
     EXPECT_EQ(Squeezed(run.snaps[0][24]), "PDF uložené: " + pdf.string());
 
-    const auto printed = Pages(cp852::ToUtf8(Read(scenario.dir() / c.file)));
+    const auto printed = Pages(cp852::ToUtf8(ReadFile(scenario.dir() / c.file)));
     const std::string info = Output(scenario.dir(), "pdfinfo '" + pdf.string() + "'");
     const std::size_t pages = info.find("\nPages:");
     ASSERT_NE(pages, std::string::npos) << info;
@@ -113,7 +105,7 @@ TEST_F(PdfPrinting, EachPrintoutBecomesAPdfNamedAfterItsFile) {
     // Every line comes back, on its page, letters and box drawing alike.
     EXPECT_EQ(Pages(Output(scenario.dir(), "pdftotext -layout '" + pdf.string() + "' -")), printed);
   }
-  EXPECT_NE(cp852::ToUtf8(Read(scenario.dir() / "zostavy/z950314.txt")).find(kLetters), std::string::npos);
+  EXPECT_NE(cp852::ToUtf8(ReadFile(scenario.dir() / "zostavy/z950314.txt")).find(kLetters), std::string::npos);
 }
 
 // A folder that is not there is a printer that is not ready: it is named,
@@ -125,7 +117,7 @@ TEST_F(PdfPrinting, AMissingFolderIsNamedAndNothingIsWrittenElsewhere) {
   EXPECT_EQ(Squeezed(run.snaps[0][24]), "Tlač: chýba priečinok na mail ENTER-znova ESC-koniec");
   for (const auto& entry : fs::recursive_directory_iterator(scenario.dir()))
     EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
-  const std::string log = Read(scenario.dir() / "lamelio.log");
+  const std::string log = ReadFile(scenario.dir() / "lamelio.log");
   EXPECT_NE(log.find("chýba priečinok na mail"), std::string::npos) << log;
   EXPECT_NE(log.find(std::strerror(ENOENT)), std::string::npos) << "the cause, not another:\n" << log;
 }
@@ -137,7 +129,7 @@ TEST_F(PdfPrinting, AFileInPlaceOfTheFolderIsNamedAsNoFolder) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   ASSERT_EQ(run.snaps.size(), 1u);
   EXPECT_EQ(Squeezed(run.snaps[0][24]), "Tlač: chýba priečinok na mail ENTER-znova ESC-koniec");
-  const std::string log = Read(scenario.dir() / "lamelio.log");
+  const std::string log = ReadFile(scenario.dir() / "lamelio.log");
   EXPECT_NE(log.find(std::strerror(ENOTDIR)), std::string::npos) << log;
 }
 

@@ -17,6 +17,7 @@
 #include "table/record_order.h"
 #include "table/table.h"
 #include "terminal/console.h"
+#include "terminal/reporter.h"
 #include "text/cp852.h"
 #include "ui/window.h"
 
@@ -42,6 +43,13 @@ ScriptedTerminal& ResetAllState() {
   ResetTableState();
   ResetRecordOrderState();
   return InstallFreshTerminal();
+}
+
+void ResetAllStateWithoutAScreen() {
+  ResetAllState();
+  InstallTerminal(nullptr);
+  InstallReporter(nullptr);
+  InstallLineWriter(nullptr);
 }
 
 ScriptedTerminal& InstallFreshTerminal() {

@@ -12,6 +12,9 @@
 
 // Resets every room and installs a fresh scripted terminal.
 ScriptedTerminal& ResetAllState();
+// Resets every room and leaves no terminal, reporter or line writer: the
+// work runs as it does with no screen, and its outcome is all there is.
+void ResetAllStateWithoutAScreen();
 // Installs a fresh scripted terminal and leaves the rooms as they are: no
 // keys, the date Monday 6 March 1995, recording on (what the user saw is
 // kept), and running out of keys throws KeysRanOut.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "process/process.h"
+#include "text/cp852.h"
 
 namespace {
 
@@ -111,4 +112,8 @@ ScenarioRun Scenario::Run(std::optional<std::string_view> keys, const std::vecto
 bool MakeDemo(const std::filesystem::path& folder) {
   std::string build = std::string("'") + LAMELIO_SOURCE_DIR + "/tools/make-demo.sh' '" + folder.string() + "' >/dev/null";
   return std::system(build.c_str()) == 0;
+}
+
+void AppendToThePlanForm(const std::filesystem::path& folder, const std::string& line) {
+  std::ofstream(folder / "zostava.frm", std::ios::binary | std::ios::app) << cp852::FromUtf8(line + "\r\n");
 }

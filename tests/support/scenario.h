@@ -22,6 +22,9 @@ struct ScenarioRun {
 // Builds the demo installation into folder with tools/make-demo.sh; false
 // when the builder fails.
 bool MakeDemo(const std::filesystem::path& folder);
+// Appends a line, given in UTF-8, to the installation plan's form of the
+// demo in folder: the form paints it on every plan.
+void AppendToThePlanForm(const std::filesystem::path& folder, const std::string& line);
 
 class Scenario {
  public:
