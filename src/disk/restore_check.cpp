@@ -33,12 +33,6 @@ std::string UnfitFieldText(const UnfitOrderField& unfit) {
          ", not " + wanted;
 }
 
-int FieldNumber(const dbf::Header& header, std::string_view name) {
-  for (int i = 1; i <= header.FieldCount; ++i)
-    if (header.Fields[static_cast<std::size_t>(i)].Name().view() == name) return i;
-  return 0;
-}
-
 }  // namespace
 
 std::optional<RestoredFileCheck> RestoredFileCheck::For(std::string_view fileName) {
@@ -87,7 +81,7 @@ std::optional<std::string> RestoredPairProblem(std::span<const std::uint8_t> tab
                                        header))
     return "the table " + *problem;
   if (auto unfit = UnfitOrderFields(header); !unfit.empty()) return UnfitFieldText(unfit.front());
-  const int chainField = FieldNumber(header, "ZALUZIA");
+  const int chainField = HeaderFieldNumber(header, "ZALUZIA");
   const std::size_t fieldAt = dbf::FieldOffset(header.Fields, chainField);
   const std::size_t width = header.Fields[static_cast<std::size_t>(chainField)].Length();
   if (fieldAt + width > header.Layout.recordLength) return std::string("the table's field ZALUZIA lies past its records' end");

@@ -1,13 +1,18 @@
 #include "orders/order_table_fields.h"
 
+int HeaderFieldNumber(const dbf::Header& header, std::string_view name) {
+  for (int i = 1; i <= header.FieldCount; ++i)
+    if (header.Fields[static_cast<std::size_t>(i)].Name().view() == name) return i;
+  return 0;
+}
+
 std::vector<UnfitOrderField> UnfitOrderFields(const dbf::Header& header, std::span<const ShortString> formFields) {
   std::vector<ShortString> fields;  // the table's field names, in order
   for (int i = 1; i <= header.FieldCount; ++i) fields.push_back(header.Fields[static_cast<std::size_t>(i)].Name());
   std::vector<UnfitOrderField> unfit;
   for (const OrderTableField& wanted : kRequiredOrderFields) {
-    std::uint8_t found = 0;
-    for (std::size_t i = 0; i < fields.size() && found == 0; ++i)
-      if (fields[i].view() == wanted.name) found = header.Fields[i + 1].Type();
+    const int at = HeaderFieldNumber(header, wanted.name);
+    const std::uint8_t found = at == 0 ? 0 : header.Fields[static_cast<std::size_t>(at)].Type();
     if (found != wanted.type) unfit.push_back({wanted, found});
   }
   // A form places its placeholder on the first field whose name begins with it.

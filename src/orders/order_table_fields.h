@@ -22,6 +22,9 @@ struct OrderTableField {
 inline constexpr OrderTableField kRequiredOrderFields[] = {{"POR_CIS", 'N'}, {"ZALUZIA", 'N'}, {"FAX", 'N'},
                                                           {"ZMAZ", 'C'},    {"S", 'C'},       {"SYMC", 'C'}};
 
+// The number (from 1) of the header's first field called name; 0 when none.
+int HeaderFieldNumber(const dbf::Header& header, std::string_view name);
+
 // A required field the table lacks (foundType 0) or holds with another type.
 struct UnfitOrderField {
   OrderTableField wanted;
